@@ -1,0 +1,44 @@
+# The one entry point. Every target first makes sure the Debian packages are there.
+JOBS   ?= $(shell nproc)
+PREFIX ?= /usr/local
+FUZZ_SECONDS ?= 60
+CMAKE_FLAGS ?=
+
+.PHONY: deps build test sanitize bench run fuzz install uninstall clean
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build -j $(JOBS)
+
+test: build
+	@ctest --test-dir build --output-on-failure -j $(JOBS)
+
+sanitize: deps
+	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKAVRIN_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-sanitize -j $(JOBS)
+	@ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) -LE slow
+
+bench: build
+	@bench/run-all
+
+run: build
+	@if [ -x build/viewer/kavrin ]; then build/viewer/kavrin samples/classics.pgn; \
+	 else echo "make run: the viewer is not built yet" >&2; exit 1; fi
+
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRIN_FUZZ=ON -DKAVRIN_VIEWER=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@fuzz/run-all build-fuzz $(FUZZ_SECONDS)
+
+install: build
+	@cmake --install build --prefix $(PREFIX)
+
+uninstall:
+	@if [ -f build/install_manifest.txt ]; then xargs -r rm -f < build/install_manifest.txt; \
+	 else echo "make uninstall: nothing installed from this build" >&2; fi
+
+clean:
+	rm -rf build build-sanitize build-fuzz
