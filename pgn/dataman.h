@@ -1,0 +1,52 @@
+// The games of one PGN file, held in memory in file order.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class PgnReader;
+
+class pgnDataMan {
+public:
+    pgnDataMan();
+    ~pgnDataMan();
+    pgnDataMan(const pgnDataMan&) = delete;
+    pgnDataMan& operator=(const pgnDataMan&) = delete;
+
+    // Drops the games held, then reads every game of the file. Returns a
+    // status text that begins with its number (0 loaded, 1 cannot open,
+    // 2 out of memory with the games before kept, 3 nothing stored).
+    const char* LoadGames(const char* name);
+    // Reads the file named by the last load, storing games from file position first on.
+    const char* GetGame(int first);
+    // Reads the next game into readbuf; length counts the terminator.
+    // Returns 1 when a game was read, 0 when none is left.
+    int LoadOneGame(PgnReader& in, int& length);
+
+    int GetGameCount();
+    // Game numbers run from 1 to GetGameCount(); any other gives null.
+    char* GetpHeader(int i);
+    char* GetpGame(int i);
+    // The header without the brackets that open and close its tags; empty for a bad number.
+    char* GetpConvertedHeader(int i);
+    // The movetext with CR LF line ends, for the edit control.
+    char* GetpConvertedGame(int i);
+
+    // Test seam: pretends the heap runs out once this many bytes are stored.
+    void SetStoreLimit(size_t bytes);
+
+private:
+    void ReleaseGames();
+    char* Game(int i);
+
+    int nGames;
+    int firstGame;
+    int nStored;
+    std::vector<char*> pGames;
+    std::vector<char> readbuf;
+    std::vector<char> headerbuf;
+    std::string filename;
+    size_t storeLimit;
+    size_t bytesStored;
+};

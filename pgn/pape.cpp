@@ -1,0 +1,285 @@
+#include "pape.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine.h"
+
+namespace {
+
+struct DelimiterSet {
+    bool is[256] = {};
+    explicit constexpr DelimiterSet(const char* chars) {
+        for (; *chars; ++chars) is[static_cast<unsigned char>(*chars)] = true;
+        is[0] = false;
+    }
+};
+
+// The first token is cut with fewer delimiters than the rest.
+constexpr DelimiterSet kFirstDelimiters(" .!?\t\n");
+constexpr DelimiterSet kDelimiters(" .+#!?\t\n\r");
+
+char kStart[] = "Start";
+char kEmpty[] = "";
+
+char kErrorTexts[5][32] = {
+    "No error",
+    "No game result",
+    "Bad move number",
+    "Moves after game over",
+    "Bad argument to ExplainError",
+};
+
+char findErrorText[80];
+
+inline char* PutLine(char* out, char c) {
+    if (c == '\n') *out++ = '\r';
+    *out++ = c;
+    return out;
+}
+
+bool AllDigits(const char* s) {
+    if (!*s) return false;
+    for (; *s; ++s)
+        if (*s < '0' || *s > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+int PAPE::atoi(const char* s) {
+    long v = std::strtol(s, nullptr, 10);
+    return static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long>(v)));
+}
+
+ParseAndPlayEngine::ParseAndPlayEngine()
+    : comment(kEmpty), pGame(nullptr), curtok(nullptr), movenum(1), tokbuf(1, '\0'),
+      commentbuf(1, '\0'), scanpos(nullptr) {
+    comment = commentbuf.data();
+    scanpos = tokbuf.data();
+    InitProgram();
+}
+
+void ParseAndPlayEngine::Reset(char* game) {
+    pGame = game;
+    Reset();
+}
+
+void ParseAndPlayEngine::Reset() {
+    movenum = 1;
+    const char* source = pGame ? pGame : kEmpty;
+    size_t length = std::strlen(source);
+    if (tokbuf.size() < length + 1) tokbuf.resize(length + 1);
+    std::memcpy(tokbuf.data(), source, length + 1);
+    // Lifting doubles a text at most (LF becomes CR LF, each comment adds
+    // a CR LF no longer than what it consumed), so this bound makes every
+    // later comment scan of this game safe without checks.
+    if (commentbuf.size() < 2 * length + 3) commentbuf.resize(2 * length + 3);
+    comment = commentbuf.data();
+
+    // A comment before the first token is the start position's comment.
+    char* lead = ScanComments(tokbuf.data(), comment);
+    scanpos = tokbuf.data();
+    curtok = Cut(kFirstDelimiters.is);
+    if (curtok)
+        *ScanComments(scanpos, lead) = '\0';
+    else
+        *lead = '\0';
+    InitProgram();
+}
+
+char* ParseAndPlayEngine::Cut(const bool* delimiters) {
+    char* p = scanpos;
+    while (*p && delimiters[static_cast<unsigned char>(*p)]) ++p;
+    if (!*p) {
+        scanpos = p;
+        return nullptr;
+    }
+    char* token = p;
+    while (*p && !delimiters[static_cast<unsigned char>(*p)]) ++p;
+    if (*p) {
+        *p = '\0';
+        scanpos = p + 1;
+    } else {
+        scanpos = p;
+    }
+    return token;
+}
+
+void ParseAndPlayEngine::GetNextToken() {
+    curtok = Cut(kDelimiters.is);
+    if (curtok) FillComment();
+}
+
+int ParseAndPlayEngine::PTermToken(char* token) {
+    return std::strcmp(token, "1-0") == 0 || std::strcmp(token, "0-1") == 0 ||
+           std::strcmp(token, "1/2-1/2") == 0 || std::strcmp(token, "*") == 0;
+}
+
+void ParseAndPlayEngine::FillComment() {
+    // A token that ran to the end of the text leaves scanpos on the terminator.
+    *ScanComments(scanpos, comment) = '\0';
+}
+
+// Lifts the comments, variations and NAGs that start at text into out,
+// blanking them in text, and stops at the next token. Returns the end of
+// what it wrote (not terminated).
+char* ParseAndPlayEngine::ScanComments(char* s, char* out) {
+    for (;;) {
+        switch (*s) {
+        case '\0':
+            return out;
+        case '{':
+            *s++ = ' ';
+            while (*s && *s != '}') {
+                out = PutLine(out, *s);
+                *s++ = ' ';
+            }
+            if (!*s) return out;
+            *s++ = ' ';
+            *out++ = '\r';
+            *out++ = '\n';
+            break;
+        case ';':
+            *s++ = ' ';
+            while (*s && *s != '\n') {
+                *out++ = *s;
+                *s++ = ' ';
+            }
+            if (!*s) return out;
+            *out++ = '\r';
+            *out++ = '\n';
+            break;
+        case '(': {
+            int depth = 0;
+            do {
+                char c = *s;
+                if (!c) return out;
+                if (c == '(') {
+                    ++depth;
+                } else if (c == ')') {
+                    --depth;
+                } else if (c == '{') {
+                    // A comment inside a variation is copied whole; its
+                    // parentheses are prose, not nesting.
+                    while (*s && *s != '}') {
+                        out = PutLine(out, *s);
+                        *s++ = ' ';
+                    }
+                    if (!*s) return out;
+                    c = '}';
+                }
+                out = PutLine(out, c);
+                *s++ = ' ';
+            } while (depth > 0);
+            *out++ = '\r';
+            *out++ = '\n';
+            break;
+        }
+        case '$':
+            while (*s && *s != ' ' && *s != '\t' && *s != '\n' && *s != '\r') {
+                *out++ = *s;
+                *s++ = ' ';
+            }
+            *out++ = ' ';
+            break;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+        case '+':
+        case '#':
+        case '?':
+        case '!':
+            ++s;
+            break;
+        default:
+            return out;
+        }
+    }
+}
+
+char* ParseAndPlayEngine::GetCurtok() {
+    if (movenum == 1) return kStart;
+    return curtok ? curtok : kEmpty;
+}
+
+int ParseAndPlayEngine::CountMoves(short* err) {
+    int n = 0;
+    int count = 0;
+    while (curtok) {
+        if (PTermToken(curtok)) {
+            ++count;
+            GetNextToken();
+            *err = curtok ? 3 : 0;
+            return count;
+        }
+        int k = n / 3 + 1;
+        int r = n % 3;
+        if (r == 0) {
+            if (PAPE::atoi(curtok) != k) {
+                *err = 2;
+                return count;
+            }
+        } else if (r == 1) {
+            ++count;
+        } else {
+            // Black's move may stand behind its repeated move number ("5...").
+            if (PAPE::atoi(curtok) == k) GetNextToken();
+            ++count;
+        }
+        GetNextToken();
+        ++n;
+    }
+    *err = 1;
+    return count;
+}
+
+char* ParseAndPlayEngine::GetNextMove() {
+    if (!curtok || PTermToken(curtok)) return curtok;
+    GetNextToken();
+    if (movenum == 1) {
+        // The first token, normally the move number "1", is stepped over unread.
+        movenum = 2;
+        return curtok;
+    }
+    if (!curtok || PTermToken(curtok)) return curtok;
+    ++movenum;
+    // Only a run of digits is a move number: Black's "0-0" is a move.
+    if (AllDigits(curtok)) GetNextToken();
+    return curtok;
+}
+
+int ParseAndPlayEngine::MakeMove(char* move) { return MakeStringMove(move); }
+
+int ParseAndPlayEngine::SetPositionToMove(int n) {
+    if (movenum > n) Reset();
+    for (int i = movenum; i <= n; ++i) {
+        char* move = GetNextMove();
+        if (!move || !MakeMove(move)) return i;
+    }
+    return 0;
+}
+
+char* ParseAndPlayEngine::ExplainError(short code) {
+    if (code < 0 || code > 4) code = 4;
+    return kErrorTexts[code];
+}
+
+char* ParseAndPlayEngine::FindError() {
+    findErrorText[0] = '\0';
+    short err = 0;
+    int count = CountMoves(&err);
+    if (err != 0) {
+        std::snprintf(findErrorText, sizeof findErrorText, "%s at move %d", ExplainError(err), count);
+        return findErrorText;
+    }
+    Reset();
+    int b = SetPositionToMove(count - 1);
+    if (b == 0) return nullptr;
+    std::snprintf(findErrorText, sizeof findErrorText, "%s%d illegal",
+                  b % 2 ? "White's move " : "Black's move ", (b + 1) / 2);
+    return findErrorText;
+}

@@ -1,0 +1,57 @@
+// Replays the movetext of one game: cuts it into tokens, lifts comments,
+// variations and NAGs into a display text, checks the game's shape and
+// plays its moves on the rules engine's one board.
+#pragma once
+
+#include <vector>
+
+namespace PAPE {
+// What atol gives for s (leading whitespace, sign, decimal digits; 0 when
+// there are none), kept to 32 bits like the half-move counters.
+int atoi(const char* s);
+}  // namespace PAPE
+
+class ParseAndPlayEngine {
+public:
+    // Comments, variations and NAGs between the current token and the next,
+    // with CR LF line ends; NUL-terminated, empty when there are none.
+    char* comment;
+
+    ParseAndPlayEngine();
+    ParseAndPlayEngine(const ParseAndPlayEngine&) = delete;
+    ParseAndPlayEngine& operator=(const ParseAndPlayEngine&) = delete;
+
+    // Takes a game's movetext, which must stay unchanged until the next
+    // Reset(char*): every Reset() copies it again. Null counts as empty.
+    void Reset(char* game);
+    // Back to the first token and the initial position.
+    void Reset();
+    void GetNextToken();
+    int PTermToken(char* token);
+    void FillComment();
+    // "Start" before the first move, else the current token ("" when none).
+    char* GetCurtok();
+
+    // Runs the tokens to the end and checks the shape of the game; stores
+    // an error code 0..3 through err. The board is not touched.
+    int CountMoves(short* err);
+    // The next move token, move numbers skipped; the current result token; or null.
+    char* GetNextMove();
+    int MakeMove(char* move);
+    // Replays so the board shows position n; 0, or the first half-move not played.
+    int SetPositionToMove(int n);
+    char* ExplainError(short code);
+    // One-line diagnosis of the whole movetext on a freshly reset engine; null when sound.
+    char* FindError();
+
+private:
+    char* Cut(const bool* delimiters);
+    static char* ScanComments(char* text, char* out);
+
+    char* pGame;
+    char* curtok;
+    int movenum;
+    std::vector<char> tokbuf;
+    std::vector<char> commentbuf;   // storage behind comment
+    char* scanpos;                  // where the next token search resumes
+};

@@ -1,0 +1,50 @@
+// Splits a PGN file into games: the one place that knows the game boundaries.
+// No Qt; POSIX read() in large chunks.
+#pragma once
+
+#include <cstddef>
+
+// Reads PGN games one at a time with the store's game boundaries.
+// The input is read as text: carriage returns are dropped and a 0x1A byte
+// ends it. A game ends before a "[" met in its movetext, except inside a
+// brace comment, where only a "[" at the start of a line ends it; a "]"
+// inside a quoted tag value does not end the tag.
+class PgnReader {
+public:
+    PgnReader();
+    ~PgnReader();
+    PgnReader(const PgnReader&) = delete;
+    PgnReader& operator=(const PgnReader&) = delete;
+
+    bool Open(const char* path);        // false on failure, errno kept (ENOENT, EISDIR, ...)
+    bool OpenFd(int fd);                // e.g. 0 for standard input; the fd is not closed by Close()
+    void Close();
+    // Reads the next game. The first call always yields a game (an empty file yields one empty game);
+    // returns false when no game is left. text is NUL-terminated and valid until the next call.
+    bool NextGame(char*& text, size_t& length);
+    unsigned long long BytesRead() const; // bytes consumed from the file so far (for progress)
+    int Error() const;                  // errno of a read error, 0 if none
+
+private:
+    enum State { BEFORE_MOVETEXT, IN_TAG, IN_QUOTE, IN_QUOTE_ESCAPE, MOVETEXT, IN_BRACE };
+
+    bool Scan();
+    bool Fill();
+
+    int fd;
+    bool ownsFd;
+    bool eof;
+    bool done;
+    bool restoreBracket;
+    State state;
+    char* buf;
+    size_t cap;
+    size_t begin;   // first byte of the game being read
+    size_t scan;    // where the boundary search resumes
+    size_t end;     // end of the bytes held
+    unsigned long long bytesRead;
+    int error;
+};
+
+// Offset of the first movetext byte in a stored game (the header/movetext split).
+size_t MovetextOffset(const char* game, size_t length);
