@@ -1,0 +1,648 @@
+#include "engine.h"
+
+#include "dsp.h"
+
+#include <cstring>
+
+short board[64];
+short color[64];
+
+short sideToMove;
+short opponent;
+short epSquare;
+short kingMoves[3];
+short cornerMoves[4];
+short pieceList[3][16];
+short pieceCount[3];
+short pieceIndex[64];
+const short opponentOf[3] = {0, 2, 1};
+
+short mailIndex[64];
+short mailbox[144];
+const short dirOffset[16] = {1, 12, -1, -12, 11, 13, -11, -13, 10, -10, 14, -14, 23, -23, 25, -25};
+short firstDir[7] = {6, 4, 8, 4, 0, 0, 0};
+short lastDir[7] = {7, 5, 15, 7, 3, 7, 7};
+const short slides[7] = {0, 0, 0, 1, 1, 1, 0};
+const short pawnCaptureDir[3] = {0, 4, 6};
+
+MoveRecord moveList[kMoveListSize];
+short attackMap[3][64];
+
+namespace {
+
+// The next free entry of moveList.
+int listEnd = 0;
+
+constexpr short kCastleMark = 255;
+
+// The corner a square is, 0..3 for a1, h1, a8, h8, or -1.
+int CornerOf(short square)
+{
+    switch (square) {
+    case 0: return 0;
+    case 7: return 1;
+    case 56: return 2;
+    case 63: return 3;
+    default: return -1;
+    }
+}
+
+void CountCornerMove(short from, short to, short delta)
+{
+    const int a = CornerOf(from);
+    const int b = CornerOf(to);
+    if (a >= 0)
+        cornerMoves[a] += delta;
+    if (b >= 0)
+        cornerMoves[b] += delta;
+}
+
+bool IsCastle(MoveRecord move) { return move.from == kCastleMark || move.to == kCastleMark; }
+CastleSide SideOf(MoveRecord move) { return move.from == kCastleMark ? KING_SIDE : QUEEN_SIDE; }
+
+void SetPawnDirs(short colour)
+{
+    firstDir[PAWN] = pawnCaptureDir[colour];
+    lastDir[PAWN] = pawnCaptureDir[colour] + 1;
+}
+
+bool OnBoard(int cell) { return mailbox[cell] >= 0; }
+
+}  // namespace
+
+void InitProgram()
+{
+    for (short r = 0; r < 8; ++r)
+        for (short f = 0; f < 8; ++f)
+            mailIndex[8 * r + f] = 26 + 12 * r + f;
+    for (short& cell : mailbox)
+        cell = -1;
+    for (short r = 0; r < 8; ++r)
+        for (short f = 0; f < 8; ++f)
+            mailbox[26 + 12 * r + f] = 8 * r + f;
+    ResetGameState();
+}
+
+void PlacePiece(short square, short colour, short piece)
+{
+    color[square] = colour;
+    board[square] = piece;
+}
+
+void SetupStartPosition()
+{
+    static const short backRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
+    for (short s = 0; s < 64; ++s)
+        PlacePiece(s, NOCOLOR, EMPTY);
+    for (short f = 0; f < 8; ++f) {
+        PlacePiece(f, WHITE, backRank[f]);
+        PlacePiece(56 + f, BLACK, backRank[f]);
+        PlacePiece(8 + f, WHITE, PAWN);
+        PlacePiece(48 + f, BLACK, PAWN);
+    }
+}
+
+void ResetGameState()
+{
+    SetupStartPosition();
+    epSquare = -1;
+    kingMoves[WHITE] = kingMoves[BLACK] = 0;
+    for (short& n : cornerMoves)
+        n = 0;
+    sideToMove = WHITE;
+    opponent = BLACK;
+    RebuildPieceLists();
+}
+
+void RebuildPieceLists()
+{
+    pieceCount[WHITE] = pieceCount[BLACK] = 0;
+    for (short s = 0; s < 64; ++s) {
+        const short c = color[s];
+        if (c != WHITE && c != BLACK)
+            continue;
+        if (board[s] == KING) {
+            pieceIndex[s] = 0;
+        } else {
+            // More than fifteen men besides the king cannot arise from play;
+            // a set-up that has them keeps the first fifteen.
+            if (pieceCount[c] >= 15)
+                continue;
+            pieceIndex[s] = ++pieceCount[c];
+        }
+        pieceList[c][pieceIndex[s]] = s;
+    }
+}
+
+void DropFromList(short colour, short square)
+{
+    --pieceCount[colour];
+    for (short i = pieceIndex[square]; i <= pieceCount[colour]; ++i) {
+        pieceList[colour][i] = pieceList[colour][i + 1];
+        pieceIndex[pieceList[colour][i]] = i;
+    }
+}
+
+void AppendToList(short colour, short square)
+{
+    ++pieceCount[colour];
+    pieceList[colour][pieceCount[colour]] = square;
+    pieceIndex[square] = pieceCount[colour];
+}
+
+void ComputeAttacks(short colour)
+{
+    short* map = attackMap[colour];
+    for (int s = 0; s < 64; ++s)
+        map[s] = 0;
+    SetPawnDirs(colour);
+    for (int i = 0; i <= pieceCount[colour]; ++i) {
+        const short sq = pieceList[colour][i];
+        const short p = board[sq];
+        const int m = mailIndex[sq];
+        for (int d = firstDir[p]; d <= lastDir[p]; ++d) {
+            int cell = m + dirOffset[d];
+            while (OnBoard(cell)) {
+                const short t = mailbox[cell];
+                if (map[t] == 0 || map[t] > p)
+                    map[t] = p;
+                if (!slides[p] || board[t] != EMPTY)
+                    break;
+                cell += dirOffset[d];
+            }
+        }
+    }
+}
+
+int GenerateMoves(short colour)
+{
+    listEnd = 0;
+    SetPawnDirs(colour);
+    for (int i = 0; i <= pieceCount[colour]; ++i)
+        GeneratePieceMoves(pieceList[colour][i], colour);
+    if (kingMoves[colour] == 0) {
+        if (Castling(colour, KING_SIDE, CASTLE_TEST))
+            moveList[listEnd++] = MoveRecord{kCastleMark, 0, 0};
+        if (Castling(colour, QUEEN_SIDE, CASTLE_TEST))
+            moveList[listEnd++] = MoveRecord{0, kCastleMark, 0};
+    }
+    return listEnd;
+}
+
+void GeneratePieceMoves(short square, short colour)
+{
+    const short p = board[square];
+    const short x = opponentOf[colour];
+    const int m = mailIndex[square];
+    if (p == PAWN) {
+        const short step = colour == WHITE ? 8 : -8;
+        const short homeRank = colour == WHITE ? 1 : 6;
+        const short one = square + step;
+        // A pawn on its last rank cannot arise from play; it has no step.
+        if (one >= 0 && one < 64 && board[one] == EMPTY) {
+            AddMove(square, one);
+            if (square / 8 == homeRank && board[one + step] == EMPTY)
+                AddMove(square, one + step);
+        }
+        for (int d = pawnCaptureDir[colour]; d <= pawnCaptureDir[colour] + 1; ++d) {
+            const short t = mailbox[m + dirOffset[d]];
+            if (t >= 0 && (color[t] == x || t == epSquare))
+                AddMove(square, t);
+        }
+        return;
+    }
+    if (p < PAWN || p > KING)
+        return;
+    for (int d = firstDir[p]; d <= lastDir[p]; ++d) {
+        int cell = m + dirOffset[d];
+        if (slides[p]) {
+            while (OnBoard(cell)) {
+                const short t = mailbox[cell];
+                if (color[t] == colour)
+                    break;
+                AddMove(square, t);
+                if (color[t] == x)
+                    break;
+                cell += dirOffset[d];
+            }
+        } else {
+            const short t = mailbox[cell];
+            if (t >= 0 && color[t] != colour)
+                AddMove(square, t);
+        }
+    }
+}
+
+void AddMove(short from, short to)
+{
+    unsigned short flags = 0;
+    if (board[from] == PAWN) {
+        if (to / 8 == 0 || to / 8 == 7)
+            flags = FLAG_PROMOTE;
+        else if (to == epSquare)
+            flags = FLAG_EP;
+    }
+    if (listEnd < kMoveListSize)
+        moveList[listEnd++] = MoveRecord{from, to, flags};
+}
+
+short Castling(short colour, CastleSide side, CastleMode mode)
+{
+    const short b = colour == WHITE ? 0 : 56;
+    const short kingFrom = b + 4;
+    const short kingTo = side == KING_SIDE ? b + 6 : b + 2;
+    const short rookFrom = side == KING_SIDE ? b + 7 : b;
+    const short rookTo = side == KING_SIDE ? b + 5 : b + 3;
+    switch (mode) {
+    case CASTLE_TEST: {
+        if (board[kingFrom] != KING || color[kingFrom] != colour)
+            return 0;
+        // The rook must be the side's own and never have left, or been taken on, its corner.
+        if (board[rookFrom] != ROOK || color[rookFrom] != colour || cornerMoves[CornerOf(rookFrom)] != 0)
+            return 0;
+        const short* enemy = attackMap[opponentOf[colour]];
+        const short safe[3] = {kingFrom, rookTo, kingTo};
+        for (short s : safe)
+            if (enemy[s] != 0)
+                return 0;
+        if (board[rookTo] != EMPTY || board[kingTo] != EMPTY)
+            return 0;
+        if (side == QUEEN_SIDE && board[b + 1] != EMPTY)
+            return 0;
+        return 1;
+    }
+    case CASTLE_DO:
+    case CASTLE_UNDO: {
+        const bool forward = mode == CASTLE_DO;
+        const short kf = forward ? kingFrom : kingTo;
+        const short kt = forward ? kingTo : kingFrom;
+        const short rf = forward ? rookFrom : rookTo;
+        const short rt = forward ? rookTo : rookFrom;
+        PlacePiece(kt, colour, KING);
+        pieceIndex[kt] = 0;
+        PlacePiece(kf, NOCOLOR, EMPTY);
+        PlacePiece(rt, colour, ROOK);
+        pieceIndex[rt] = pieceIndex[rf];
+        PlacePiece(rf, NOCOLOR, EMPTY);
+        pieceList[colour][0] = kt;
+        pieceList[colour][pieceIndex[rt]] = rt;
+        return 1;
+    }
+    }
+    return 0;
+}
+
+Captured ApplyMove(short mover, MoveRecord move)
+{
+    const short x = opponentOf[mover];
+    epSquare = -1;
+    if (IsCastle(move)) {
+        Castling(mover, SideOf(move), CASTLE_DO);
+        const short b = mover == WHITE ? 0 : 56;
+        ++cornerMoves[CornerOf(SideOf(move) == KING_SIDE ? b + 7 : b)];
+        return Captured{EMPTY, NOCOLOR};
+    }
+    const short f = move.from;
+    const short t = move.to;
+    const Captured captured{board[t], color[t]};
+    if (board[t] != EMPTY)
+        DropFromList(x, t);
+    color[t] = color[f];
+    board[t] = board[f];
+    pieceIndex[t] = pieceIndex[f];
+    pieceList[mover][pieceIndex[t]] = t;
+    color[f] = NOCOLOR;
+    board[f] = EMPTY;
+    if (board[t] == PAWN && (t - f == 16 || f - t == 16))
+        epSquare = mover == WHITE ? f + 8 : f - 8;
+    if (move.flags & FLAG_PROMOTE)
+        board[t] = QUEEN;
+    if (board[t] == KING)
+        ++kingMoves[mover];
+    CountCornerMove(f, t, 1);
+    if (move.flags & FLAG_EP)
+        TakeEnPassant(x, f, t, EP_REMOVE);
+    return captured;
+}
+
+void RetractMove(short mover, MoveRecord move, Captured captured)
+{
+    const short x = opponentOf[mover];
+    epSquare = -1;
+    if (IsCastle(move)) {
+        Castling(mover, SideOf(move), CASTLE_UNDO);
+        const short b = mover == WHITE ? 0 : 56;
+        --cornerMoves[CornerOf(SideOf(move) == KING_SIDE ? b + 7 : b)];
+        return;
+    }
+    const short f = move.from;
+    const short t = move.to;
+    color[f] = color[t];
+    board[f] = board[t];
+    pieceIndex[f] = pieceIndex[t];
+    pieceList[mover][pieceIndex[f]] = f;
+    color[t] = captured.colour;
+    board[t] = captured.piece;
+    if (captured.colour != NOCOLOR)
+        AppendToList(captured.colour, t);
+    if (move.flags & FLAG_PROMOTE)
+        board[f] = PAWN;
+    if (board[f] == KING)
+        --kingMoves[mover];
+    CountCornerMove(f, t, -1);
+    if (move.flags & FLAG_EP)
+        TakeEnPassant(x, f, t, EP_RESTORE);
+}
+
+void TakeEnPassant(short victim, short from, short to, EnPassantMode mode)
+{
+    const short s = to > from ? to - 8 : to + 8;
+    if (mode == EP_REMOVE)
+        PlacePiece(s, NOCOLOR, EMPTY);
+    else
+        PlacePiece(s, victim, PAWN);
+    RebuildPieceLists();
+}
+
+void GenerateCaptures(short capturer, short victim)
+{
+    SetPawnDirs(capturer);
+    for (int i = 0; i <= pieceCount[capturer]; ++i) {
+        const short sq = pieceList[capturer][i];
+        const short p = board[sq];
+        const int m = mailIndex[sq];
+        for (int d = firstDir[p]; d <= lastDir[p]; ++d) {
+            int cell = m + dirOffset[d];
+            while (OnBoard(cell)) {
+                const short t = mailbox[cell];
+                if (board[t] != EMPTY) {
+                    if (color[t] == victim && listEnd < kMoveListSize)
+                        moveList[listEnd++] = MoveRecord{sq, t, 0};
+                    break;
+                }
+                if (!slides[p])
+                    break;
+                cell += dirOffset[d];
+            }
+        }
+    }
+}
+
+short LeavesKingCapturable(short mover, MoveRecord move)
+{
+    const int candidates = listEnd;
+    const Captured captured = ApplyMove(mover, move);
+    GenerateCaptures(opponentOf[mover], mover);
+    short yes = 0;
+    for (int i = candidates; i < listEnd; ++i) {
+        const short t = moveList[i].to;
+        if (board[t] == KING && color[t] == mover) {
+            yes = 1;
+            break;
+        }
+    }
+    listEnd = candidates;
+    RetractMove(mover, move, captured);
+    return yes;
+}
+
+namespace {
+
+// Whether a piece of colour by could capture on square s now, by the same
+// rules as the reply-capture scan.
+bool SquareAttacked(short s, short by)
+{
+    const int m = mailIndex[s];
+    for (int d = 0; d < 8; ++d) {
+        int cell = m + dirOffset[d];
+        short t = mailbox[cell];
+        if (t < 0)
+            continue;
+        if (color[t] == by && board[t] == KING)
+            return true;
+        while (t >= 0 && board[t] == EMPTY) {
+            cell += dirOffset[d];
+            t = mailbox[cell];
+        }
+        if (t < 0 || color[t] != by)
+            continue;
+        const short p = board[t];
+        if (p == QUEEN || (d < 4 ? p == ROOK : p == BISHOP))
+            return true;
+    }
+    for (int d = 8; d < 16; ++d) {
+        const short t = mailbox[m + dirOffset[d]];
+        if (t >= 0 && board[t] == KNIGHT && color[t] == by)
+            return true;
+    }
+    // A pawn of colour by captures along its two directions, so it stands one
+    // such step back from s.
+    for (int d = pawnCaptureDir[by]; d <= pawnCaptureDir[by] + 1; ++d) {
+        const short t = mailbox[m - dirOffset[d]];
+        if (t >= 0 && board[t] == PAWN && color[t] == by)
+            return true;
+    }
+    return false;
+}
+
+// The legality test answered without a capture list: play the move on the
+// two arrays only and ask whether the mover's king is then attacked.
+bool KingExposed(short mover, MoveRecord move)
+{
+    if (IsCastle(move))
+        return LeavesKingCapturable(mover, move) != 0;
+    const short f = move.from;
+    const short t = move.to;
+    const short fromPiece = board[f], toPiece = board[t], toColour = color[t];
+    short victim = -1;
+    board[t] = fromPiece;
+    color[t] = mover;
+    board[f] = EMPTY;
+    color[f] = NOCOLOR;
+    if (move.flags & FLAG_EP) {
+        victim = t > f ? t - 8 : t + 8;
+        board[victim] = EMPTY;
+        color[victim] = NOCOLOR;
+    }
+    const short kingSquare = fromPiece == KING ? t : pieceList[mover][0];
+    const bool exposed = board[kingSquare] == KING && color[kingSquare] == mover &&
+                         SquareAttacked(kingSquare, opponentOf[mover]);
+    board[f] = fromPiece;
+    color[f] = mover;
+    board[t] = toPiece;
+    color[t] = toColour;
+    if (victim >= 0)
+        PlacePiece(victim, opponentOf[mover], PAWN);
+    return exposed;
+}
+
+// Whether the piece on from may move to to by the generator's rules; the
+// flags it would carry go to flags.
+bool CanReach(short from, short to, short mover, unsigned short& flags)
+{
+    const short p = board[from];
+    const int dr = to / 8 - from / 8;
+    const int df = to % 8 - from % 8;
+    const int adr = dr < 0 ? -dr : dr;
+    const int adf = df < 0 ? -df : df;
+    flags = 0;
+    if (p == PAWN) {
+        const int forward = mover == WHITE ? 1 : -1;
+        bool ok = false;
+        if (df == 0) {
+            if (dr == forward)
+                ok = board[to] == EMPTY;
+            else if (dr == 2 * forward)
+                ok = from / 8 == (mover == WHITE ? 1 : 6) && board[from + 8 * forward] == EMPTY &&
+                     board[to] == EMPTY;
+        } else if (adf == 1 && dr == forward) {
+            ok = color[to] == opponentOf[mover] || to == epSquare;
+        }
+        if (!ok)
+            return false;
+        if (to / 8 == 0 || to / 8 == 7)
+            flags = FLAG_PROMOTE;
+        else if (to == epSquare)
+            flags = FLAG_EP;
+        return true;
+    }
+    if (color[to] == mover)
+        return false;
+    switch (p) {
+    case KNIGHT: return (adr == 1 && adf == 2) || (adr == 2 && adf == 1);
+    case KING: return adr <= 1 && adf <= 1 && (adr | adf) != 0;
+    case BISHOP:
+        if (adr != adf || adr == 0)
+            return false;
+        break;
+    case ROOK:
+        if ((adr != 0) == (adf != 0))
+            return false;
+        break;
+    case QUEEN:
+        if (!(adr == adf || adr == 0 || adf == 0) || (adr | adf) == 0)
+            return false;
+        break;
+    default: return false;
+    }
+    const int step = (dr > 0 ? 8 : dr < 0 ? -8 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
+    for (int s = from + step; s != to; s += step)
+        if (board[s] != EMPTY)
+            return false;
+    return true;
+}
+
+bool Matches(const char* text)
+{
+    for (const char* form : mvstr)
+        if (form[0] != '\0' && std::strcmp(form, text) == 0)
+            return true;
+    return false;
+}
+
+bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
+bool IsRank(char c) { return c >= '1' && c <= '8'; }
+
+}  // namespace
+
+short MakeStringMove(char* text)
+{
+    if (text == nullptr)
+        return 0;
+    short choice = 0;
+    if (char* eq = std::strchr(text, '=')) {
+        *eq = '\0';
+        choice = CharToPiece(eq[1]);
+    }
+    const size_t len = std::strlen(text);
+    const short mover = sideToMove;
+
+    int count = 0;
+    bool tested = false;
+    MoveRecord found{0, 0, 0};
+
+    // Every form of an ordinary move ends in its target square, except the
+    // pawn's two-file form ("ed"); castling has only its own six texts. So
+    // the text alone says which candidates could match, and only those are
+    // rendered and compared.
+    static const char* const kCastleTexts[2][3] = {{"o-o", "O-O", "0-0"}, {"o-o-o", "O-O-O", "0-0-0"}};
+    int castleSide = -1;
+    for (int side = 0; side < 2 && castleSide < 0; ++side)
+        for (const char* c : kCastleTexts[side])
+            if (std::strcmp(text, c) == 0)
+                castleSide = side;
+
+    if (castleSide >= 0) {
+        if (kingMoves[mover] == 0) {
+            // The castling test reads only the other side's map.
+            ComputeAttacks(opponentOf[mover]);
+            const CastleSide side = castleSide == 0 ? KING_SIDE : QUEEN_SIDE;
+            if (Castling(mover, side, CASTLE_TEST)) {
+                const MoveRecord move = side == KING_SIDE ? MoveRecord{255, 0, 0} : MoveRecord{0, 255, 0};
+                listEnd = 0;
+                tested = true;
+                if (!LeavesKingCapturable(mover, move)) {
+                    ++count;
+                    found = move;
+                }
+            }
+        }
+    } else if (len >= 2) {
+        short target = -1;
+        short fromFile = -1, toFile = -1;
+        if (IsFile(text[len - 2]) && IsRank(text[len - 1]))
+            target = (text[len - 1] - '1') * 8 + (text[len - 2] - 'a');
+        else if (len == 2 && IsFile(text[0]) && IsFile(text[1]) && text[0] != text[1]) {
+            fromFile = text[0] - 'a';
+            toFile = text[1] - 'a';
+        }
+        if (target >= 0 || fromFile >= 0) {
+            for (int i = 0; i <= pieceCount[mover]; ++i) {
+                const short from = pieceList[mover][i];
+                unsigned short flags;
+                if (target >= 0) {
+                    if (!CanReach(from, target, mover, flags))
+                        continue;
+                    algbrGnu(from, target);
+                    if (!Matches(text))
+                        continue;
+                    const MoveRecord move{from, target, flags};
+                    tested = true;
+                    if (!KingExposed(mover, move)) {
+                        ++count;
+                        found = move;
+                    }
+                } else {
+                    if (board[from] != PAWN || from % 8 != fromFile)
+                        continue;
+                    // The pawn's two captures onto the named file.
+                    const short rankStep = mover == WHITE ? 8 : -8;
+                    const short to = from + rankStep + (toFile - fromFile);
+                    if (toFile - fromFile != 1 && toFile - fromFile != -1)
+                        continue;
+                    if (to < 0 || to >= 64 || !CanReach(from, to, mover, flags))
+                        continue;
+                    const MoveRecord move{from, to, flags};
+                    tested = true;
+                    if (!KingExposed(mover, move)) {
+                        ++count;
+                        found = move;
+                    }
+                }
+            }
+        }
+    }
+
+    if (count != 1) {
+        // Each tested candidate was played and taken back, which clears it.
+        if (tested)
+            epSquare = -1;
+        return 0;
+    }
+    ApplyMove(mover, found);
+    if ((found.flags & FLAG_PROMOTE) && choice >= KNIGHT && choice <= QUEEN)
+        board[found.to] = choice;
+    sideToMove = opponentOf[sideToMove];
+    opponent = opponentOf[opponent];
+    return 1;
+}
