@@ -476,28 +476,63 @@ bool KingExposed(short mover, MoveRecord move)
     return exposed;
 }
 
+// Geometry of each square pair: which movers could step from the first to
+// the second on an empty board. Bit n for piece code n; pawns by colour.
+constexpr unsigned char kWhitePawnBit = 1 << PAWN;
+constexpr unsigned char kBlackPawnBit = 1 << 7;
+
+struct ReachTable {
+    unsigned char bits[64][64];
+};
+
+constexpr ReachTable MakeReachTable()
+{
+    ReachTable t{};
+    for (int f = 0; f < 64; ++f)
+        for (int to = 0; to < 64; ++to) {
+            const int dr = to / 8 - f / 8, df = to % 8 - f % 8;
+            const int adr = dr < 0 ? -dr : dr, adf = df < 0 ? -df : df;
+            unsigned char b = 0;
+            if (f != to) {
+                if ((adr == 1 && adf == 2) || (adr == 2 && adf == 1))
+                    b |= 1 << KNIGHT;
+                if (adr == adf)
+                    b |= (1 << BISHOP) | (1 << QUEEN);
+                if (adr == 0 || adf == 0)
+                    b |= (1 << ROOK) | (1 << QUEEN);
+                if (adr <= 1 && adf <= 1)
+                    b |= 1 << KING;
+                if ((df == 0 && (dr == 1 || (dr == 2 && f / 8 == 1))) || (dr == 1 && adf == 1))
+                    b |= kWhitePawnBit;
+                if ((df == 0 && (dr == -1 || (dr == -2 && f / 8 == 6))) || (dr == -1 && adf == 1))
+                    b |= kBlackPawnBit;
+            }
+            t.bits[f][to] = b;
+        }
+    return t;
+}
+
+constexpr ReachTable kReach = MakeReachTable();
+
 // Whether the piece on from may move to to by the generator's rules; the
 // flags it would carry go to flags.
 bool CanReach(short from, short to, short mover, unsigned short& flags)
 {
     const short p = board[from];
-    const int dr = to / 8 - from / 8;
-    const int df = to % 8 - from % 8;
-    const int adr = dr < 0 ? -dr : dr;
-    const int adf = df < 0 ? -df : df;
+    const unsigned char need = p == PAWN ? (mover == WHITE ? kWhitePawnBit : kBlackPawnBit)
+                                         : static_cast<unsigned char>(1 << p);
+    if ((kReach.bits[from][to] & need) == 0)
+        return false;
     flags = 0;
     if (p == PAWN) {
-        const int forward = mover == WHITE ? 1 : -1;
-        bool ok = false;
-        if (df == 0) {
-            if (dr == forward)
-                ok = board[to] == EMPTY;
-            else if (dr == 2 * forward)
-                ok = from / 8 == (mover == WHITE ? 1 : 6) && board[from + 8 * forward] == EMPTY &&
-                     board[to] == EMPTY;
-        } else if (adf == 1 && dr == forward) {
+        const int step = mover == WHITE ? 8 : -8;
+        bool ok;
+        if (to % 8 != from % 8)
             ok = color[to] == opponentOf[mover] || to == epSquare;
-        }
+        else if (to == from + step)
+            ok = board[to] == EMPTY;
+        else
+            ok = board[from + step] == EMPTY && board[to] == EMPTY;
         if (!ok)
             return false;
         if (to / 8 == 0 || to / 8 == 7)
@@ -508,28 +543,41 @@ bool CanReach(short from, short to, short mover, unsigned short& flags)
     }
     if (color[to] == mover)
         return false;
-    switch (p) {
-    case KNIGHT: return (adr == 1 && adf == 2) || (adr == 2 && adf == 1);
-    case KING: return adr <= 1 && adf <= 1 && (adr | adf) != 0;
-    case BISHOP:
-        if (adr != adf || adr == 0)
-            return false;
-        break;
-    case ROOK:
-        if ((adr != 0) == (adf != 0))
-            return false;
-        break;
-    case QUEEN:
-        if (!(adr == adf || adr == 0 || adf == 0) || (adr | adf) == 0)
-            return false;
-        break;
-    default: return false;
-    }
+    if (!slides[p])
+        return true;
+    const int dr = to / 8 - from / 8;
+    const int df = to % 8 - from % 8;
     const int step = (dr > 0 ? 8 : dr < 0 ? -8 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
     for (int s = from + step; s != to; s += step)
         if (board[s] != EMPTY)
             return false;
     return true;
+}
+
+// The castling test of the generator, with each attack map entry it reads
+// answered by SquareAttacked, which follows the same rules.
+bool CastlingAllowed(short mover, CastleSide side)
+{
+    const short b = mover == WHITE ? 0 : 56;
+    const short kingTo = side == KING_SIDE ? b + 6 : b + 2;
+    const short rookFrom = side == KING_SIDE ? b + 7 : b;
+    const short rookTo = side == KING_SIDE ? b + 5 : b + 3;
+    if (board[b + 4] != KING || color[b + 4] != mover)
+        return false;
+    if (board[rookFrom] != ROOK || color[rookFrom] != mover || cornerMoves[CornerOf(rookFrom)] != 0)
+        return false;
+    if (board[rookTo] != EMPTY || board[kingTo] != EMPTY || (side == QUEEN_SIDE && board[b + 1] != EMPTY))
+        return false;
+    const short x = opponentOf[mover];
+    return !SquareAttacked(b + 4, x) && !SquareAttacked(rookTo, x) && !SquareAttacked(kingTo, x);
+}
+
+bool CastlingExposesKing(short mover, CastleSide side)
+{
+    Castling(mover, side, CASTLE_DO);
+    const bool exposed = SquareAttacked(pieceList[mover][0], opponentOf[mover]);
+    Castling(mover, side, CASTLE_UNDO);
+    return exposed;
 }
 
 bool Matches(const char* text)
@@ -550,86 +598,87 @@ short MakeStringMove(char* text)
     if (text == nullptr)
         return 0;
     short choice = 0;
-    if (char* eq = std::strchr(text, '=')) {
-        *eq = '\0';
-        choice = CharToPiece(eq[1]);
-    }
-    const size_t len = std::strlen(text);
+    size_t len = 0;
+    for (; text[len] != '\0'; ++len)
+        if (text[len] == '=') {
+            text[len] = '\0';
+            choice = CharToPiece(text[len + 1]);
+            break;
+        }
     const short mover = sideToMove;
 
     int count = 0;
     bool tested = false;
     MoveRecord found{0, 0, 0};
+    auto consider = [&](MoveRecord move, bool exposed) {
+        tested = true;
+        if (!exposed) {
+            ++count;
+            found = move;
+        }
+    };
 
     // Every form of an ordinary move ends in its target square, except the
     // pawn's two-file form ("ed"); castling has only its own six texts. So
     // the text alone says which candidates could match, and only those are
     // rendered and compared.
-    static const char* const kCastleTexts[2][3] = {{"o-o", "O-O", "0-0"}, {"o-o-o", "O-O-O", "0-0-0"}};
-    int castleSide = -1;
-    for (int side = 0; side < 2 && castleSide < 0; ++side)
-        for (const char* c : kCastleTexts[side])
-            if (std::strcmp(text, c) == 0)
-                castleSide = side;
-
-    if (castleSide >= 0) {
-        if (kingMoves[mover] == 0) {
-            // The castling test reads only the other side's map.
-            ComputeAttacks(opponentOf[mover]);
-            const CastleSide side = castleSide == 0 ? KING_SIDE : QUEEN_SIDE;
-            if (Castling(mover, side, CASTLE_TEST)) {
-                const MoveRecord move = side == KING_SIDE ? MoveRecord{255, 0, 0} : MoveRecord{0, 255, 0};
-                listEnd = 0;
-                tested = true;
-                if (!LeavesKingCapturable(mover, move)) {
-                    ++count;
-                    found = move;
-                }
-            }
+    if (len == 0)
+        return 0;
+    const char lead = text[0];
+    if (lead == 'o' || lead == 'O' || lead == '0') {
+        const char dash[] = {lead, '-', lead, '\0'};
+        const char dash2[] = {lead, '-', lead, '-', lead, '\0'};
+        const int side = std::strcmp(text, dash) == 0 ? 0 : std::strcmp(text, dash2) == 0 ? 1 : -1;
+        if (side < 0 || kingMoves[mover] != 0)
+            return 0;
+        const CastleSide wing = side == 0 ? KING_SIDE : QUEEN_SIDE;
+        if (CastlingAllowed(mover, wing))
+            consider(wing == KING_SIDE ? MoveRecord{255, 0, 0} : MoveRecord{0, 255, 0},
+                     CastlingExposesKing(mover, wing));
+    } else if (len >= 2 && IsFile(text[len - 2]) && IsRank(text[len - 1])) {
+        const short target = static_cast<short>((text[len - 1] - '1') * 8 + (text[len - 2] - 'a'));
+        // A capital opens only the forms of the piece with that letter; a
+        // file letter opens the pawn forms and the coordinate form.
+        short letterPiece = 0;
+        short coordFrom = -1;
+        if (IsFile(lead)) {
+            if (len == 4 && IsRank(text[1]))
+                coordFrom = static_cast<short>((text[1] - '1') * 8 + (lead - 'a'));
+        } else {
+            letterPiece = CharToPiece(lead);
+            if (letterPiece <= PAWN || lead != " PNBRQK"[letterPiece])
+                return 0;
         }
-    } else if (len >= 2) {
-        short target = -1;
-        short fromFile = -1, toFile = -1;
-        if (IsFile(text[len - 2]) && IsRank(text[len - 1]))
-            target = (text[len - 1] - '1') * 8 + (text[len - 2] - 'a');
-        else if (len == 2 && IsFile(text[0]) && IsFile(text[1]) && text[0] != text[1]) {
-            fromFile = text[0] - 'a';
-            toFile = text[1] - 'a';
+        for (int i = 0; i <= pieceCount[mover]; ++i) {
+            const short from = pieceList[mover][i];
+            const short p = board[from];
+            if (letterPiece != 0 ? p != letterPiece : (p != PAWN && from != coordFrom))
+                continue;
+            unsigned short flags;
+            if (!CanReach(from, target, mover, flags))
+                continue;
+            algbrGnu(from, target);
+            if (!Matches(text))
+                continue;
+            const MoveRecord move{from, target, flags};
+            consider(move, KingExposed(mover, move));
         }
-        if (target >= 0 || fromFile >= 0) {
-            for (int i = 0; i <= pieceCount[mover]; ++i) {
-                const short from = pieceList[mover][i];
-                unsigned short flags;
-                if (target >= 0) {
-                    if (!CanReach(from, target, mover, flags))
-                        continue;
-                    algbrGnu(from, target);
-                    if (!Matches(text))
-                        continue;
-                    const MoveRecord move{from, target, flags};
-                    tested = true;
-                    if (!KingExposed(mover, move)) {
-                        ++count;
-                        found = move;
-                    }
-                } else {
-                    if (board[from] != PAWN || from % 8 != fromFile)
-                        continue;
-                    // The pawn's two captures onto the named file.
-                    const short rankStep = mover == WHITE ? 8 : -8;
-                    const short to = from + rankStep + (toFile - fromFile);
-                    if (toFile - fromFile != 1 && toFile - fromFile != -1)
-                        continue;
-                    if (to < 0 || to >= 64 || !CanReach(from, to, mover, flags))
-                        continue;
-                    const MoveRecord move{from, to, flags};
-                    tested = true;
-                    if (!KingExposed(mover, move)) {
-                        ++count;
-                        found = move;
-                    }
-                }
-            }
+    } else if (len == 2 && IsFile(text[0]) && IsFile(text[1])) {
+        const int shift = text[1] - text[0];
+        if (shift != 1 && shift != -1)
+            return 0;
+        // The two-file form names every pawn capture from the one file to the other.
+        const short rankStep = mover == WHITE ? 8 : -8;
+        for (int i = 0; i <= pieceCount[mover]; ++i) {
+            const short from = pieceList[mover][i];
+            if (board[from] != PAWN || from % 8 != text[0] - 'a')
+                continue;
+            const int to = from + rankStep + shift;
+            unsigned short flags;
+            if (to < 0 || to >= 64 || !CanReach(from, static_cast<short>(to), mover, flags))
+                continue;
+            const MoveRecord move{from, static_cast<short>(to), flags};
+            consider(move, KingExposed(mover, move));
         }
     }
 
