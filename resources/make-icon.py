@@ -12,9 +12,9 @@ import os
 import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("pieces", os.path.join(here, "pieces", "make-pieces.py"))
-pieces = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(pieces)
+found = importlib.util.spec_from_file_location("pieces", os.path.join(here, "pieces", "make-pieces.py"))
+pieces = importlib.util.module_from_spec(found)
+found.loader.exec_module(pieces)
 polygon, circle, ellipse, segment, union, raster = (
     pieces.polygon, pieces.circle, pieces.ellipse, pieces.segment, pieces.union, pieces.raster)
 
