@@ -7,14 +7,14 @@ transparent. Only the sixteen standard VGA colours are used.
 Run it in this folder; with --preview FILE.png it also writes an enlarged
 picture of the icon (transparent pixels shown in magenta).
 """
-import importlib.util
 import os
+import runpy
 import sys
+from types import SimpleNamespace
 
 here = os.path.dirname(os.path.abspath(__file__))
-found = importlib.util.spec_from_file_location("pieces", os.path.join(here, "pieces", "make-pieces.py"))
-pieces = importlib.util.module_from_spec(found)
-found.loader.exec_module(pieces)
+# The icon reuses the piece script's rasteriser and PNG writer.
+pieces = SimpleNamespace(**runpy.run_path(os.path.join(here, "pieces", "make-pieces.py")))
 polygon, circle, ellipse, segment, union, raster = (
     pieces.polygon, pieces.circle, pieces.ellipse, pieces.segment, pieces.union, pieces.raster)
 
