@@ -167,15 +167,15 @@ def crown_body():
 
 
 def queen():
-    points = [(4.5, 7.5), (9.5, 5), (16, 3.2), (22.5, 5), (27.5, 7.5)]
-    feet = [(8, 13), (11.5, 12), (16, 11.5), (20.5, 12), (24, 13)]
+    # A coronet of five points, each tipped with a ball.
+    points = [(4.5, 6.8), (9.3, 4), (16, 2.2), (22.7, 4), (27.5, 6.8)]
     crown = polygon([
         (11, 18.5), (21, 18.5), (24.5, 13),
-        (27.5, 7.5), (23.5, 10.5), (22.5, 5), (19.5, 10), (16, 3.2),
-        (12.5, 10), (9.5, 5), (8.5, 10.5), (4.5, 7.5), (7.5, 13),
+        (28, 8.5), (24, 11), (23, 5.5), (19.5, 10.5), (16, 3.5),
+        (12.5, 10.5), (9, 5.5), (8, 11), (4, 8.5), (7.5, 13),
     ])
-    spikes = [segment(fx, fy, px, py, 2.2) for (fx, fy), (px, py) in zip(feet, points)]
-    sil = union(base(), crown_body(), crown, *spikes, *[circle(x, y, 1.9) for x, y in points])
+    balls = [circle(x, y, 1.9) for x, y in points]
+    sil = union(base(), crown_body(), crown, *balls)
     details = [
         segment(8.5, 14.5, 23.5, 14.5, 1.0),  # band under the crown
         segment(11, 20.5, 21, 20.5, 1.0),     # collar
@@ -191,7 +191,7 @@ def king():
     )
     sil = union(
         base(), crown_body(), crown,
-        rect(14.4, 0.3, 17.6, 9), rect(11.4, 1.6, 20.6, 5.4),
+        rect(14.5, 0.5, 17.5, 9), rect(11, 2.5, 21, 5.5),
     )
     details = [
         segment(8.5, 14.5, 23.5, 14.5, 1.0),  # band across the crown
