@@ -1,0 +1,115 @@
+#include "platform/application.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "platform/dialog.h"
+#include "platform/window.h"
+
+namespace {
+TApplication* theApplication = nullptr;
+
+int VirtualKeyOf(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    default: return -1;
+    }
+}
+}  // namespace
+
+// Sees every key press before its widget does. Only keys for the main
+// window are translated; a modal box or an open menu is a window of its own.
+class AccelFilter : public QObject {
+public:
+    explicit AccelFilter(TApplication* app) : app(app) {}
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress || !obj->isWidgetType()) return false;
+        TWindow* main = app->MainWindow;
+        if (!main || !app->HAccTable) return false;
+        if (static_cast<QWidget*>(obj)->window() != main->HWindow->window()) return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        QByteArray text = key->text().toUtf8();
+        int command = TApplication::TranslateKey(app->HAccTable, key->key(),
+                                                 static_cast<int>(key->modifiers()), text.constData());
+        if (command < 0) return false;
+        main->DispatchCommand(command);
+        return true;
+    }
+
+private:
+    TApplication* app;
+};
+
+TApplication::TApplication(const char* name, int& argc, char** argv)
+    : Name(name), MainWindow(nullptr), HAccTable(nullptr), Status(0), ownApp(nullptr) {
+    if (!QApplication::instance()) {
+        ownApp = new QApplication(argc, argv);
+        QApplication::setApplicationName(QString::fromLatin1(name));
+    }
+    filter = new AccelFilter(this);
+    qApp->installEventFilter(filter);
+    theApplication = this;
+}
+
+TApplication::~TApplication() {
+    delete MainWindow;
+    qApp->removeEventFilter(filter);
+    delete filter;
+    if (theApplication == this) theApplication = nullptr;
+    delete ownApp;
+}
+
+void TApplication::InitInstance() {
+    InitMainWindow();
+    if (!MainWindow || !MainWindow->Create()) {
+        Status = -1;
+        return;
+    }
+    MainWindow->Show();
+}
+
+void TApplication::InitMainWindow() {}
+
+int TApplication::Run() {
+    if (Status == 0) InitInstance();
+    if (Status == 0) Status = QApplication::exec();
+    return Status;
+}
+
+int TApplication::ExecDialog(TDialog* dialog) {
+    if (!dialog) return -1;
+    int result = dialog->Execute();
+    delete dialog;
+    return result;
+}
+
+int TApplication::TranslateKey(const AccelTable* table, int qtKey, int qtModifiers, const char* text) {
+    if (!table) return -1;
+    auto mods = Qt::KeyboardModifiers(qtModifiers) & ~Qt::KeypadModifier;
+    int vk = VirtualKeyOf(qtKey);
+    bool oneChar = text && text[0] && !text[1];
+    for (int i = 0; i < table->entryCount; ++i) {
+        const AccelEntry& a = table->entries[i];
+        switch (a.kind) {
+        case AccelKind::VirtKey:
+            if (mods == Qt::NoModifier && vk == a.key) return a.command;
+            break;
+        case AccelKind::Char:
+            if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && oneChar &&
+                static_cast<unsigned char>(text[0]) == a.key)
+                return a.command;
+            break;
+        }
+    }
+    return -1;
+}
+
+TApplication* GetApplicationObject() { return theApplication; }

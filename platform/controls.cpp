@@ -1,0 +1,136 @@
+#include "platform/controls.h"
+
+#include <algorithm>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+
+#include "platform/text.h"
+#include "platform/widgets_p.h"
+
+TControl::TControl(TWindow* parent, int id, int x, int y, int w, int h)
+    : HWindow(nullptr), Attr{x, y, w, h, 0}, Parent(parent), Id(id) {
+    parent->children.push_back(this);
+}
+
+TControl::~TControl() = default;
+
+void TControl::Create() {
+    HWindow->setGeometry(Attr.X, Attr.Y, Attr.W, Attr.H);
+}
+
+void TControl::Place(QWidget* widget) {
+    HWindow = widget;
+    widget->setGeometry(Attr.X, Attr.Y, Attr.W, Attr.H);
+}
+
+void TControl::Notify(unsigned code) { Parent->DispatchChild(Id, code); }
+
+ScrollBarWidget::ScrollBarWidget(TScrollBar* owner, Qt::Orientation o, QWidget* parent)
+    : QScrollBar(o, parent), owner(owner) {
+    setRange(0, 100);
+    setSingleStep(1);
+    setPageStep(10);
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (action != SliderNoAction) pending = true;
+    });
+}
+
+void ScrollBarWidget::EndAction() {
+    if (!pending) return;
+    pending = false;
+    owner->ActionEnded();
+}
+
+void ScrollBarWidget::mouseReleaseEvent(QMouseEvent* e) {
+    QScrollBar::mouseReleaseEvent(e);
+    EndAction();
+}
+
+void ScrollBarWidget::keyPressEvent(QKeyEvent* e) {
+    QScrollBar::keyPressEvent(e);
+    EndAction();
+}
+
+void ScrollBarWidget::wheelEvent(QWheelEvent* e) {
+    QScrollBar::wheelEvent(e);
+    EndAction();
+}
+
+void ScrollBarWidget::contextMenuEvent(QContextMenuEvent* e) {
+    QScrollBar::contextMenuEvent(e);
+    EndAction();
+}
+
+TScrollBar::TScrollBar(TWindow* parent, int id, int x, int y, int w, int h, bool horizontal)
+    : TControl(parent, id, x, y, w, h) {
+    bar = new ScrollBarWidget(this, horizontal ? Qt::Horizontal : Qt::Vertical, parent->HWindow);
+    Place(bar);
+}
+
+int TScrollBar::GetPosition() const { return bar->value(); }
+void TScrollBar::SetPosition(int pos) { bar->setValue(pos); }
+void TScrollBar::SetRange(int lo, int hi) { bar->setRange(lo, hi); }
+void TScrollBar::GetRange(int& lo, int& hi) const {
+    lo = bar->minimum();
+    hi = bar->maximum();
+}
+// Widened so a huge delta cannot overflow before the bar clamps it.
+void TScrollBar::DeltaPos(int delta) {
+    long long v = static_cast<long long>(bar->value()) + delta;
+    bar->setValue(static_cast<int>(std::clamp<long long>(v, bar->minimum(), bar->maximum())));
+}
+
+TStatic::TStatic(TWindow* parent, int id, const char* text, int x, int y, int w, int h, int)
+    : TControl(parent, id, x, y, w, h) {
+    label = new QLabel(parent->HWindow);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    label->setText(TextFromBytes(text));
+    Place(label);
+}
+
+void TStatic::SetText(const char* text) { label->setText(TextFromBytes(text)); }
+std::string TStatic::GetText() const { return TextToUtf8(label->text()); }
+
+TEdit::TEdit(TWindow* parent, int id, const char* text, int x, int y, int w, int h, int, bool multiline)
+    : TControl(parent, id, x, y, w, h) {
+    edit = new QPlainTextEdit(parent->HWindow);
+    edit->setFrameShape(QFrame::Box);
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    if (multiline) {
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    edit->setPlainText(TextFromBytes(text));
+    Place(edit);
+}
+
+void TEdit::Create() {
+    TControl::Create();
+    edit->setReadOnly((Attr.Style & ES_READONLY) != 0);
+}
+
+void TEdit::SetText(const char* text) { edit->setPlainText(TextFromBytes(text)); }
+
+void TEdit::AppendText(const char* text) {
+    QTextCursor c(edit->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(TextFromBytes(text));
+}
+
+std::string TEdit::GetText() const { return TextToUtf8(edit->toPlainText()); }
+
+TButton::TButton(TWindow* parent, int id, const char* text, int x, int y, int w, int h, bool isDefault)
+    : TControl(parent, id, x, y, w, h) {
+    button = new QPushButton(TextFromBytes(text), parent->HWindow);
+    button->setAutoDefault(false);
+    button->setDefault(isDefault);
+    QObject::connect(button, &QPushButton::clicked, button, [this] { Notify(BN_CLICKED); });
+    Place(button);
+}
+
+std::string TButton::GetText() const { return TextToUtf8(button->text()); }

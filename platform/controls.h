@@ -1,0 +1,93 @@
+// Child controls of a window. Each is one Qt widget inside the parent's
+// client area, created by the constructor and owned by the parent window:
+// the window deletes its controls when it is destroyed.
+#pragma once
+
+#include <string>
+
+#include "platform/window.h"
+
+class ScrollBarWidget;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// Edit styles the window may add before Create.
+enum : long { ES_READONLY = 0x0800 };
+
+class TControl {
+public:
+    TControl(TWindow* parent, int id, int x, int y, int w, int h);
+    virtual ~TControl();
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+
+    // Run by the parent's SetupWindow: applies the creation attributes.
+    virtual void Create();
+    int GetId() const { return Id; }
+
+    HWND HWindow;
+    TWindowAttr Attr;
+
+protected:
+    void Place(QWidget* widget);
+    void Notify(unsigned code);
+
+    TWindow* Parent;
+    int Id;
+};
+
+// Vertical scroll bar, range 0..100 until set. The parent's child entry for
+// the bar runs once when a scroll action ends, after the thumb has moved.
+class TScrollBar : public TControl {
+public:
+    TScrollBar(TWindow* parent, int id, int x, int y, int w, int h, bool horizontal = false);
+
+    int GetPosition() const;
+    void SetPosition(int pos);  // clamped to the range
+    void SetRange(int lo, int hi);
+    void GetRange(int& lo, int& hi) const;
+    void DeltaPos(int delta);  // clamped to the range
+
+private:
+    friend class ScrollBarWidget;
+    void ActionEnded() { Notify(SB_ENDSCROLL); }
+    ScrollBarWidget* bar;
+};
+
+// Left-aligned text, wrapped at the control's width.
+class TStatic : public TControl {
+public:
+    TStatic(TWindow* parent, int id, const char* text, int x, int y, int w, int h, int textLen = 0);
+    void SetText(const char* text);
+    std::string GetText() const;  // as UTF-8
+
+private:
+    QLabel* label;
+};
+
+// Bordered multi-line edit with both scroll bars and no wrapping.
+class TEdit : public TControl {
+public:
+    TEdit(TWindow* parent, int id, const char* text, int x, int y, int w, int h, int textLen = 0,
+          bool multiline = true);
+    void Create() override;
+    void SetText(const char* text);
+    // Adds text at the end, keeping what is there.
+    void AppendText(const char* text);
+    std::string GetText() const;  // as UTF-8, line breaks as LF
+
+private:
+    QPlainTextEdit* edit;
+};
+
+// Push button; the parent's child entry runs on each click.
+class TButton : public TControl {
+public:
+    TButton(TWindow* parent, int id, const char* text, int x, int y, int w, int h,
+            bool isDefault = false);
+    std::string GetText() const;
+
+private:
+    QPushButton* button;
+};

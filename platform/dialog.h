@@ -1,0 +1,48 @@
+// Modal boxes: dialogs built from a DialogTemplate, the file dialog and
+// message boxes. Run a TDialog through TApplication::ExecDialog.
+#pragma once
+
+#include <string>
+
+#include "platform/dialogtemplate.h"
+#include "platform/wintypes.h"
+
+class QDialog;
+class TWindow;
+
+class TDialog {
+public:
+    // A null template gives a dialog that fails to run (Execute returns -1).
+    TDialog(TWindow* parent, const DialogTemplate* tmpl);
+    virtual ~TDialog();
+    TDialog(const TDialog&) = delete;
+    TDialog& operator=(const TDialog&) = delete;
+
+    // Shows the box modally; returns the id it was closed with: a push
+    // button's id, IDOK for Enter without a focused button, IDCANCEL for
+    // Escape or the close button.
+    virtual int Execute();
+
+    HWND HWindow;  // the box while it exists
+
+protected:
+    explicit TDialog(TWindow* parent);
+    QDialog* dialog;
+    TWindow* Parent;
+};
+
+// Open (SD_FILEOPEN) or save-as (SD_FILESAVE) dialog. path comes in as the
+// suggested name or a filter such as "*.pgn" and, on IDOK, goes out as the
+// full path of the chosen file.
+class TFileDialog : public TDialog {
+public:
+    TFileDialog(TWindow* parent, int templateId, std::string& path);
+    int Execute() override;
+
+private:
+    std::string& path;
+    int templateId;
+};
+
+// Returns IDOK, IDYES or IDNO.
+int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags);

@@ -1,0 +1,41 @@
+// A menu bar and an accelerator table described as data, as resource
+// scripts give them. The platform layer builds the menu from it and
+// translates keys through the table.
+#pragma once
+
+struct MenuItemTemplate {
+    const char* text;  // null for a separator
+    int command;
+};
+
+struct MenuPopupTemplate {
+    const char* text;
+    const MenuItemTemplate* items;
+    int itemCount;
+};
+
+struct MenuTemplate {
+    const char* name;
+    const MenuPopupTemplate* popups;
+    int popupCount;
+};
+
+// Virtual keys an accelerator can name.
+enum : int { VK_RETURN = 0x0D, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28 };
+
+enum class AccelKind {
+    VirtKey,  // key is a VK_ code; matches only without Shift, Ctrl or Alt
+    Char,     // key is the character typed, case and all
+};
+
+struct AccelEntry {
+    AccelKind kind;
+    int key;
+    int command;
+};
+
+struct AccelTable {
+    const char* name;
+    const AccelEntry* entries;
+    int entryCount;
+};

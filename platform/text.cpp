@@ -1,0 +1,41 @@
+#include "platform/text.h"
+
+#include <QStringDecoder>
+#include <cstring>
+
+namespace {
+
+// Windows-1252 at 0x80..0x9F; the five holes keep their C1 code points.
+const char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString FromCp1252(const char* bytes, size_t n) {
+    QString out;
+    out.reserve(static_cast<qsizetype>(n));
+    for (size_t i = 0; i < n; ++i) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        out.append(QChar(b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : char16_t(b)));
+    }
+    return out;
+}
+
+}  // namespace
+
+QString TextFromBytes(const char* bytes) {
+    if (!bytes) return QString();
+    size_t n = std::strlen(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(QByteArrayView(bytes, static_cast<qsizetype>(n)));
+    if (utf8.hasError()) text = FromCp1252(bytes, n);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QChar(u'\r'), QChar(u'\n'));
+    return text;
+}
+
+std::string TextToUtf8(const QString& text) {
+    return text.toUtf8().toStdString();
+}

@@ -1,0 +1,13 @@
+// Bytes from files reach the screen through here. Used inside the
+// platform layer only.
+#pragma once
+
+#include <QString>
+#include <string>
+
+// Valid UTF-8 is shown as UTF-8; anything else as Windows-1252, so both
+// modern files and older ones show accented names. CR LF, LF and a lone
+// CR all become one line break.
+QString TextFromBytes(const char* bytes);
+
+std::string TextToUtf8(const QString& text);

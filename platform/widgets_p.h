@@ -1,0 +1,57 @@
+// The Qt widgets behind TWindow and TScrollBar. Inside the platform layer only.
+#pragma once
+
+#include <QMainWindow>
+#include <QScrollBar>
+#include <QWidget>
+#include <map>
+
+#include "platform/window.h"
+
+class TScrollBar;
+
+class FrameWidget : public QMainWindow {
+public:
+    explicit FrameWidget(TWindow* owner) : owner(owner) {}
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    TWindow* owner;
+};
+
+class ClientWidget : public QWidget {
+public:
+    explicit ClientWidget(TWindow* owner) : owner(owner) {}
+    TWindow* Owner() const { return owner; }
+
+    unsigned StartTimer(unsigned id, unsigned ms);
+    bool StopTimer(unsigned id);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+
+private:
+    TWindow* owner;
+    std::map<unsigned, int> timers;  // our id -> Qt's id
+};
+
+// Remembers that an action moved the thumb and tells the owner once the
+// action is over: on mouse release, or right after a key, wheel or menu step.
+class ScrollBarWidget : public QScrollBar {
+public:
+    ScrollBarWidget(TScrollBar* owner, Qt::Orientation o, QWidget* parent);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    void EndAction();
+    TScrollBar* owner;
+    bool pending = false;
+};

@@ -1,0 +1,55 @@
+// The system calls the window code makes beside the controls: cursors,
+// focus, timers, repaint, clipboard, sound, screen size and resources.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/wintypes.h"
+
+HCURSOR LoadCursor(int id);
+// Shows the cursor at once; returns the one it replaces.
+HCURSOR SetCursor(HCURSOR cursor);
+
+// A null window takes the keyboard focus from every control.
+HWND SetFocus(HWND window);
+HWND GetFocus();
+
+// Repaints rect (the whole client area when null) at the next paint. Qt
+// composes every paint, so erase only matters to the log.
+bool InvalidateRect(HWND window, const RECT* rect, bool erase);
+struct InvalidatedRect {
+    RECT rect;
+    bool erase;
+};
+const std::vector<InvalidatedRect>& InvalidatedRectsForTesting();
+void ClearInvalidatedRectsForTesting();
+
+// Timer messages (WM_TIMER, WParam = id) every ms milliseconds until
+// KillTimer. Returns id, or 0 when no timer could be started.
+unsigned SetTimer(HWND window, unsigned id, unsigned ms);
+bool KillTimer(HWND window, unsigned id);
+
+// Ends the message loop once the current message is handled.
+void PostQuitMessage(int exitCode);
+
+bool SetClipboardText(const char* text);
+std::string GetClipboardText();  // as UTF-8
+void MessageBeep(unsigned type);
+
+// Screen metrics: GetDeviceCaps(dc, HORZRES / VERTRES) is the primary
+// screen's size in device-independent pixels.
+HDC GetDC(HWND window);
+int GetDeviceCaps(HDC dc, int index);
+int ReleaseDC(HWND window, HDC dc);
+// Tests pretend a screen size; (0, 0) goes back to the real one.
+void SetScreenSizeForTesting(int width, int height);
+
+// Resources by name: ":/bitmaps/<name>" as a 1-bit image and
+// ":/icons/<name>". Null when missing.
+HBITMAP LoadBitmap(const char* name);
+HICON LoadIcon(const char* name);
+bool DeleteObject(HBITMAP bitmap);
+bool DestroyIcon(HICON icon);
+// Size of a loaded bitmap, 0 x 0 for null.
+void GetBitmapSize(HBITMAP bitmap, int& width, int& height);

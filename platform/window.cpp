@@ -1,0 +1,169 @@
+#include "platform/window.h"
+
+#include <QIcon>
+#include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimerEvent>
+
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/resource_p.h"
+#include "platform/text.h"
+#include "platform/widgets_p.h"
+#include "platform/winapi.h"
+
+namespace {
+// Enough for any test to look back over a sequence of keys.
+constexpr size_t kRoutedLogLimit = 4096;
+}
+
+bool FrameWidget::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) owner->Activated();
+    if (e->type() == QEvent::WindowDeactivate) owner->Deactivated();
+    return QMainWindow::event(e);
+}
+
+unsigned ClientWidget::StartTimer(unsigned id, unsigned ms) {
+    StopTimer(id);
+    int qtId = startTimer(static_cast<int>(ms));
+    if (qtId == 0) return 0;
+    timers[id] = qtId;
+    return id;
+}
+
+bool ClientWidget::StopTimer(unsigned id) {
+    auto it = timers.find(id);
+    if (it == timers.end()) return false;
+    killTimer(it->second);
+    timers.erase(it);
+    return true;
+}
+
+void ClientWidget::paintEvent(QPaintEvent* e) {
+    QPainter painter(this);
+    painter.setClipRegion(e->region());
+    TDC dc(&painter);
+    QRect r = e->rect();
+    PaintInfo ps{{r.left(), r.top(), r.right() + 1, r.bottom() + 1}};
+    owner->Paint(dc, ps);
+}
+
+void ClientWidget::timerEvent(QTimerEvent* e) {
+    for (const auto& [id, qtId] : timers) {
+        if (qtId == e->timerId()) {
+            owner->DispatchMessage(WM_TIMER, static_cast<int>(id));
+            return;
+        }
+    }
+    QWidget::timerEvent(e);
+}
+
+TWindow::TWindow(TWindow* parent, const char* title)
+    : Parent(parent), HWindow(nullptr), Attr{0, 0, 640, 480, 0}, FocusChildHandle(nullptr) {
+    frame = new FrameWidget(this);
+    client = new ClientWidget(this);
+    frame->setCentralWidget(client);
+    frame->setWindowTitle(TextFromBytes(title));
+    HWindow = client;
+}
+
+TWindow::~TWindow() {
+    // Widgets first, so no widget outlives the control that it reports to.
+    delete frame;
+    for (TControl* c : children) delete c;
+}
+
+void TWindow::GetWindowClass(WNDCLASS& wc) {
+    wc.hIcon = nullptr;
+    wc.hCursor = IDC_ARROW;
+}
+
+const char* TWindow::GetClassName() { return "TWindow"; }
+
+void TWindow::SetupWindow() {
+    for (TControl* c : children) c->Create();
+}
+
+void TWindow::Paint(TDC&, PaintInfo&) {}
+
+bool TWindow::Create() {
+    WNDCLASS wc{};
+    GetWindowClass(wc);
+    frame->setObjectName(QString::fromLatin1(GetClassName()));
+    if (wc.hIcon) frame->setWindowIcon(QIcon(QPixmap::fromImage(wc.hIcon->image)));
+    // The frame keeps its own copy of the image.
+    DestroyIcon(wc.hIcon);
+    frame->move(Attr.X, Attr.Y);
+    frame->resize(Attr.W, Attr.H);
+    SetupWindow();
+    return true;
+}
+
+void TWindow::Show() { frame->show(); }
+
+void TWindow::AssignMenu(const MenuTemplate* menu) {
+    QMenuBar* bar = frame->menuBar();
+    bar->clear();
+    if (!menu) return;
+    for (int p = 0; p < menu->popupCount; ++p) {
+        const MenuPopupTemplate& popup = menu->popups[p];
+        QMenu* m = bar->addMenu(TextFromBytes(popup.text));
+        for (int i = 0; i < popup.itemCount; ++i) {
+            const MenuItemTemplate& item = popup.items[i];
+            if (!item.text) {
+                m->addSeparator();
+                continue;
+            }
+            QAction* a = m->addAction(TextFromBytes(item.text));
+            int command = item.command;
+            QObject::connect(a, &QAction::triggered, a, [this, command] { DispatchCommand(command); });
+        }
+    }
+}
+
+void TWindow::SetCaption(const char* text) { frame->setWindowTitle(TextFromBytes(text)); }
+
+TApplication* TWindow::GetApplication() const { return GetApplicationObject(); }
+
+void TWindow::AddRoute(RouteKind kind, int id, Handler handler, const char* name) {
+    routes.push_back({kind, id, std::move(handler), name});
+}
+
+bool TWindow::Dispatch(RouteKind kind, int id, TMessage& msg) {
+    for (Route& r : routes) {
+        if (r.kind != kind || r.id != id) continue;
+        if (routed.size() >= kRoutedLogLimit) routed.erase(routed.begin(), routed.begin() + kRoutedLogLimit / 2);
+        routed.push_back({kind, id, r.name});
+        r.handler(msg);
+        return true;
+    }
+    return false;
+}
+
+bool TWindow::DispatchCommand(int id) {
+    TMessage msg{0, id, 0};
+    return Dispatch(RouteKind::Command, id, msg);
+}
+
+bool TWindow::DispatchChild(int id, unsigned code) {
+    TMessage msg{0, id, static_cast<long>(code)};
+    return Dispatch(RouteKind::Child, id, msg);
+}
+
+bool TWindow::DispatchMessage(unsigned message, int wParam) {
+    TMessage msg{message, wParam, 0};
+    return Dispatch(RouteKind::Message, static_cast<int>(message), msg);
+}
+
+void TWindow::Activated() {
+    if (FocusChildHandle) {
+        FocusChildHandle->setFocus(Qt::ActiveWindowFocusReason);
+        FocusChildHandle = nullptr;
+    }
+}
+
+void TWindow::Deactivated() {
+    QWidget* f = frame->focusWidget();
+    if (f && client->isAncestorOf(f)) FocusChildHandle = f;
+}

@@ -1,0 +1,138 @@
+// The window base: a top-level window with a menu, a client area that
+// holds the child controls and is painted through Paint, and a message
+// table that routes commands, child notifications and window messages to
+// member handlers of the derived class.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/dc.h"
+#include "platform/menutemplate.h"
+#include "platform/wintypes.h"
+
+class TApplication;
+class TControl;
+class FrameWidget;
+class ClientWidget;
+
+struct TMessage {
+    unsigned Message;  // window message number; 0 for commands and notifications
+    int WParam;        // command id, child id or timer id
+    long LParam;       // notification code for a child
+};
+
+// What a message table entry answers to. Commands and child notifications
+// are separate number spaces: command 107 and child 107 are not the same.
+enum class RouteKind { Command, Child, Message };
+
+struct TRoutedMessage {
+    RouteKind kind;
+    int id;
+    const char* handler;
+};
+
+struct TWindowAttr {
+    int X, Y, W, H;
+    long Style;
+};
+
+struct WNDCLASS {
+    HICON hIcon;
+    HCURSOR hCursor;
+};
+
+class TWindow {
+public:
+    // Top-level windows only: parent is recorded, not used for placement.
+    TWindow(TWindow* parent, const char* title);
+    virtual ~TWindow();
+    TWindow(const TWindow&) = delete;
+    TWindow& operator=(const TWindow&) = delete;
+
+    virtual void GetWindowClass(WNDCLASS& wc);
+    virtual const char* GetClassName();
+    // Called by Create once the screen window exists; the base creates the
+    // child controls' windows.
+    virtual void SetupWindow();
+    // Called for every paint of the client area; dc is clipped to the
+    // invalid region.
+    virtual void Paint(TDC& dc, PaintInfo& ps);
+
+    // Registers the class (GetWindowClass, GetClassName), applies the
+    // creation attributes and runs SetupWindow. The window stays hidden.
+    bool Create();
+    void Show();
+    void AssignMenu(const MenuTemplate* menu);
+    void SetCaption(const char* text);
+    TApplication* GetApplication() const;
+    TWindow* Parent;
+
+    // Client area of the window: the parent of the controls, the target of
+    // InvalidateRect, SetTimer and Paint.
+    HWND HWindow;
+    TWindowAttr Attr;
+    // The child given the focus back when the window is activated again.
+    HWND FocusChildHandle;
+
+    // Route one message through the table; false when no entry takes it.
+    bool DispatchCommand(int id);
+    bool DispatchChild(int id, unsigned code);
+    bool DispatchMessage(unsigned message, int wParam);
+
+    // The messages routed so far, oldest first, for tests to look at.
+    const std::vector<TRoutedMessage>& RoutedMessages() const { return routed; }
+    void ClearRoutedMessages() { routed.clear(); }
+
+protected:
+    // Message table entries, in the order they are added. A handler takes
+    // either no argument or a TMessage&.
+    template <class W, class H>
+    void RouteCommand(int id, H W::*handler, const char* name) {
+        AddRoute(RouteKind::Command, id, Bind<W>(handler), name);
+    }
+    template <class W, class H>
+    void RouteChild(int id, H W::*handler, const char* name) {
+        AddRoute(RouteKind::Child, id, Bind<W>(handler), name);
+    }
+    template <class W, class H>
+    void RouteMessage(unsigned message, H W::*handler, const char* name) {
+        AddRoute(RouteKind::Message, static_cast<int>(message), Bind<W>(handler), name);
+    }
+
+private:
+    friend class TControl;
+    friend class FrameWidget;
+    friend class ClientWidget;
+
+    using Handler = std::function<void(TMessage&)>;
+    struct Route {
+        RouteKind kind;
+        int id;
+        Handler handler;
+        const char* name;
+    };
+
+    template <class W, class H>
+    Handler Bind(H W::*handler) {
+        W* self = static_cast<W*>(this);
+        return [self, handler](TMessage& msg) {
+            if constexpr (std::is_invocable_v<H W::*, W*, TMessage&>)
+                (self->*handler)(msg);
+            else
+                (self->*handler)();
+        };
+    }
+    void AddRoute(RouteKind kind, int id, Handler handler, const char* name);
+    bool Dispatch(RouteKind kind, int id, TMessage& msg);
+    void Activated();
+    void Deactivated();
+
+    FrameWidget* frame;
+    ClientWidget* client;
+    std::vector<TControl*> children;
+    std::vector<Route> routes;
+    std::vector<TRoutedMessage> routed;
+};

@@ -1,0 +1,51 @@
+// The handles, records and constants the window code passes to the
+// platform layer. No Qt here: the viewer sees Qt only through opaque
+// pointers.
+#pragma once
+
+class QWidget;
+class TDC;
+class TBitmap;
+class TIcon;
+
+// A window handle is the widget whose coordinates are the window's client
+// area; null means no window.
+using HWND = QWidget*;
+using HDC = TDC*;
+using HBITMAP = TBitmap*;
+using HICON = TIcon*;
+using HCURSOR = int;
+
+struct POINT {
+    int x, y;
+};
+
+struct RECT {
+    int left, top, right, bottom;
+};
+
+// Results of message boxes and dialogs.
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+// MessageBox flags: one button set, optionally one icon.
+enum : unsigned {
+    MB_OK = 0x0000,
+    MB_YESNO = 0x0004,
+    MB_ICONSTOP = 0x0010,
+    MB_ICONEXCLAMATION = 0x0030,
+};
+
+// Cursors for LoadCursor.
+enum : int { IDC_ARROW = 32512, IDC_WAIT = 32514 };
+
+// GetDeviceCaps indices.
+enum : int { HORZRES = 8, VERTRES = 10 };
+
+// Window messages a message table can route by number.
+enum : unsigned { WM_TIMER = 0x0113 };
+
+// Child notification codes.
+enum : unsigned { BN_CLICKED = 0, SB_ENDSCROLL = 8 };
+
+// File dialog templates: open and save-as.
+enum : int { SD_FILEOPEN = 32512, SD_FILESAVE = 32513 };

@@ -1,0 +1,49 @@
+#include "menu.h"
+
+#include <cstring>
+
+namespace {
+
+const MenuItemTemplate kFileItems[] = {
+    {"&Open...", 102},
+    {"&Save As...", 113},
+    {nullptr, 0},
+    {"E&xit", 101},
+};
+
+const MenuItemTemplate kHelpItems[] = {
+    {"&Help...", 111},
+    {"&Find Errors...", 110},
+    {"&About...", 103},
+};
+
+const MenuPopupTemplate kPopups[] = {
+    {"&File", kFileItems, 4},
+    {"&Help", kHelpItems, 3},
+};
+
+// Keypad Enter counts as Return; both cases of a letter have an entry.
+const AccelEntry kAccels[] = {
+    {AccelKind::VirtKey, VK_UP, 104},
+    {AccelKind::VirtKey, VK_DOWN, 105},
+    {AccelKind::VirtKey, VK_LEFT, 106},
+    {AccelKind::VirtKey, VK_RIGHT, 107},
+    {AccelKind::VirtKey, VK_RETURN, 108},
+    {AccelKind::Char, 'r', 109},
+    {AccelKind::Char, 'R', 109},
+    {AccelKind::Char, 't', 112},
+    {AccelKind::Char, 'T', 112},
+};
+
+}  // namespace
+
+const MenuTemplate ZelMenuTemplate = {"ZelMenu", kPopups, 2};
+const AccelTable ZelAccelTable = {"ACCELTABLE", kAccels, 9};
+
+const MenuTemplate* FindMenuTemplate(const char* name) {
+    return name && std::strcmp(name, ZelMenuTemplate.name) == 0 ? &ZelMenuTemplate : nullptr;
+}
+
+const AccelTable* FindAccelTable(const char* name) {
+    return name && std::strcmp(name, ZelAccelTable.name) == 0 ? &ZelAccelTable : nullptr;
+}

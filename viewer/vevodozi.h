@@ -1,0 +1,110 @@
+// The application object and the main window: nine controls laid out in
+// proportion to the screen, the menu, the keys, and the game store and
+// replay engine the window owns for its whole life.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dataman.h"
+#include "pape.h"
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/window.h"
+#include "platform/winapi.h"
+
+// Module data shared by the window's handlers.
+extern char* lpCommandLine;
+extern short UseCommandLine;
+extern short TimerPending;
+extern char CaptionBuf[180];
+extern char ErrorText[80];
+extern char ErrorList[8000];
+// Row: piece letter's place in "PNBRQK"; column: image variant 1 to 3.
+extern HBITMAP PieceBmpArray[6][3];
+
+// Layout: pixels of the client area. Only SquareSide, BoardSide and
+// StretchedBitmapSide follow the screen; the rest are design values that
+// the window scales itself when it places the controls.
+extern short SquareSide;
+extern short BoardSide;
+extern short BoardCorner_x;
+extern short BoardCorner_y;
+extern short BarWidth;
+extern short BarGap;
+extern short FirstBar_x;
+extern short FirstBar_y;
+extern short TextWindow_x;
+extern short TextWindow_y;
+extern short BitmapSide;
+extern short StretchedBitmapSide;
+
+// Top-left corner of board cell (col, row); 8 gives the edge past the last cell.
+void CornerLocation(short col, short row, POINT* p);
+
+class TZelApp : public TApplication {
+public:
+    TZelApp(const char* name, int& argc, char** argv);
+    void InitInstance() override;
+    void InitMainWindow() override;
+};
+
+class TZelWindow : public TWindow {
+public:
+    TZelWindow(TWindow* parent, const char* title);
+    ~TZelWindow() override;
+
+    void GetWindowClass(WNDCLASS& wc) override;
+    const char* GetClassName() override;
+    void SetupWindow() override;
+    void Paint(TDC& dc, PaintInfo& ps) override;
+
+    // Adapts the layout globals to the screen; the height is not used.
+    void InitDimentions(long width, long height);
+
+    void CMQuit();
+    void CMOpen();
+    void CMSave();
+    void CMHelp();
+    void CMAbout(TMessage& msg);
+    void CMErrors();
+    void HandleMoveBarMsg();
+    void HandleUpKeyMsg();
+    void HandleDownKeyMsg();
+    void HandleLeftKeyMsg();
+    void HandleRightKeyMsg();
+    void HandleEnterKeyMsg();
+    void HandleReverseKeyMsg();
+    void HandleTopKeyMsg();
+    void HandleGameBarMsg();
+    void HandleReverseMsg();
+    void HandleNextGameMsg();
+    void WMTimer(TMessage& msg);
+
+    TScrollBar* MoveBar;
+    TStatic* MoveLabel;
+    TScrollBar* GameBar;
+    TStatic* GameLabel;
+    TStatic* ScoreLabel;
+    TButton* ReverseButton;
+    TButton* NextGameButton;
+    TEdit* GameScore;
+    short Reversed;
+    TStatic* HeaderText;
+    std::string FilePath;
+    // -1 until a file with games is loaded; every navigation handler
+    // returns at once while it is.
+    short LastMove;
+    short KeepLastMove;
+    // The remembered focus child as it was after construction: none.
+    // Giving it the focus takes the focus from every control.
+    HWND SavedFocus;
+    pgnDataMan DataMan;
+    ParseAndPlayEngine Engine;
+    int32_t ScreenWidth;
+    int32_t ScreenHeight;
+    HDC ScreenDC;
+    short GameTextShown;
+    short StartTimer;
+    short TimerId;
+};
