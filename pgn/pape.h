@@ -16,6 +16,10 @@ public:
     // Comments, variations and NAGs between the current token and the next,
     // with CR LF line ends; NUL-terminated, empty when there are none.
     char* comment;
+    char* pGame;                // not owned: the store's movetext
+    char* curtok;               // into tokbuf; null once the tokens are used up
+    int movenum;                // the half-move the next GetNextMove delivers
+    std::vector<char> tokbuf;   // work copy, cut in place
 
     ParseAndPlayEngine();
     ParseAndPlayEngine(const ParseAndPlayEngine&) = delete;
@@ -48,10 +52,6 @@ private:
     char* Cut(const bool* delimiters);
     static char* ScanComments(char* text, char* out);
 
-    char* pGame;
-    char* curtok;
-    int movenum;
-    std::vector<char> tokbuf;
     std::vector<char> commentbuf;   // storage behind comment
     char* scanpos;                  // where the next token search resumes
 };

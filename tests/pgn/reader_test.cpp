@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "pgn_test_files.h"
+#include "pgnreader.h"
+
+namespace {
+
+// The game boundaries worked out one byte at a time, straight from the rules.
+std::vector<std::string> ReferenceSplit(const std::string& file) {
+    std::string text;
+    for (char c : file) {
+        if (c == '\x1a') break;
+        if (c != '\r') text += c;
+    }
+    enum { BEFORE, TAG, QUOTE, MOVES, BRACE } state = BEFORE;
+    std::vector<std::string> games(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        bool space = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f';
+        switch (state) {
+        case BEFORE:
+            if (c == '[')
+                state = TAG;
+            else if (!space)
+                state = c == '{' ? BRACE : MOVES;
+            break;
+        case TAG:
+            if (c == ']') state = BEFORE;
+            if (c == '"') state = QUOTE;
+            break;
+        case QUOTE:
+            if (c == '"' || c == '\n') {
+                state = TAG;
+            } else if (c == '\\' && i + 1 < text.size()) {
+                games.back() += c;
+                c = text[++i];
+                if (c == '\n') state = TAG;
+            }
+            break;
+        case MOVES:
+            if (c == '[') {
+                games.emplace_back();
+                state = TAG;
+            } else if (c == '{') {
+                state = BRACE;
+            }
+            break;
+        case BRACE:
+            if (c == '}') state = MOVES;
+            if (c == '[' && text[i - 1] == '\n') {
+                games.emplace_back();
+                state = TAG;
+            }
+            break;
+        }
+        games.back() += c;
+    }
+    return games;
+}
+
+std::vector<std::string> ReadAll(PgnReader& reader) {
+    std::vector<std::string> games;
+    char* text;
+    size_t length;
+    while (reader.NextGame(text, length)) {
+        EXPECT_EQ(text[length], '\0');
+        games.emplace_back(text, length);
+    }
+    return games;
+}
+
+// PGN-like noise made of the bytes the splitter cares about, with one
+// game of more than a megabyte so the buffer has to grow.
+std::string RandomPgn(unsigned seed, size_t size) {
+    static const char* const pieces[] = {
+        "[Event \"x\"]\n", "[Site \"a]b\"]\r\n", "[A \"q\\\"]\"]\n", "[B \"open\n", "\n", "\r\n",
+        "1. e4 e5 ",       "{note}",             "{[%clk 0:01:00]}", "{\n[not a tag]}\n",
+        "{open ",          "}",                  "[",                "]",
+        "\"",              "\\",                 " ",                "*\n\n",
+        "\t;x\n",
+    };
+    std::mt19937 rng(seed);
+    std::string out;
+    while (out.size() < size) {
+        size_t k = rng() % (sizeof pieces / sizeof pieces[0]);
+        out += pieces[k];
+        if (rng() % 20000 == 0) out += "{" + std::string(1 << 20, 'y') + "}";
+    }
+    return out;
+}
+
+TEST(Reader, MatchesByteAtATimeSplitting) {
+    TempDir dir;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        std::string bytes = RandomPgn(seed, 3u << 20);
+        if (seed == 3) bytes[bytes.size() - 100000] = '\x1a';
+        if (seed == 4) bytes = std::string(1 << 20, '\r') + bytes;
+        std::string file = dir.Write("r.pgn", bytes);
+        PgnReader reader;
+        ASSERT_TRUE(reader.Open(file.c_str()));
+        EXPECT_EQ(ReadAll(reader), ReferenceSplit(bytes));
+        EXPECT_EQ(reader.Error(), 0);
+        EXPECT_LE(reader.BytesRead(), bytes.size());
+    }
+}
+
+// A pipe hands the reader a few bytes at a time, so every state meets a chunk end.
+TEST(Reader, ReadsAPipeInTinyPieces) {
+    std::string bytes = RandomPgn(7, 200000);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::thread writer([&] {
+        std::mt19937 rng(3);
+        for (size_t at = 0; at < bytes.size();) {
+            size_t n = std::min<size_t>(1 + rng() % 13, bytes.size() - at);
+            ssize_t put = write(fds[1], bytes.data() + at, n);
+            if (put <= 0) break;
+            at += static_cast<size_t>(put);
+        }
+        close(fds[1]);
+    });
+    PgnReader reader;
+    ASSERT_TRUE(reader.OpenFd(fds[0]));
+    std::vector<std::string> games = ReadAll(reader);
+    writer.join();
+    reader.Close();
+    close(fds[0]);
+    EXPECT_EQ(games, ReferenceSplit(bytes));
+}
+
+TEST(Reader, EmptyInputIsOneEmptyGame) {
+    TempDir dir;
+    PgnReader reader;
+    char* text = nullptr;
+    size_t length = 99;
+    EXPECT_FALSE(reader.NextGame(text, length));   // nothing open
+    ASSERT_TRUE(reader.Open(dir.Write("e.pgn", "").c_str()));
+    ASSERT_TRUE(reader.NextGame(text, length));
+    EXPECT_EQ(length, 0u);
+    EXPECT_STREQ(text, "");
+    EXPECT_FALSE(reader.NextGame(text, length));
+    EXPECT_EQ(reader.BytesRead(), 0u);
+}
+
+TEST(Reader, CountsBytesAndReopens) {
+    TempDir dir;
+    const std::string bytes = "[E \"1\"]\r\n1. e4 *\r\n[E \"2\"]\r\n*\r\n";
+    PgnReader reader;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(reader.Open(dir.Write("c.pgn", bytes).c_str()));
+        std::vector<std::string> games = ReadAll(reader);
+        ASSERT_EQ(games.size(), 2u);
+        EXPECT_EQ(games[1], "[E \"2\"]\n*\n");
+        EXPECT_EQ(reader.BytesRead(), bytes.size());
+    }
+}
+
+TEST(Reader, FailsCleanlyOnWhatIsNotAFile) {
+    TempDir dir;
+    PgnReader reader;
+    errno = 0;
+    EXPECT_FALSE(reader.Open((dir.path + "/missing").c_str()));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(reader.Open(dir.path.c_str()));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_FALSE(reader.Open(nullptr));
+    EXPECT_FALSE(reader.OpenFd(-1));
+
+    int fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(reader.OpenFd(fd));
+    std::vector<std::string> games = ReadAll(reader);
+    EXPECT_EQ(games, std::vector<std::string>{""});
+    EXPECT_EQ(reader.Error(), EISDIR);
+    reader.Close();
+    EXPECT_EQ(close(fd), 0);   // Close() left the caller's descriptor open
+}
+
+TEST(Reader, MovetextOffsetFollowsTheTagRules) {
+    const std::pair<std::string, size_t> cases[] = {
+        {"[E \"1\"]\n\n1. e4", 9},
+        {"\n \n1. e4", 3},
+        {"[E \"a]b\"] x", 10},
+        {"[E \"a\\\"]\"] x", 11},
+        {"[E \"open\n] x", 11},
+        {"[E \"1\"]\n", 8},
+        {"", 0},
+        {"{c} 1. e4", 0},
+    };
+    for (const auto& [game, offset] : cases) EXPECT_EQ(MovetextOffset(game.c_str(), game.size()), offset) << game;
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dataman.h"
+#include "diagnose.h"
+#include "pape.h"
+#include "pgn_test_files.h"
+
+namespace {
+
+const char kTwoGames[] =
+    "[Event \"A\"]\n[Site \"B\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n\n"
+    "[Event \"C\"]\n\n1. d4 d5 *\n";
+
+class Store : public ::testing::Test {
+protected:
+    const char* Load(const std::string& bytes) { return store.LoadGames(dir.Write("t.pgn", bytes).c_str()); }
+    std::string Header(int i) { return store.GetpConvertedHeader(i); }
+    std::string Movetext(int i) {
+        const char* m = store.GetpGame(i);
+        return m ? m : "(null)";
+    }
+    TempDir dir;
+    pgnDataMan store;
+};
+
+TEST_F(Store, SplitsGamesAndHeaders) {
+    EXPECT_STREQ(Load(kTwoGames), "0: file loaded");
+    ASSERT_EQ(store.GetGameCount(), 2);
+    EXPECT_STREQ(store.GetpHeader(1),
+                 "[Event \"A\"]\n[Site \"B\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n\n");
+    EXPECT_STREQ(store.GetpHeader(2), "[Event \"C\"]\n\n1. d4 d5 *\n");
+    EXPECT_EQ(Movetext(1), "1. e4 e5 2. Nf3 1-0\n\n");
+    EXPECT_EQ(Header(1), "Event \"A\"\nSite \"B\"\nResult \"1-0\"\n\n");
+    EXPECT_STREQ(store.GetpConvertedGame(1), "1. e4 e5 2. Nf3 1-0\r\n\r\n");
+    EXPECT_EQ(Header(2), "Event \"C\"\n\n");
+}
+
+struct SplitCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> games;   // stored texts in order
+};
+
+const SplitCase kSplitCases[] = {
+    {"no tags", "\n\n1. e4 e5 *\n", {"\n\n1. e4 e5 *\n"}},
+    {"text before the first tag", "; note\n[E \"1\"]\n1. e4 *\n",
+     {"; note\n", "[E \"1\"]\n1. e4 *\n"}},
+    {"CR LF", "[E \"1\"]\r\n\r\n1. e4\r\ne5 *\r\n\r\n[E \"2\"]\r\n*\r\n",
+     {"[E \"1\"]\n\n1. e4\ne5 *\n\n", "[E \"2\"]\n*\n"}},
+    {"Ctrl-Z ends the input", std::string("[E \"1\"]\n1. e4 *\n\x1a[E \"2\"]\n*\n"),
+     {"[E \"1\"]\n1. e4 *\n"}},
+    {"stray CR inside a line", "[E \"1\"]\n1. e\r4 *", {"[E \"1\"]\n1. e4 *"}},
+    {"bracket in a quoted value", "[E \"a]b\"]\n[S \"c[d\"]\n1. e4 *\n[E \"2\"]\n*",
+     {"[E \"a]b\"]\n[S \"c[d\"]\n1. e4 *\n", "[E \"2\"]\n*"}},
+    {"escaped quote", "[E \"say \\\"]\\\"\"]\n1. e4 *\n[E \"2\"]\n*",
+     {"[E \"say \\\"]\\\"\"]\n1. e4 *\n", "[E \"2\"]\n*"}},
+    // A line feed ends a quoted value, so a missing quote costs one line only.
+    {"unclosed quote", "[E \"open\n[S \"x\"]\n1. e4 *\n[E \"2\"]\n*",
+     {"[E \"open\n[S \"x\"]\n1. e4 *\n", "[E \"2\"]\n*"}},
+    {"clock in a comment", "[E \"1\"]\n1. e4 {[%clk 0:03:00]} e5 {[%clk 0:02:59]} *\n[E \"2\"]\n*",
+     {"[E \"1\"]\n1. e4 {[%clk 0:03:00]} e5 {[%clk 0:02:59]} *\n", "[E \"2\"]\n*"}},
+    {"unterminated comment", "[E \"1\"]\n1. e4 {never closed\ne5 [x]\n\n[E \"2\"]\n1. d4 *\n",
+     {"[E \"1\"]\n1. e4 {never closed\ne5 [x]\n\n", "[E \"2\"]\n1. d4 *\n"}},
+    {"bracket in movetext", "1. e4 [x] *\n", {"1. e4 ", "[x] *\n"}},
+    {"comment as first movetext byte", "[E \"1\"]\n{[a]} 1. e4 *\n[E \"2\"]\n*",
+     {"[E \"1\"]\n{[a]} 1. e4 *\n", "[E \"2\"]\n*"}},
+    {"only tags", "[E \"1\"]\n[E \"2\"]\n", {"[E \"1\"]\n[E \"2\"]\n"}},
+    {"NUL bytes pass", std::string("[E \"1\"]\n1. e4\0 *\n[E \"2\"]\n*", 26),
+     {std::string("[E \"1\"]\n1. e4"), "[E \"2\"]\n*"}},
+};
+
+TEST_F(Store, SplitsTheWayTheTableSays) {
+    for (const auto& c : kSplitCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(Load(c.bytes), "0: file loaded");
+        ASSERT_EQ(store.GetGameCount(), static_cast<int>(c.games.size()));
+        for (size_t i = 0; i < c.games.size(); ++i)
+            EXPECT_EQ(store.GetpHeader(static_cast<int>(i) + 1), c.games[i]) << "game " << i + 1;
+    }
+}
+
+TEST_F(Store, ConvertedFormsKeepQuotedBrackets) {
+    Load("[Event \"a]b [c]\"]\r\n[Site \"x\\\"]\"]\r\n\r\n1. e4 {a\r\nb} *\r\n");
+    ASSERT_EQ(store.GetGameCount(), 1);
+    EXPECT_EQ(Header(1), "Event \"a]b [c]\"\nSite \"x\\\"]\"\n\n");
+    EXPECT_STREQ(store.GetpConvertedGame(1), "1. e4 {a\r\nb} *\r\n");
+    // Without tags the header part is the leading whitespace.
+    Load("\n \n1. e4 e5 *\n");
+    EXPECT_EQ(Header(1), "\n \n");
+    EXPECT_EQ(Movetext(1), "1. e4 e5 *\n");
+}
+
+TEST_F(Store, EmptyFileHoldsOneEmptyGame) {
+    EXPECT_STREQ(Load(""), "0: file loaded");
+    ASSERT_EQ(store.GetGameCount(), 1);
+    EXPECT_STREQ(store.GetpHeader(1), "");
+    testing::internal::CaptureStdout();
+    EXPECT_STREQ(store.GetpGame(1), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "warning: empty game");
+    EXPECT_EQ(Header(1), "");
+    EXPECT_STREQ(store.GetpConvertedGame(1), "");
+    // A game of tags only is empty too.
+    Load("[E \"1\"]\n\n");
+    testing::internal::CaptureStdout();
+    EXPECT_STREQ(store.GetpGame(1), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "warning: empty game");
+}
+
+TEST_F(Store, BadGameNumbersGiveNull) {
+    Load(kTwoGames);
+    for (int i : {0, -1, 3, -2147483647 - 1, 2147483647}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(store.GetpHeader(i), nullptr);
+        EXPECT_EQ(store.GetpGame(i), nullptr);
+        EXPECT_EQ(store.GetpConvertedGame(i), nullptr);
+        EXPECT_STREQ(store.GetpConvertedHeader(i), "");
+    }
+}
+
+TEST_F(Store, ReloadReplacesEverything) {
+    Load(kTwoGames);
+    ASSERT_EQ(store.GetGameCount(), 2);
+    Load("[E \"only\"]\n1. c4 *\n");
+    EXPECT_EQ(store.GetGameCount(), 1);
+    EXPECT_EQ(Movetext(1), "1. c4 *\n");
+    EXPECT_EQ(store.GetpHeader(2), nullptr);
+
+    EXPECT_STREQ(store.LoadGames((dir.path + "/missing.pgn").c_str()), "1: cannot open file");
+    EXPECT_EQ(store.GetGameCount(), 0);
+    EXPECT_EQ(store.GetpGame(1), nullptr);
+    EXPECT_STREQ(store.LoadGames(dir.path.c_str()), "1: cannot open file");
+    EXPECT_STREQ(store.LoadGames(""), "1: cannot open file");
+    EXPECT_STREQ(store.LoadGames(nullptr), "1: cannot open file");
+    EXPECT_EQ(store.GetGameCount(), 0);
+}
+
+TEST_F(Store, GetGameStoresFromAFilePosition) {
+    dir.Write("t.pgn", kTwoGames);
+    store.LoadGames((dir.path + "/t.pgn").c_str());
+    EXPECT_STREQ(store.GetGame(1), "0: file loaded");
+    ASSERT_EQ(store.GetGameCount(), 1);
+    EXPECT_EQ(Movetext(1), "1. d4 d5 *\n");
+    EXPECT_STREQ(store.GetGame(2), "3: panic! no games loaded");
+    EXPECT_EQ(store.GetGameCount(), 0);
+}
+
+TEST_F(Store, LongFileNameIsKeptWhole) {
+    std::string name = std::string(120, 'n') + ".pgn";
+    std::string file = dir.Write(name, kTwoGames);
+    EXPECT_STREQ(store.LoadGames(file.c_str()), "0: file loaded");
+    EXPECT_EQ(store.GetGameCount(), 2);
+}
+
+TEST_F(Store, BigGameHeaderAndCommentStayWhole) {
+    std::string header = "[Event \"" + std::string(5000, 'h') + "\"]\n\n";
+    std::string remark(20000, 'c');
+    std::string moves = "1. Nf3 {" + remark + "} Nf6 ";
+    const char* cycle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    int half = 2;
+    while (moves.size() < 100000) {
+        if (half % 2 == 0) moves += std::to_string(half / 2 + 1) + ". ";
+        moves += cycle[half % 4];
+        moves += half % 10 == 0 ? "\n" : " ";
+        ++half;
+    }
+    moves += "*\n";
+    Load(header + moves + "[Event \"next\"]\n*\n");
+    ASSERT_EQ(store.GetGameCount(), 2);
+    EXPECT_EQ(std::string(store.GetpHeader(1)), header + moves);
+    EXPECT_EQ(Header(1), header.substr(1, 5008) + "\n\n");
+    EXPECT_EQ(Movetext(1), moves);
+    std::string converted = store.GetpConvertedGame(1);
+    EXPECT_EQ(converted.size(), moves.size() + std::count(moves.begin(), moves.end(), '\n'));
+
+    ParseAndPlayEngine engine;
+    engine.Reset(store.GetpGame(1));
+    char text[80];
+    EXPECT_EQ(DiagnoseGame(engine, text, sizeof text), nullptr) << text;
+    engine.GetNextMove();
+    EXPECT_EQ(std::string(engine.comment), remark + "\r\n");
+}
+
+TEST_F(Store, ManyTinyGamesAreAllStored) {
+    const int n = 40000;
+    std::string bytes;
+    for (int i = 1; i <= n; ++i) bytes += "[Round \"" + std::to_string(i) + "\"]\n1. e4 *\n\n";
+    EXPECT_STREQ(Load(bytes), "0: file loaded");
+    ASSERT_EQ(store.GetGameCount(), n);
+    EXPECT_EQ(Header(n), "Round \"40000\"\n");
+    EXPECT_EQ(Movetext(n), "1. e4 *\n\n");
+    EXPECT_EQ(Header(7001), "Round \"7001\"\n");
+}
+
+TEST_F(Store, OutOfMemoryKeepsTheGamesBefore) {
+    const std::string game = "[E \"x\"]\n1. e4 *\n\n";   // 18 bytes stored each
+    store.SetStoreLimit(50);
+    EXPECT_STREQ(Load(game + game + game + game), "2: out of memory, file partly loaded");
+    EXPECT_EQ(store.GetGameCount(), 2);
+    EXPECT_EQ(Movetext(2), "1. e4 *\n\n");
+    EXPECT_EQ(store.GetpGame(3), nullptr);
+    store.SetStoreLimit(10);
+    EXPECT_STREQ(Load(game), "2: out of memory, file partly loaded");
+    EXPECT_EQ(store.GetGameCount(), 0);
+}
+
+}  // namespace
