@@ -37,7 +37,9 @@ fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 file=$tmp/real-games.pgn
-(cd "$corpus/real-games" && find . -type f | LC_ALL=C sort | xargs -d '\n' cat) > "$file"
+# A line feed after each file, so that no file's last line runs into the next.
+(cd "$corpus/real-games" && find . -type f | LC_ALL=C sort |
+  while IFS= read -r f; do cat "$f"; echo; done) > "$file"
 bytes=$(stat -c %s "$file")
 
 # Both programs are single-threaded; pinning keeps them on the same core.
