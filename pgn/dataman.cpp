@@ -90,10 +90,7 @@ char* pgnDataMan::GetpGame(int i) {
     char* game = Game(i);
     if (!game) return nullptr;
     char* movetext = game + MovetextOffset(game, std::strlen(game));
-    if (!*movetext) {
-        std::fputs("warning: empty game", stdout);
-        std::fflush(stdout);
-    }
+    if (!*movetext) std::fputs("warning: empty game", stdout);
     return movetext;
 }
 

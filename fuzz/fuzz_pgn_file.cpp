@@ -1,0 +1,80 @@
+// Any bytes as a PGN file: loaded, and every game counted, replayed and diagnosed.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "dataman.h"
+#include "diagnose.h"
+#include "pape.h"
+#include "pgnreader.h"
+
+namespace {
+
+int MemoryFile() {
+    static int fd = memfd_create("fuzz.pgn", 0);
+    if (fd < 0) std::abort();
+    return fd;
+}
+
+}  // namespace
+
+// Empty games print a warning on standard output; keep the fuzzer's log readable.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static pgnDataMan store;
+    static ParseAndPlayEngine engine;
+    int fd = MemoryFile();
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+
+    const char* status = store.LoadGames(path);
+    if (std::strcmp(status, "0: file loaded") != 0) std::abort();
+    int games = store.GetGameCount();
+    if (games < 1) std::abort();
+
+    char text[80];
+    for (int i = 0; i <= games + 1; ++i) {
+        char* movetext = store.GetpGame(i);
+        store.GetpConvertedHeader(i);
+        char* converted = store.GetpConvertedGame(i);
+        if ((i < 1 || i > games) != (movetext == nullptr) || (movetext == nullptr) != (converted == nullptr))
+            std::abort();
+        if (!movetext) continue;
+        engine.Reset(movetext);
+        short err = 0;
+        int count = engine.CountMoves(&err);
+        if (err < 0 || err > 3 || count < 0) std::abort();
+        engine.Reset();
+        for (int step = 0; step < count && engine.GetNextMove(); ++step) engine.GetCurtok();
+        engine.SetPositionToMove(count / 2);
+        engine.SetPositionToMove(count + 1);
+        engine.Reset();
+        engine.FindError();
+        engine.Reset();
+        const char* d = DiagnoseGame(engine, text, sizeof text);
+        if (d && std::strlen(d) >= sizeof text) std::abort();
+        if (std::strcmp(engine.GetCurtok(), "Start") != 0) std::abort();
+    }
+
+    // The reader alone, fed through a descriptor it does not own.
+    PgnReader reader;
+    if (lseek(fd, 0, SEEK_SET) != 0 || !reader.OpenFd(fd)) std::abort();
+    char* game;
+    size_t length;
+    int seen = 0;
+    while (reader.NextGame(game, length)) {
+        if (game[length] != '\0' || MovetextOffset(game, length) > length) std::abort();
+        ++seen;
+    }
+    if (seen != games) std::abort();
+    return 0;
+}
