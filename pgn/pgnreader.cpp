@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr size_t kInitialCapacity = size_t{1} << 20;
@@ -17,6 +21,25 @@ inline bool IsPgnSpace(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// The first byte in [p, e) equal to a, b or c (c may repeat a), or e.
+// The scan works through 16 bytes at a time: most of a PGN file is runs
+// of bytes the splitter does not care about.
+inline char* FindFirstOf(char* p, char* e, char a, char b, char c) {
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
+    while (e - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                                   _mm_cmpeq_epi8(v, vc));
+        if (int bits = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(bits));
+        p += 16;
+    }
+#endif
+    for (; p < e; ++p)
+        if (*p == a || *p == b || *p == c) return p;
+    return e;
+}
+
 // Drops every carriage return from [p, p + n) in place; returns the new length.
 size_t DropCarriageReturns(char* p, size_t n) {
     char* cr = static_cast<char*>(std::memchr(p, '\r', n));
@@ -24,12 +47,25 @@ size_t DropCarriageReturns(char* p, size_t n) {
     char* out = cr;
     char* in = cr + 1;
     char* stop = p + n;
-    while (in < stop) {
-        char* next = static_cast<char*>(std::memchr(in, '\r', stop - in));
-        size_t run = (next ? next : stop) - in;
-        std::memmove(out, in, run);
-        out += run;
-        in += run + 1;
+#if defined(__SSE2__)
+    // Moves the bytes down block by block. A 16-byte store is used only
+    // once 16 carriage returns have gone, so it cannot reach bytes not yet read.
+    const __m128i vcr = _mm_set1_epi8('\r');
+    while (stop - in >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, vcr));
+        size_t keep = bits ? static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits))) : 16;
+        if (in - out >= 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        else
+            std::memmove(out, in, keep);
+        out += keep;
+        in += bits ? keep + 1 : 16;
+    }
+#endif
+    for (; in < stop; ++in) {
+        *out = *in;
+        out += *in != '\r';
     }
     return out - p;
 }
@@ -155,97 +191,82 @@ bool PgnReader::Fill() {
 
 // Advances scan through the bytes held. True when the game ends at scan
 // (a "[" that starts the next game); false when more input is needed.
+// Each state jumps straight to the next one: a switch in a loop costs a
+// hard-to-predict indirect branch at every quote and bracket of a header.
 bool PgnReader::Scan() {
     char* p = buf + scan;
     char* const e = buf + end;
+    State resume = state;
     bool found = false;
-    while (p < e && !found) {
-        switch (state) {
-        case BEFORE_MOVETEXT:
-            while (p < e) {
-                unsigned char c = static_cast<unsigned char>(*p);
-                if (c == '[') {
-                    ++p;
-                    state = IN_TAG;
-                    break;
-                }
-                if (!IsPgnSpace(c)) {
-                    // This byte is the first of the movetext; MOVETEXT looks at it.
-                    state = MOVETEXT;
-                    break;
-                }
-                ++p;
-            }
-            break;
-        case IN_TAG:
-            while (p < e) {
-                char c = *p++;
-                if (c == ']') {
-                    state = BEFORE_MOVETEXT;
-                    break;
-                }
-                if (c == '"') {
-                    state = IN_QUOTE;
-                    break;
-                }
-            }
-            break;
-        case IN_QUOTE:
-            while (p < e) {
-                char c = *p++;
-                if (c == '"' || c == '\n') {
-                    state = IN_TAG;
-                    break;
-                }
-                if (c == '\\') {
-                    state = IN_QUOTE_ESCAPE;
-                    break;
-                }
-            }
-            break;
-        case IN_QUOTE_ESCAPE:
-            // A line feed ends the value even when escaped.
-            state = *p++ == '\n' ? IN_TAG : IN_QUOTE;
-            break;
-        case MOVETEXT: {
-            char* bracket = static_cast<char*>(std::memchr(p, '[', e - p));
-            char* limit = bracket ? bracket : e;
-            char* brace = static_cast<char*>(std::memchr(p, '{', limit - p));
-            if (brace) {
-                p = brace + 1;
-                state = IN_BRACE;
-            } else if (bracket) {
-                p = bracket;
-                found = true;
-            } else {
-                p = e;
-            }
-            break;
-        }
-        case IN_BRACE: {
-            char* close = static_cast<char*>(std::memchr(p, '}', e - p));
-            char* limit = close ? close : e;
-            // Inside a comment only a "[" that starts a line begins a new game,
-            // so one unclosed brace cannot swallow the rest of the file.
-            // p[-1] exists: the "{" stands before p in this game.
-            char* bracket;
-            while ((bracket = static_cast<char*>(std::memchr(p, '[', limit - p))) != nullptr) {
-                if (bracket[-1] == '\n') break;
-                p = bracket + 1;
-            }
-            if (bracket) {
-                p = bracket;
-                found = true;
-            } else if (close) {
-                p = close + 1;
-                state = MOVETEXT;
-            } else {
-                p = e;
-            }
-            break;
-        }
-        }
+    switch (resume) {
+    case BEFORE_MOVETEXT: goto before;
+    case IN_TAG: goto tag;
+    case IN_QUOTE: goto quote;
+    case IN_QUOTE_ESCAPE: goto escape;
+    case MOVETEXT: goto movetext;
+    case IN_BRACE: goto brace;
     }
+before:
+    for (; p < e; ++p) {
+        if (*p == '[') {
+            ++p;
+            goto tag;
+        }
+        // The first other byte is the first of the movetext.
+        if (!IsPgnSpace(static_cast<unsigned char>(*p))) goto movetext;
+    }
+    resume = BEFORE_MOVETEXT;
+    goto out;
+tag:
+    p = FindFirstOf(p, e, ']', '"', '"');
+    if (p == e) {
+        resume = IN_TAG;
+        goto out;
+    }
+    if (*p++ == ']') goto before;
+quote:
+    p = FindFirstOf(p, e, '"', '\n', '\\');
+    if (p == e) {
+        resume = IN_QUOTE;
+        goto out;
+    }
+    if (*p++ != '\\') goto tag;
+escape:
+    if (p == e) {
+        resume = IN_QUOTE_ESCAPE;
+        goto out;
+    }
+    // A line feed ends the value even when escaped.
+    if (*p++ == '\n') goto tag;
+    goto quote;
+movetext:
+    p = FindFirstOf(p, e, '[', '{', '{');
+    resume = MOVETEXT;
+    if (p == e) goto out;
+    if (*p == '[') {
+        found = true;
+        goto out;
+    }
+    ++p;
+brace:
+    // Inside a comment only a "[" that starts a line begins a new game,
+    // so one unclosed brace cannot swallow the rest of the file.
+    // p[-1] exists: the "{" stands before p in this game.
+    p = FindFirstOf(p, e, '}', '[', '[');
+    resume = IN_BRACE;
+    if (p == e) goto out;
+    if (*p == '}') {
+        ++p;
+        goto movetext;
+    }
+    if (p[-1] == '\n') {
+        found = true;
+        goto out;
+    }
+    ++p;
+    goto brace;
+out:
+    state = resume;
     scan = p - buf;
     return found;
 }
