@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 #include "dataman.h"
 #include "diagnose.h"
@@ -18,6 +20,57 @@ int MemoryFile() {
     static int fd = memfd_create("fuzz.pgn", 0);
     if (fd < 0) std::abort();
     return fd;
+}
+
+// The game boundaries worked out one byte at a time, straight from the rules.
+std::vector<std::string> ReferenceSplit(const uint8_t* data, size_t size) {
+    std::string text;
+    for (size_t k = 0; k < size && data[k] != 0x1A; ++k)
+        if (data[k] != '\r') text += static_cast<char>(data[k]);
+    enum { BEFORE, TAG, QUOTE, MOVES, BRACE } state = BEFORE;
+    std::vector<std::string> games(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        bool space = c == ' ' || (c >= '\t' && c <= '\r');
+        switch (state) {
+        case BEFORE:
+            if (c == '[')
+                state = TAG;
+            else if (!space)
+                state = c == '{' ? BRACE : MOVES;
+            break;
+        case TAG:
+            if (c == ']') state = BEFORE;
+            if (c == '"') state = QUOTE;
+            break;
+        case QUOTE:
+            if (c == '"' || c == '\n') {
+                state = TAG;
+            } else if (c == '\\' && i + 1 < text.size()) {
+                games.back() += c;
+                c = text[++i];
+                if (c == '\n') state = TAG;
+            }
+            break;
+        case MOVES:
+            if (c == '[') {
+                games.emplace_back();
+                state = TAG;
+            } else if (c == '{') {
+                state = BRACE;
+            }
+            break;
+        case BRACE:
+            if (c == '}') state = MOVES;
+            if (c == '[' && text[i - 1] == '\n') {
+                games.emplace_back();
+                state = TAG;
+            }
+            break;
+        }
+        games.back() += c;
+    }
+    return games;
 }
 
 }  // namespace
@@ -68,13 +121,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The reader alone, fed through a descriptor it does not own.
     PgnReader reader;
     if (lseek(fd, 0, SEEK_SET) != 0 || !reader.OpenFd(fd)) std::abort();
+    std::vector<std::string> expected = ReferenceSplit(data, size);
     char* game;
     size_t length;
-    int seen = 0;
+    size_t seen = 0;
     while (reader.NextGame(game, length)) {
         if (game[length] != '\0' || MovetextOffset(game, length) > length) std::abort();
+        if (seen >= expected.size() || expected[seen] != std::string(game, length)) std::abort();
         ++seen;
     }
-    if (seen != games) std::abort();
+    if (seen != expected.size() || seen != static_cast<size_t>(games)) std::abort();
     return 0;
 }

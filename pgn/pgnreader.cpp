@@ -1,6 +1,7 @@
 #include "pgnreader.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -39,6 +40,36 @@ inline char* FindFirstOf(char* p, char* e, char a, char b, char c) {
         if (*p == a || *p == b || *p == c) return p;
     return e;
 }
+
+#if defined(__SSE2__)
+// Where the header bytes of a 64-byte window stand, one bit per byte.
+struct HeaderBits {
+    uint64_t open = 0, close = 0, quote = 0, newline = 0, backslash = 0, nonspace = 0;
+};
+
+inline uint64_t Bits(__m128i v, char c) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+}
+
+inline HeaderBits LoadHeaderBits(const char* w) {
+    HeaderBits b;
+    for (int k = 0; k < 4; ++k) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16 * k));
+        int shift = 16 * k;
+        b.open |= Bits(v, '[') << shift;
+        b.close |= Bits(v, ']') << shift;
+        b.quote |= Bits(v, '"') << shift;
+        b.newline |= Bits(v, '\n') << shift;
+        b.backslash |= Bits(v, '\\') << shift;
+        // Whitespace is the space and the bytes 9 to 13.
+        __m128i low = _mm_sub_epi8(v, _mm_set1_epi8(9));
+        __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(low, _mm_set1_epi8(4)), low);
+        __m128i space = _mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+        b.nonspace |= (~static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(space))) & 0xFFFF) << shift;
+    }
+    return b;
+}
+#endif
 
 // Drops every carriage return from [p, p + n) in place; returns the new length.
 size_t DropCarriageReturns(char* p, size_t n) {
@@ -198,13 +229,78 @@ bool PgnReader::Scan() {
     char* const e = buf + end;
     State resume = state;
     bool found = false;
+    if (resume == MOVETEXT) goto movetext;
+    if (resume == IN_BRACE) goto brace;
+#if defined(__SSE2__)
+    // Headers are dense with quotes and brackets. Taking them from bit masks
+    // of 64 bytes at a time keeps each step off the memory loads.
+    if (e - p >= 64) {
+        char* w = p;
+        HeaderBits b = LoadHeaderBits(w);
+        unsigned i = 0;
+        uint64_t m;
+        unsigned j;
+        switch (resume) {
+        case IN_TAG: goto fast_tag;
+        case IN_QUOTE: goto fast_quote;
+        case IN_QUOTE_ESCAPE: goto fast_escape;
+        default: goto fast_before;
+        }
+    next_window:
+        w += 64;
+        i = 0;
+        if (e - w < 64) {
+            p = w;
+            goto slow;
+        }
+        b = LoadHeaderBits(w);
+        switch (resume) {
+        case IN_TAG: goto fast_tag;
+        case IN_QUOTE: goto fast_quote;
+        case IN_QUOTE_ESCAPE: goto fast_escape;
+        default: goto fast_before;
+        }
+    fast_before:
+        resume = BEFORE_MOVETEXT;
+        if (i >= 64) goto next_window;
+        m = b.nonspace & (~uint64_t{0} << i);
+        if (!m) goto next_window;
+        j = static_cast<unsigned>(__builtin_ctzll(m));
+        if (!(b.open >> j & 1)) {
+            p = w + j;
+            goto movetext;
+        }
+        i = j + 1;
+    fast_tag:
+        resume = IN_TAG;
+        if (i >= 64) goto next_window;
+        m = (b.quote | b.close) & (~uint64_t{0} << i);
+        if (!m) goto next_window;
+        j = static_cast<unsigned>(__builtin_ctzll(m));
+        i = j + 1;
+        if (b.close >> j & 1) goto fast_before;
+    fast_quote:
+        resume = IN_QUOTE;
+        if (i >= 64) goto next_window;
+        m = (b.quote | b.newline | b.backslash) & (~uint64_t{0} << i);
+        if (!m) goto next_window;
+        j = static_cast<unsigned>(__builtin_ctzll(m));
+        i = j + 1;
+        if (!(b.backslash >> j & 1)) goto fast_tag;
+    fast_escape:
+        resume = IN_QUOTE_ESCAPE;
+        if (i >= 64) goto next_window;
+        ++i;
+        if (b.newline >> (i - 1) & 1) goto fast_tag;
+        goto fast_quote;
+    }
+slow:
+#endif
     switch (resume) {
-    case BEFORE_MOVETEXT: goto before;
     case IN_TAG: goto tag;
     case IN_QUOTE: goto quote;
     case IN_QUOTE_ESCAPE: goto escape;
-    case MOVETEXT: goto movetext;
-    case IN_BRACE: goto brace;
+    default: goto before;
     }
 before:
     for (; p < e; ++p) {
