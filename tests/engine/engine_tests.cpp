@@ -1,0 +1,560 @@
+#include "dsp.h"
+#include "engine.h"
+#include "position.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace enginetest;
+
+namespace {
+
+// Plays space-separated move texts; the index of the first refused one, or -1.
+int Play(const std::string& moves)
+{
+    std::istringstream in(moves);
+    std::string token;
+    for (int i = 0; in >> token; ++i) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%s", token.c_str());
+        if (!MakeStringMove(buf))
+            return i;
+    }
+    return -1;
+}
+
+short Try(const char* text)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s", text);
+    return MakeStringMove(buf);
+}
+
+short Sq(const char* name) { return static_cast<short>((name[1] - '1') * 8 + (name[0] - 'a')); }
+
+}  // namespace
+
+TEST(Position, InitProgramSetsTheInitialPosition)
+{
+    InitProgram();
+    EXPECT_EQ(board[4], KING);
+    EXPECT_EQ(color[4], WHITE);
+    EXPECT_EQ(board[59], QUEEN);
+    EXPECT_EQ(color[59], BLACK);
+    for (int s = 16; s < 48; ++s) {
+        EXPECT_EQ(board[s], EMPTY);
+        EXPECT_EQ(color[s], NOCOLOR);
+    }
+    EXPECT_EQ(sideToMove, WHITE);
+    EXPECT_EQ(opponent, BLACK);
+    EXPECT_EQ(epSquare, -1);
+
+    const short white[16] = {4, 0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const short black[16] = {60, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 61, 62, 63};
+    EXPECT_EQ(pieceCount[WHITE], 15);
+    EXPECT_EQ(pieceCount[BLACK], 15);
+    EXPECT_TRUE(std::equal(white, white + 16, pieceList[WHITE]));
+    EXPECT_TRUE(std::equal(black, black + 16, pieceList[BLACK]));
+    EXPECT_TRUE(ListsConsistent());
+}
+
+TEST(Position, FrameTables)
+{
+    InitProgram();
+    for (short s = 0; s < 64; ++s)
+        EXPECT_EQ(mailbox[mailIndex[s]], s);
+    EXPECT_EQ(std::count(mailbox, mailbox + 144, -1), 80);
+    EXPECT_EQ(mailbox[mailIndex[7] + 1], -1);
+    EXPECT_EQ(mailbox[mailIndex[0] - 25], -1);
+}
+
+TEST(Position, InitProgramMidGameRestarts)
+{
+    InitProgram();
+    ASSERT_EQ(Play("e4 e5 Ke2 Ke7 Ke1 Nf6"), -1);
+    EXPECT_EQ(kingMoves[WHITE], 2);
+    InitProgram();
+    const Snapshot fresh = Snapshot::Take();
+    EXPECT_EQ(kingMoves[WHITE], 0);
+    EXPECT_EQ(kingMoves[BLACK], 0);
+    EXPECT_EQ(sideToMove, WHITE);
+    InitProgram();
+    EXPECT_TRUE(fresh.SamePosition(Snapshot::Take()));
+}
+
+TEST(Position, KingIsFirstInEveryList)
+{
+    SetFen("K7/8/8/8/8/8/8/pppp3k w - -");
+    EXPECT_EQ(pieceList[WHITE][0], Sq("a8"));
+    EXPECT_EQ(pieceList[BLACK][0], Sq("h1"));
+    EXPECT_EQ(pieceList[BLACK][1], Sq("a1"));
+    EXPECT_EQ(pieceCount[BLACK], 4);
+    EXPECT_TRUE(ListsConsistent());
+}
+
+TEST(Generation, TwentyFirstMoves)
+{
+    InitProgram();
+    ComputeAttacks(WHITE);
+    ComputeAttacks(BLACK);
+    const int n = GenerateMoves(WHITE);
+    std::vector<std::string> got;
+    for (int i = 0; i < n; ++i) {
+        algbrGnu(moveList[i].from, moveList[i].to);
+        got.push_back(mvstr[0]);
+        EXPECT_EQ(moveList[i].flags, 0);
+    }
+    std::sort(got.begin(), got.end());
+    const std::vector<std::string> want = {"a2a3", "a2a4", "b1a3", "b1c3", "b2b3", "b2b4", "c2c3",
+                                           "c2c4", "d2d3", "d2d4", "e2e3", "e2e4", "f2f3", "f2f4",
+                                           "g1f3", "g1h3", "g2g3", "g2g4", "h2h3", "h2h4"};
+    EXPECT_EQ(got, want);
+    for (const auto& text : want) {
+        InitProgram();
+        EXPECT_EQ(Try(text.c_str()), 1) << text;
+    }
+}
+
+TEST(Generation, AttackMapHoldsTheCheapestAttacker)
+{
+    InitProgram();
+    ComputeAttacks(WHITE);
+    EXPECT_EQ(attackMap[WHITE][Sq("e3")], PAWN);
+    EXPECT_EQ(attackMap[WHITE][Sq("f3")], PAWN);
+    EXPECT_EQ(attackMap[WHITE][Sq("h3")], PAWN);
+    EXPECT_EQ(attackMap[WHITE][Sq("a3")], PAWN);
+    EXPECT_EQ(attackMap[WHITE][Sq("d2")], KNIGHT);  // knight, bishop, queen and king all reach d2
+    EXPECT_EQ(attackMap[WHITE][Sq("e4")], 0);
+    EXPECT_EQ(attackMap[WHITE][Sq("a1")], 0);
+}
+
+struct CastleCase {
+    const char* fen;
+    const char* moves;  // played before the text, may be empty
+    const char* text;
+    short ok;
+};
+
+const CastleCase kCastleCases[] = {
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "O-O", 1},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "o-o", 1},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "0-0", 1},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "O-O-O", 1},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "o-o-o", 1},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "0-0-0", 1},
+    {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", "", "O-O", 1},
+    {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", "", "O-O-O", 1},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "e1g1", 0},       // not a form
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "O-0", 0},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "OO", 0},
+    {"r3k2r/8/8/8/8/8/8/R3K1NR w KQkq -", "", "O-O", 0},       // g1 occupied
+    {"r3k2r/8/8/8/8/8/8/R3KB1R w KQkq -", "", "O-O", 0},       // f1 occupied
+    {"r3k1nr/8/8/8/8/8/8/R3K2R b KQkq -", "", "0-0", 0},       // g8 occupied
+    {"r3k2r/8/8/8/8/8/8/RN2K2R w KQkq -", "", "O-O-O", 0},     // b1 occupied
+    {"r3k2r/8/8/8/8/8/8/R1B1K2R w KQkq -", "", "O-O-O", 0},    // c1 occupied
+    {"r3k2r/8/8/8/8/8/8/R2QK2R w KQkq -", "", "O-O-O", 0},     // d1 occupied
+    {"rn2k2r/8/8/8/8/8/8/R3K2R b KQkq -", "", "O-O-O", 0},     // b8 occupied
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "O-O", 1},
+    {"r3k2r/8/8/8/4r3/8/8/R3K2R w KQ -", "", "O-O", 0},        // in check
+    {"r3k2r/8/8/8/4r3/8/8/R3K2R w KQ -", "", "O-O-O", 0},
+    {"r3k2r/8/8/8/5r2/8/8/R3K2R w KQ -", "", "O-O", 0},        // f1 attacked
+    {"r3k2r/8/8/8/6r1/8/8/R3K2R w KQ -", "", "O-O", 0},        // g1 attacked
+    {"r3k2r/8/8/8/3r4/8/8/R3K2R w KQ -", "", "O-O-O", 0},      // d1 attacked
+    {"r3k2r/8/8/8/2r5/8/8/R3K2R w KQ -", "", "O-O-O", 0},      // c1 attacked
+    {"r3k2r/8/8/8/1r6/8/8/R3K2R w KQ -", "", "O-O-O", 1},      // b1 only
+    {"r3k2r/8/8/8/8/8/2p5/R3K2R w KQ -", "", "O-O-O", 0},      // a pawn guards d1
+    {"r3k2r/8/8/8/8/8/p7/R3K2R w KQ -", "", "O-O-O", 1},       // a pawn guards b1
+    {"r3k2r/8/8/8/8/8/7p/R3K2R w KQ -", "", "O-O", 0},         // a pawn guards g1
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "Kf1 Kf8 Ke1 Ke8", "O-O", 0},   // king went and came back
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "Kf1 Kf8 Ke1 Ke8", "O-O-O", 0},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "Rh2 Rh7 Rh1 Rh8", "O-O", 0},   // rook went and came back
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "Rh2 Rh7 Rh1 Rh8", "O-O-O", 1},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "Rh2 Rh7 Rh1 Rh8 O-O-O", "O-O", 0},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "Rb1 Rb8 Ra1 Ra8", "O-O-O", 0},
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "Rb1 Rb8 Ra1 Ra8", "O-O", 1},
+    {"4k2r/7r/8/8/8/8/1B6/4K3 b k -", "", "O-O", 1},
+    {"4k2r/7r/8/8/8/8/1B6/4K3 w k -", "Bxh8 Rxh8 Kd2", "O-O", 0},        // own rook back on a taken corner
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "O-O", "O-O-O", 1},
+};
+
+TEST(Castling, AllowedOrRefused)
+{
+    for (const auto& c : kCastleCases) {
+        SCOPED_TRACE(std::string(c.fen) + " | " + c.moves + " | " + c.text);
+        SetFen(c.fen);
+        ASSERT_EQ(Play(c.moves), -1);
+        const Snapshot before = Snapshot::Take();
+        const short mover = sideToMove;
+        EXPECT_EQ(Try(c.text), c.ok);
+        if (c.ok == 0) {
+            EXPECT_TRUE(std::equal(before.board, before.board + 64, board));
+            EXPECT_TRUE(std::equal(before.color, before.color + 64, color));
+            EXPECT_EQ(sideToMove, mover);
+        }
+        EXPECT_TRUE(ListsConsistent());
+    }
+}
+
+TEST(Castling, MovesKingAndRook)
+{
+    SetFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
+    ASSERT_EQ(Play("O-O O-O-O"), -1);
+    EXPECT_EQ(board[Sq("g1")], KING);
+    EXPECT_EQ(board[Sq("f1")], ROOK);
+    EXPECT_EQ(board[Sq("e1")], EMPTY);
+    EXPECT_EQ(board[Sq("h1")], EMPTY);
+    EXPECT_EQ(board[Sq("c8")], KING);
+    EXPECT_EQ(board[Sq("d8")], ROOK);
+    EXPECT_EQ(board[Sq("a8")], EMPTY);
+    EXPECT_EQ(color[Sq("d8")], BLACK);
+    EXPECT_EQ(kingMoves[WHITE], 0);
+    EXPECT_EQ(cornerMoves[1], 1);
+    EXPECT_EQ(cornerMoves[2], 1);
+    EXPECT_TRUE(ListsConsistent());
+}
+
+// The rook on the corner must be the castling side's own, even where no
+// attack would forbid castling.
+TEST(Castling, TestNeedsOwnRookOnUntouchedCorner)
+{
+    struct Case {
+        const char* fen;
+        short corner;  // to mark as moved, or -1
+        short ok;
+    } const cases[] = {
+        {"4k3/8/8/8/8/8/8/4K2R w K -", -1, 1},
+        {"4k3/8/8/8/8/8/8/4K2r w K -", -1, 0},
+        {"4k3/8/8/8/8/8/8/4K2R w K -", 1, 0},
+        {"4k3/8/8/8/8/8/8/4K2B w K -", -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        SetFen(c.fen);
+        kingMoves[WHITE] = 0;
+        cornerMoves[1] = c.corner == 1 ? 1 : 0;
+        std::fill(attackMap[BLACK], attackMap[BLACK] + 64, 0);
+        EXPECT_EQ(Castling(WHITE, KING_SIDE, CASTLE_TEST), c.ok);
+    }
+}
+
+TEST(EnPassant, SetByTheDoubleStepAndCleared)
+{
+    InitProgram();
+    ASSERT_EQ(Try("e4"), 1);
+    EXPECT_EQ(board[28], PAWN);
+    EXPECT_EQ(color[28], WHITE);
+    EXPECT_EQ(board[12], EMPTY);
+    EXPECT_EQ(color[12], NOCOLOR);
+    EXPECT_EQ(epSquare, 20);
+    EXPECT_EQ(sideToMove, BLACK);
+    ASSERT_EQ(Try("e6"), 1);
+    EXPECT_EQ(epSquare, -1);
+    ASSERT_EQ(Try("d4"), 1);
+    EXPECT_EQ(epSquare, Sq("d3"));
+    ASSERT_EQ(Try("d5"), 1);
+    EXPECT_EQ(epSquare, Sq("d6"));
+}
+
+TEST(EnPassant, CaptureInEveryForm)
+{
+    for (const char* text : {"dxe3", "de", "de3", "d4e3", "fxe3", "fe", "fe3", "f4e3"}) {
+        SCOPED_TRACE(text);
+        SetFen("4k3/8/8/8/3p1p2/8/4P3/4K3 w - -");
+        ASSERT_EQ(Try("e4"), 1);
+        ComputeAttacks(WHITE);
+        ComputeAttacks(BLACK);
+        const int n = GenerateMoves(BLACK);
+        int flagged = 0;
+        for (int i = 0; i < n; ++i)
+            flagged += (moveList[i].flags & FLAG_EP) != 0 && moveList[i].to == 20;
+        EXPECT_EQ(flagged, 2);
+        EXPECT_EQ(Try(text), 1);
+        EXPECT_EQ(board[Sq("e4")], EMPTY);
+        EXPECT_EQ(board[Sq("e3")], PAWN);
+        EXPECT_EQ(color[Sq("e3")], BLACK);
+        EXPECT_EQ(epSquare, -1);
+        EXPECT_EQ(pieceCount[WHITE], 0);
+        EXPECT_TRUE(ListsConsistent());
+    }
+}
+
+TEST(EnPassant, RefusedLaterOrWhenItExposesTheKing)
+{
+    SetFen("4k3/8/8/8/3p4/8/4P3/4K3 w - -");
+    ASSERT_EQ(Play("e4 Kd7 Kd1"), -1);
+    EXPECT_EQ(Try("dxe3"), 0);
+    // Both pawns leave the fourth rank, opening it between rook and king.
+    SetFen("8/8/8/8/k2p3R/8/4P3/4K3 w - -");
+    ASSERT_EQ(Try("e4"), 1);
+    EXPECT_EQ(Try("dxe3"), 0);
+    EXPECT_EQ(board[Sq("e4")], PAWN);
+    EXPECT_EQ(epSquare, -1);  // the candidate was played and taken back
+    EXPECT_EQ(Try("d3"), 1);
+}
+
+struct PromoCase {
+    const char* text;
+    short result;
+    short piece;      // on the target afterwards
+    const char* cut;  // the caller's text afterwards
+};
+
+TEST(Promotion, ChoiceWithAndWithoutSuffix)
+{
+    const PromoCase cases[] = {
+        {"e8=N", 1, KNIGHT, "e8"}, {"e8=n", 1, KNIGHT, "e8"}, {"e8=B", 1, BISHOP, "e8"},
+        {"e8=r", 1, ROOK, "e8"},   {"e8=Q", 1, QUEEN, "e8"},  {"e8", 1, QUEEN, "e8"},
+        {"e8=K", 1, QUEEN, "e8"},  {"e8=P", 1, QUEEN, "e8"},  {"e8=X", 1, QUEEN, "e8"},
+        {"e8=", 1, QUEEN, "e8"},   {"e7e8", 1, QUEEN, "e7e8"}, {"e7e8=R", 1, ROOK, "e7e8"},
+        {"e8Q", 0, EMPTY, "e8Q"},  {"e8=N=Q", 1, KNIGHT, "e8"}, {"=Q", 0, EMPTY, ""},
+        {"Pe8", 0, EMPTY, "Pe8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetFen("k7/4P3/8/8/8/8/8/4K3 w - -");
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%s", c.text);
+        EXPECT_EQ(MakeStringMove(buf), c.result);
+        EXPECT_STREQ(buf, c.cut);
+        EXPECT_EQ(board[Sq("e8")], c.piece);
+        EXPECT_EQ(board[Sq("e7")], c.result ? EMPTY : PAWN);
+    }
+}
+
+TEST(Promotion, CapturingAndBlack)
+{
+    const struct {
+        const char* fen;
+        const char* text;
+        const char* square;
+        short piece;
+    } cases[] = {
+        {"k2r4/4P3/8/8/8/8/8/4K3 w - -", "exd8=N", "d8", KNIGHT},
+        {"k2r4/4P3/8/8/8/8/8/4K3 w - -", "exd8", "d8", QUEEN},
+        {"k2r4/4P3/8/8/8/8/8/4K3 w - -", "ed", "d8", QUEEN},
+        {"k2r4/4P3/8/8/8/8/8/4K3 w - -", "e7d8=b", "d8", BISHOP},
+        {"4k3/8/8/8/8/8/3p4/K7 b - -", "d1=R", "d1", ROOK},
+        {"4k3/8/8/8/8/8/3p4/K7 b - -", "d1=n", "d1", KNIGHT},
+        {"4k3/8/8/8/8/8/3p4/K7 b - -", "d1", "d1", QUEEN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetFen(c.fen);
+        const short mover = sideToMove;
+        EXPECT_EQ(Try(c.text), 1);
+        EXPECT_EQ(board[Sq(c.square)], c.piece);
+        EXPECT_EQ(color[Sq(c.square)], mover);
+        EXPECT_TRUE(ListsConsistent());
+    }
+}
+
+TEST(Promotion, FlaggedAndTakenBack)
+{
+    SetFen("k7/4P3/8/8/8/8/8/4K3 w - -");
+    const Snapshot before = Snapshot::Take();
+    ComputeAttacks(WHITE);
+    ComputeAttacks(BLACK);
+    const int n = GenerateMoves(WHITE);
+    const MoveRecord* promo = nullptr;
+    for (int i = 0; i < n; ++i)
+        if (moveList[i].from == Sq("e7"))
+            promo = &moveList[i];
+    ASSERT_NE(promo, nullptr);
+    const MoveRecord m = *promo;
+    EXPECT_EQ(m.flags, FLAG_PROMOTE);
+    const Captured cap = ApplyMove(WHITE, m);
+    EXPECT_EQ(board[Sq("e8")], QUEEN);
+    RetractMove(WHITE, m, cap);
+    EXPECT_EQ(board[Sq("e7")], PAWN);
+    EXPECT_EQ(board[Sq("e8")], EMPTY);
+    EXPECT_TRUE(before.SamePosition(Snapshot::Take()));
+}
+
+TEST(Legality, PinnedKnightAndGuardedSquares)
+{
+    SetFen("4k3/4r3/8/8/8/8/4N3/4K3 w - -");
+    ComputeAttacks(WHITE);
+    ComputeAttacks(BLACK);
+    int n = GenerateMoves(WHITE);
+    std::vector<MoveRecord> knight;
+    for (int i = 0; i < n; ++i)
+        if (moveList[i].from == Sq("e2"))
+            knight.push_back(moveList[i]);
+    EXPECT_EQ(knight.size(), 6u);
+    for (const auto& m : knight)
+        EXPECT_EQ(LeavesKingCapturable(WHITE, m), 1);
+    EXPECT_EQ(Try("Nc3"), 0);
+    EXPECT_EQ(Try("Kd2"), 1);
+
+    // e4 is guarded only by the pawn on d5.
+    SetFen("4k3/8/8/3p4/8/4K3/8/8 w - -");
+    ComputeAttacks(WHITE);
+    ComputeAttacks(BLACK);
+    n = GenerateMoves(WHITE);
+    const auto e4 = std::find_if(moveList, moveList + n, [](const MoveRecord& m) { return m.to == Sq("e4"); });
+    ASSERT_NE(e4, moveList + n);
+    EXPECT_EQ(LeavesKingCapturable(WHITE, *e4), 1);
+    EXPECT_EQ(Try("Ke4"), 0);
+    EXPECT_EQ(Try("Kd4"), 1);
+}
+
+struct TextCase {
+    const char* fen;  // nullptr: the initial position
+    const char* text;
+    short ok;
+};
+
+const TextCase kTextCases[] = {
+    {nullptr, "e4", 1},      {nullptr, "e2e4", 1},   {nullptr, "Nf3", 1},   {nullptr, "N1f3", 1},
+    {nullptr, "Ngf3", 1},    {nullptr, "Ng1f3", 1},  {nullptr, "g1f3", 1},  {nullptr, "nf3", 0},
+    {nullptr, "Pe4", 0},     {nullptr, "e5", 0},     {nullptr, "Nf3+", 0},  {nullptr, "O-O", 0},
+    {nullptr, "", 0},        {nullptr, "e4!", 0},    {nullptr, "1.e4", 0},  {nullptr, "Nxf3", 0},
+    {nullptr, "E4", 0},      {nullptr, "g1h1", 0},   {nullptr, "Ng1", 0},   {nullptr, "=", 0},
+    {nullptr, "e2-e4", 0},   {nullptr, "Kf1", 0},    {nullptr, "\xff\x01", 0},
+    // Two knights reach d2.
+    {"4k3/8/8/8/8/5N2/8/1N2K3 w - -", "Nd2", 0},
+    {"4k3/8/8/8/8/5N2/8/1N2K3 w - -", "Nbd2", 1},
+    {"4k3/8/8/8/8/5N2/8/1N2K3 w - -", "N1d2", 1},
+    {"4k3/8/8/8/8/5N2/8/1N2K3 w - -", "Nb1d2", 1},
+    {"4k3/8/8/8/8/5N2/8/1N2K3 w - -", "b1d2", 1},
+    {"4k3/8/8/8/8/5N2/8/1N2K3 w - -", "Nfd2", 1},
+    {"4k3/8/8/8/8/5N2/8/1N2K3 w - -", "N3d2", 1},
+    {"4k3/8/8/8/8/5N2/8/1N2K3 w - -", "Nf3d2", 1},
+    {"4k3/8/8/8/8/5N2/8/1N2K3 w - -", "Nb2", 0},
+    // Two rooks on one file.
+    {"4k3/8/8/R7/8/8/8/R3K3 w - -", "Ra3", 0},
+    {"4k3/8/8/R7/8/8/8/R3K3 w - -", "R1a3", 1},
+    {"4k3/8/8/R7/8/8/8/R3K3 w - -", "R5a3", 1},
+    {"4k3/8/8/R7/8/8/8/R3K3 w - -", "Raa3", 0},
+    // Pawn captures need no mark; pieces do.
+    {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - -", "cxd5", 1},
+    {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - -", "exd5", 1},
+    {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - -", "cd5", 1},
+    {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - -", "cd", 1},
+    {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - -", "c4d5", 1},
+    {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - -", "xd5", 0},
+    {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - -", "d5", 0},
+    {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - -", "exd", 0},
+    {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - -", "ce", 0},
+    {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - -", "e.p.", 0},
+    {"4k3/8/8/8/8/5p2/8/4K1N1 w - -", "Nxf3", 1},
+    {"4k3/8/8/8/8/5p2/8/4K1N1 w - -", "Nf3", 0},
+    {"4k3/8/8/8/8/5p2/8/4K1N1 w - -", "g1f3", 1},
+    {"4k3/8/8/8/8/8/8/4K1N1 w - -", "Nxf3", 0},
+    // One pawn with two captures, two pawns with one target.
+    {"4k3/8/8/8/3p4/2P1P3/8/4K3 b - -", "dxe3", 1},
+    {"4k3/8/8/8/3p4/2P1P3/8/4K3 b - -", "dc", 1},
+    {"4k3/8/8/8/8/3p4/2P1P3/4K3 w - -", "cxd3", 1},
+    {"4k3/8/8/8/8/3p4/2P1P3/4K3 w - -", "ed", 1},
+    {"4k3/8/8/8/2p1p3/3P4/8/4K3 b - -", "xd3", 0},
+    {"4k3/8/8/8/2p1p3/3P4/8/4K3 b - -", "d3", 0},
+    {"4k3/8/8/8/2p1p3/3P4/8/4K3 b - -", "exd3", 1},
+};
+
+TEST(MoveText, AcceptedAndRefusedTexts)
+{
+    for (const auto& c : kTextCases) {
+        SCOPED_TRACE(std::string(c.fen ? c.fen : "start") + " | " + c.text);
+        if (c.fen)
+            SetFen(c.fen);
+        else
+            InitProgram();
+        const Snapshot before = Snapshot::Take();
+        EXPECT_EQ(Try(c.text), c.ok);
+        if (c.ok == 0) {
+            EXPECT_TRUE(std::equal(before.board, before.board + 64, board));
+            EXPECT_TRUE(std::equal(before.color, before.color + 64, color));
+            EXPECT_EQ(sideToMove, before.sideToMove);
+            EXPECT_EQ(opponent, before.opponent);
+        } else {
+            EXPECT_EQ(sideToMove, before.opponent);
+        }
+        EXPECT_TRUE(ListsConsistent());
+    }
+}
+
+TEST(MoveText, PinDecidesBetweenKnights)
+{
+    SetFen("4k3/8/2b5/8/8/5N2/8/1N5K w - -");
+    EXPECT_EQ(Try("Nd2"), 1);
+    EXPECT_EQ(board[Sq("b1")], EMPTY);
+    EXPECT_EQ(board[Sq("d2")], KNIGHT);
+    EXPECT_EQ(board[Sq("f3")], KNIGHT);
+}
+
+// A failed call that tested a candidate leaves epSquare cleared; one that
+// matched nothing leaves it alone.
+TEST(MoveText, FailureAndEnPassantState)
+{
+    const struct {
+        const char* text;
+        short ep;
+    } cases[] = {
+        {"Kf7", -1},  // matches, but a rook guards f7
+        {"Kd8", -1},
+        {"Ka1", 20},  // no such move
+        {"Nf3", 20},
+        {"", 20},
+        {"Ke7", -1},  // played
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetFen("4k3/8/8/8/8/8/4P3/3RKR2 w - -");
+        ASSERT_EQ(Try("e4"), 1);
+        const short result = Try(c.text);
+        if (result == 0) {
+            EXPECT_EQ(epSquare, c.ep);
+            EXPECT_EQ(sideToMove, BLACK);
+        } else {
+            EXPECT_EQ(epSquare, -1);
+        }
+    }
+    // Two legal matches: tested, refused, cleared.
+    SetFen("1n2k3/8/5n2/8/8/8/4P3/4K3 w - -");
+    ASSERT_EQ(Try("e4"), 1);
+    EXPECT_EQ(Try("Nd7"), 0);
+    EXPECT_EQ(epSquare, -1);
+    EXPECT_EQ(Try("Nbd7"), 1);
+}
+
+TEST(Notation, CharToPiece)
+{
+    const struct {
+        char ch;
+        short piece;
+    } cases[] = {{'P', 1}, {'p', 1}, {'N', 2}, {'n', 2}, {'B', 3}, {'b', 3}, {'R', 4}, {'r', 4}, {'Q', 5},
+                 {'q', 5}, {'K', 6}, {'k', 6}, {' ', 0}, {'\0', 0}, {'x', 0}, {'1', 0}, {'=', 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CharToPiece(c.ch), c.piece) << c.ch;
+}
+
+TEST(Notation, FiveForms)
+{
+    const struct {
+        const char* fen;
+        short from, to;
+        const char* forms[5];
+    } cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", 255, 0, {"", "o-o", "O-O", "0-0", ""}},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", 0, 255, {"", "o-o-o", "O-O-O", "0-0-0", ""}},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - -", Sq("e2"), Sq("e4"), {"e2e4", "e4", "e4", "", ""}},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - -", Sq("e4"), Sq("d5"), {"e4d5", "ed", "ed5", "exd5", ""}},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - -", Sq("e5"), Sq("d6"), {"e5d6", "ed", "ed6", "exd6", ""}},
+        {"4k3/8/8/8/8/8/8/4K1N1 w - -", Sq("g1"), Sq("f3"), {"g1f3", "Nf3", "N1f3", "Ngf3", "Ng1f3"}},
+        {"4k3/8/8/8/8/5p2/8/4K1N1 w - -", Sq("g1"), Sq("f3"), {"g1f3", "Nxf3", "N1xf3", "Ngxf3", "Ng1xf3"}},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", Sq("e1"), Sq("e2"), {"e1e2", "Ke2", "K1e2", "Kee2", "Ke1e2"}},
+        {"4k3/8/8/8/8/8/3r4/4K3 w - -", Sq("e8"), Sq("d7"), {"e8d7", "Kd7", "K8d7", "Ked7", "Ke8d7"}},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", Sq("e1"), Sq("e1"), {"", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + "-" + std::to_string(c.to));
+        SetFen(c.fen);
+        algbrGnu(c.from, c.to);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_STREQ(mvstr[i], c.forms[i]) << "form " << i;
+    }
+}
