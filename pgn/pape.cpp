@@ -114,8 +114,17 @@ void ParseAndPlayEngine::GetNextToken() {
 }
 
 int ParseAndPlayEngine::PTermToken(char* token) {
-    return std::strcmp(token, "1-0") == 0 || std::strcmp(token, "0-1") == 0 ||
-           std::strcmp(token, "1/2-1/2") == 0 || std::strcmp(token, "*") == 0;
+    // Asked of every token; most moves are ruled out by their first byte.
+    switch (token[0]) {
+    case '*':
+        return token[1] == '\0';
+    case '0':
+        return std::strcmp(token + 1, "-1") == 0;
+    case '1':
+        return std::strcmp(token + 1, "-0") == 0 || std::strcmp(token + 1, "/2-1/2") == 0;
+    default:
+        return 0;
+    }
 }
 
 void ParseAndPlayEngine::FillComment() {
