@@ -1,0 +1,99 @@
+// Half-moves per second of MakeStringMove replaying real games. The corpus
+// directory comes from KAVRIN_CORPUS, else the one beside the source tree.
+#include "corpus_reader.h"
+#include "engine.h"
+#include "reference_rule.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Tokens in fixed slots, so the timed loop copies and plays and does nothing else.
+constexpr size_t kSlot = 16;
+
+struct Corpus {
+    std::vector<char> slots;
+    std::vector<size_t> gameEnds;  // slot index after each game's last token
+    size_t halfMoves = 0;
+};
+
+std::string CorpusDir()
+{
+    if (const char* env = std::getenv("KAVRIN_CORPUS"))
+        return env;
+    return KAVRIN_CORPUS_DIR;
+}
+
+const Corpus& RealGames()
+{
+    static const Corpus corpus = [] {
+        Corpus c;
+        std::vector<std::string> files;
+        const std::filesystem::path dir = std::filesystem::path(CorpusDir()) / "real-games";
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            if (it->path().extension() == ".pgn")
+                files.push_back(it->path().string());
+        std::sort(files.begin(), files.end());
+        for (const auto& f : files) {
+            for (const auto& game : enginetest::ReadGames(f)) {
+                for (const auto& token : game) {
+                    char slot[kSlot] = {};
+                    std::strncpy(slot, token.c_str(), kSlot - 1);
+                    c.slots.insert(c.slots.end(), slot, slot + kSlot);
+                }
+                c.gameEnds.push_back(c.slots.size() / kSlot);
+            }
+        }
+        return c;
+    }();
+    return corpus;
+}
+
+template <short (*Resolve)(char*)>
+void Replay(benchmark::State& state)
+{
+    const Corpus& c = RealGames();
+    if (c.gameEnds.empty()) {
+        state.SkipWithError(("no games under " + CorpusDir() + "/real-games").c_str());
+        return;
+    }
+    size_t played = 0, refused = 0;
+    for (auto _ : state) {
+        size_t slot = 0;
+        for (size_t end : c.gameEnds) {
+            InitProgram();
+            for (; slot < end; ++slot) {
+                char text[kSlot];
+                std::memcpy(text, &c.slots[slot * kSlot], kSlot);
+                if (Resolve(text))
+                    ++played;
+                else
+                    ++refused;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(played + refused));
+    state.counters["games"] = static_cast<double>(c.gameEnds.size());
+    state.counters["refused"] = benchmark::Counter(static_cast<double>(refused), benchmark::Counter::kAvgIterations);
+}
+
+}  // namespace
+
+// items_per_second is half-moves per second.
+BENCHMARK(Replay<MakeStringMove>)->Name("MakeStringMove/real-games")->Unit(benchmark::kMillisecond);
+// The same games through every candidate and every form, as the peer of the run.
+BENCHMARK(Replay<enginetest::ReferenceMakeStringMove>)
+    ->Name("ReferenceRule/real-games")
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
