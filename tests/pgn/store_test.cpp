@@ -8,6 +8,7 @@
 #include "diagnose.h"
 #include "pape.h"
 #include "pgn_test_files.h"
+#include "pgnreader.h"
 
 namespace {
 
@@ -146,6 +147,17 @@ TEST_F(Store, GetGameStoresFromAFilePosition) {
     EXPECT_EQ(Movetext(1), "1. d4 d5 *\n");
     EXPECT_STREQ(store.GetGame(2), "3: panic! no games loaded");
     EXPECT_EQ(store.GetGameCount(), 0);
+}
+
+TEST_F(Store, LoadOneGameReadsIntoTheStoresBuffer) {
+    PgnReader in;
+    ASSERT_TRUE(in.Open(dir.Write("t.pgn", kTwoGames).c_str()));
+    int length = 0;
+    EXPECT_EQ(store.LoadOneGame(in, length), 1);
+    EXPECT_EQ(length, 61);   // the first game and its terminator
+    EXPECT_EQ(store.LoadOneGame(in, length), 1);
+    EXPECT_EQ(length, 25);
+    EXPECT_EQ(store.LoadOneGame(in, length), 0);
 }
 
 TEST_F(Store, LongFileNameIsKeptWhole) {
