@@ -449,8 +449,6 @@ bool SquareAttacked(short s, short by)
 // two arrays only and ask whether the mover's king is then attacked.
 bool KingExposed(short mover, MoveRecord move)
 {
-    if (IsCastle(move))
-        return LeavesKingCapturable(mover, move) != 0;
     const short f = move.from;
     const short t = move.to;
     const short fromPiece = board[f], toPiece = board[t], toColour = color[t];

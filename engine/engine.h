@@ -68,6 +68,8 @@ void ComputeAttacks(short colour);
 int GenerateMoves(short colour);
 void GeneratePieceMoves(short square, short colour);
 void AddMove(short from, short to);
+// Test also needs the wing's rook to be the side's own, on a corner whose
+// cornerMoves count is 0; the caller checks kingMoves.
 short Castling(short colour, CastleSide side, CastleMode mode);
 Captured ApplyMove(short mover, MoveRecord move);
 void RetractMove(short mover, MoveRecord move, Captured captured);
