@@ -16,14 +16,17 @@ char kNoGames[] = "3: panic! no games loaded";
 }  // namespace
 
 pgnDataMan::pgnDataMan()
-    : nGames(0), firstGame(0), nStored(0), readbuf(8000, '\0'), headerbuf(1000, '\0'),
+    : nGames(0), firstGame(0), nStored(0), pGames(nullptr), tableSize(0), readbuf(8000, '\0'),
+      headerbuf(1000, '\0'),
       storeLimit(static_cast<size_t>(-1)), bytesStored(0) {}
 
-pgnDataMan::~pgnDataMan() { ReleaseGames(); }
+pgnDataMan::~pgnDataMan() {
+    ReleaseGames();
+    std::free(pGames);
+}
 
 void pgnDataMan::ReleaseGames() {
-    for (char* game : pGames) std::free(game);
-    pGames.clear();
+    for (int i = 0; i < nStored; ++i) std::free(pGames[i]);
     nGames = 0;
     nStored = 0;
     bytesStored = 0;
@@ -65,8 +68,20 @@ const char* pgnDataMan::GetGame(int first) {
                 outOfMemory = true;
                 break;
             }
+            // The table grows by half, so a big file moves it a few dozen times.
+            if (static_cast<size_t>(nStored) == tableSize) {
+                size_t bigger = tableSize < 1024 ? 1024 : tableSize + tableSize / 2;
+                char** grown = static_cast<char**>(std::realloc(pGames, bigger * sizeof *pGames));
+                if (!grown) {
+                    std::free(block);
+                    outOfMemory = true;
+                    break;
+                }
+                pGames = grown;
+                tableSize = bigger;
+            }
             std::memcpy(block, text, size);
-            pGames.push_back(block);
+            pGames[nStored] = block;
             bytesStored += size;
             ++nStored;
         }

@@ -43,7 +43,8 @@ private:
     int nGames;
     int firstGame;
     int nStored;
-    std::vector<char*> pGames;
+    char** pGames;          // nStored entries used, tableSize allocated
+    size_t tableSize;
     std::vector<char> readbuf;
     std::vector<char> headerbuf;
     std::string filename;
