@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, checks every installed file,
+# then removes them through the install manifest as `make uninstall` does.
+set -euo pipefail
+build=${1:?build dir}
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+fail=0
+expect() {
+  if [[ ! -e "$prefix/$1" ]]; then echo "missing: $1"; fail=1; fi
+}
+expect bin/kavrin-check
+expect share/man/man1/kavrin-check.1
+"$prefix/bin/kavrin-check" --version | grep -qx 'kavrin-check 1.51' || { echo "kavrin-check does not run"; fail=1; }
+if [[ -f "$build/viewer/kavrin" ]]; then
+  expect bin/kavrin
+  expect share/man/man1/kavrin.1
+  expect share/applications/kavrin.desktop
+  expect share/icons/hicolor/32x32/apps/kavrin.png
+  desktop="$prefix/share/applications/kavrin.desktop"
+  grep -qx 'Exec=kavrin %f' "$desktop" || { echo "desktop entry: Exec"; fail=1; }
+  grep -q '^MimeType=.*application/x-chess-pgn' "$desktop" || { echo "desktop entry: MimeType"; fail=1; }
+  png="$prefix/share/icons/hicolor/32x32/apps/kavrin.png"
+  [[ $(head -c 8 "$png" | od -An -tx1 | tr -d ' ') == 89504e470d0a1a0a ]] || { echo "icon is not a PNG"; fail=1; }
+fi
+
+# Uninstall: every file the manifest names goes, and nothing else is left.
+manifest="$build/install_manifest.txt"
+[[ -f "$manifest" ]] || { echo "no install manifest"; exit 1; }
+grep -q "^$prefix/" "$manifest" || { echo "manifest does not name the prefix"; exit 1; }
+xargs -r rm -f < "$manifest"
+left=$(find "$prefix" -type f | wc -l)
+[[ $left -eq 0 ]] || { echo "uninstall left $left files:"; find "$prefix" -type f; fail=1; }
+exit $fail
