@@ -5,9 +5,9 @@
 #include "pape.h"
 
 const char* DiagnoseGame(ParseAndPlayEngine& engine, char* errorText, size_t size) {
+    engine.Reset();
     if (size == 0) return nullptr;
     errorText[0] = '\0';
-    engine.Reset();
     short err = 0;
     int count = engine.CountMoves(&err);
     if (err != 0) {
