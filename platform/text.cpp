@@ -25,12 +25,17 @@ QString FromCp1252(const char* bytes, size_t n) {
 
 }  // namespace
 
-QString TextFromBytes(const char* bytes) {
+QString DecodeBytes(const char* bytes) {
     if (!bytes) return QString();
     size_t n = std::strlen(bytes);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(QByteArrayView(bytes, static_cast<qsizetype>(n)));
     if (utf8.hasError()) text = FromCp1252(bytes, n);
+    return text;
+}
+
+QString TextFromBytes(const char* bytes) {
+    QString text = DecodeBytes(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QChar(u'\r'), QChar(u'\n'));
     return text;

@@ -5,9 +5,11 @@
 #include <QString>
 #include <string>
 
-// Valid UTF-8 is shown as UTF-8; anything else as Windows-1252, so both
-// modern files and older ones show accented names. CR LF, LF and a lone
-// CR all become one line break.
+// Valid UTF-8 is read as UTF-8; anything else as Windows-1252, so both
+// modern files and older ones show accented names. Line ends are kept.
+QString DecodeBytes(const char* bytes);
+
+// DecodeBytes for display: CR LF, LF and a lone CR all become one line break.
 QString TextFromBytes(const char* bytes);
 
 std::string TextToUtf8(const QString& text);

@@ -76,7 +76,7 @@ void PostQuitMessage(int exitCode) {
 bool SetClipboardText(const char* text) {
     QClipboard* clip = QGuiApplication::clipboard();
     if (!clip) return false;
-    clip->setText(TextFromBytes(text));
+    clip->setText(DecodeBytes(text));
     return true;
 }
 
