@@ -287,7 +287,7 @@ void PlatformTest::messageBoxAnswers() {
     QString text, caption;
     int shownIcon = -1;
     bool hasNo = false;
-    OnNextModal([&](QWidget* modal) {
+    OnNextModal answer([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box) return;
         text = box->text();
@@ -331,7 +331,7 @@ void PlatformTest::templateDialogCloses() {
     QRect okRect, okExpected;
     QSize size, sizeExpected;
     bool iconShown = false;
-    OnNextModal([&](QWidget* modal) {
+    OnNextModal answer([&](QWidget* modal) {
         QFontMetrics fm(modal->font());
         int cx = fm.averageCharWidth(), cy = fm.height();
         okExpected = QRect(113 * cx / 4, 6 * cy / 8, 24 * cx / 4, 14 * cy / 8);
@@ -383,7 +383,7 @@ void PlatformTest::fileDialogPath() {
     std::string given = path;
     QStringList filters, selected;
     bool saving = false;
-    OnNextModal([&](QWidget* modal) {
+    OnNextModal answer([&](QWidget* modal) {
         auto* fd = qobject_cast<QFileDialog*>(modal);
         if (!fd) return;
         filters = fd->nameFilters();

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 
@@ -31,20 +30,24 @@ struct WindowFixture {
     TZelWindow* w = nullptr;
 };
 
-// Calls act on the next modal widget as soon as it is up (within 5 s).
-// Arrange this before the step that opens the box.
-inline void OnNextModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal && clock->elapsed() < 5000) return;
-        timer->stop();
-        timer->deleteLater();
-        delete clock;
-        if (modal) act(modal);
-    });
-    timer->start();
-}
+// While it lives, acts on the first modal widget that comes up, once.
+// Make it before the step that opens the box.
+class OnNextModal {
+public:
+    explicit OnNextModal(std::function<void(QWidget*)> act) : act(std::move(act)) {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            timer.stop();
+            this->act(modal);
+        });
+        timer.start();
+    }
+    OnNextModal(const OnNextModal&) = delete;
+    OnNextModal& operator=(const OnNextModal&) = delete;
+
+private:
+    std::function<void(QWidget*)> act;
+    QTimer timer;
+};

@@ -224,7 +224,7 @@ void WindowTest::menuItemsReachTheirHandlers() {
     QCOMPARE(layout, (QStringList{"&File", "&Open...", "&Save As...", "-", "E&xit", "&Help", "&Help...",
                                   "&Find Errors...", "&About..."}));
     // A later step's handler may open a box; close whatever comes up.
-    OnNextModal([](QWidget* modal) { modal->close(); });
+    OnNextModal answer([](QWidget* modal) { modal->close(); });
     QAction* action = FindAction(f.Frame(), item);
     QVERIFY(action);
     f.w->ClearRoutedMessages();
