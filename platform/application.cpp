@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QWidget>
 
 #include "platform/dialog.h"
@@ -35,6 +36,8 @@ protected:
         TWindow* main = app->MainWindow;
         if (!main || !app->HAccTable) return false;
         if (static_cast<QWidget*>(obj)->window() != main->HWindow->window()) return false;
+        // A menu bar opened from the keyboard reads the arrows itself.
+        if (qobject_cast<QMenuBar*>(obj)) return false;
         auto* key = static_cast<QKeyEvent*>(e);
         QByteArray text = key->text().toUtf8();
         int command = TApplication::TranslateKey(app->HAccTable, key->key(),
@@ -61,6 +64,7 @@ TApplication::TApplication(const char* name, int& argc, char** argv)
 
 TApplication::~TApplication() {
     delete MainWindow;
+    MainWindow = nullptr;
     qApp->removeEventFilter(filter);
     delete filter;
     if (theApplication == this) theApplication = nullptr;

@@ -49,6 +49,7 @@ private slots:
     void menuItemsReachTheirHandlers();
     void keysReachCommandsFromTheEdit_data();
     void keysReachCommandsFromTheEdit();
+    void keysWorkWithNoFocusedControl();
     void commandsAndChildrenAreSeparate();
     void barsReportToTheirHandlers();
     void timerReachesWMTimer();
@@ -286,6 +287,25 @@ void WindowTest::keysReachCommandsFromTheEdit() {
     QCOMPARE(f.w->RoutedMessages().size(), size_t(1));
     // The key went to the window, not to the edit control.
     QCOMPARE(plain->textCursor().position(), cursorBefore);
+}
+
+// After SetFocus(null), as the handlers leave it, keys reach the window itself.
+void WindowTest::keysWorkWithNoFocusedControl() {
+    WindowFixture f;
+    f.Frame()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.Frame()));
+    SetFocus(f.w->GameScore->HWindow);
+    QTRY_COMPARE(QApplication::focusWidget(), f.w->GameScore->HWindow);
+    SetFocus(f.w->SavedFocus);
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : f.Frame();
+    QVERIFY(!f.w->HWindow->isAncestorOf(target));
+    f.w->ClearRoutedMessages();
+    QTest::keyClick(target, Qt::Key_Down);
+    QTest::keyClick(target, 't');
+    const auto& log = f.w->RoutedMessages();
+    QCOMPARE(log.size(), size_t(2));
+    QCOMPARE(log[0].handler, "HandleDownKeyMsg");
+    QCOMPARE(log[1].handler, "HandleTopKeyMsg");
 }
 
 void WindowTest::commandsAndChildrenAreSeparate() {
