@@ -408,72 +408,6 @@ short LeavesKingCapturable(short mover, MoveRecord move)
 
 namespace {
 
-// Whether a piece of colour by could capture on square s now, by the same
-// rules as the reply-capture scan.
-bool SquareAttacked(short s, short by)
-{
-    const int m = mailIndex[s];
-    for (int d = 0; d < 8; ++d) {
-        int cell = m + dirOffset[d];
-        short t = mailbox[cell];
-        if (t < 0)
-            continue;
-        if (color[t] == by && board[t] == KING)
-            return true;
-        while (t >= 0 && board[t] == EMPTY) {
-            cell += dirOffset[d];
-            t = mailbox[cell];
-        }
-        if (t < 0 || color[t] != by)
-            continue;
-        const short p = board[t];
-        if (p == QUEEN || (d < 4 ? p == ROOK : p == BISHOP))
-            return true;
-    }
-    for (int d = 8; d < 16; ++d) {
-        const short t = mailbox[m + dirOffset[d]];
-        if (t >= 0 && board[t] == KNIGHT && color[t] == by)
-            return true;
-    }
-    // A pawn of colour by captures along its two directions, so it stands one
-    // such step back from s.
-    for (int d = pawnCaptureDir[by]; d <= pawnCaptureDir[by] + 1; ++d) {
-        const short t = mailbox[m - dirOffset[d]];
-        if (t >= 0 && board[t] == PAWN && color[t] == by)
-            return true;
-    }
-    return false;
-}
-
-// The legality test answered without a capture list: play the move on the
-// two arrays only and ask whether the mover's king is then attacked.
-bool KingExposed(short mover, MoveRecord move)
-{
-    const short f = move.from;
-    const short t = move.to;
-    const short fromPiece = board[f], toPiece = board[t], toColour = color[t];
-    short victim = -1;
-    board[t] = fromPiece;
-    color[t] = mover;
-    board[f] = EMPTY;
-    color[f] = NOCOLOR;
-    if (move.flags & FLAG_EP) {
-        victim = t > f ? t - 8 : t + 8;
-        board[victim] = EMPTY;
-        color[victim] = NOCOLOR;
-    }
-    const short kingSquare = fromPiece == KING ? t : pieceList[mover][0];
-    const bool exposed = board[kingSquare] == KING && color[kingSquare] == mover &&
-                         SquareAttacked(kingSquare, opponentOf[mover]);
-    board[f] = fromPiece;
-    color[f] = mover;
-    board[t] = toPiece;
-    color[t] = toColour;
-    if (victim >= 0)
-        PlacePiece(victim, opponentOf[mover], PAWN);
-    return exposed;
-}
-
 // Geometry of each square pair: which movers could step from the first to
 // the second on an empty board. Bit n for piece code n; pawns by colour.
 constexpr unsigned char kWhitePawnBit = 1 << PAWN;
@@ -511,6 +445,134 @@ constexpr ReachTable MakeReachTable()
 }
 
 constexpr ReachTable kReach = MakeReachTable();
+
+// Line directions by square pair: the index into dirOffset of the step from
+// the first square toward the second along a rank, file or diagonal, or -1.
+struct LineTable {
+    signed char dir[64][64];
+};
+
+constexpr LineTable MakeLineTable()
+{
+    LineTable t{};
+    for (int f = 0; f < 64; ++f)
+        for (int to = 0; to < 64; ++to) {
+            const int dr = to / 8 - f / 8, df = to % 8 - f % 8;
+            const int adr = dr < 0 ? -dr : dr, adf = df < 0 ? -df : df;
+            signed char d = -1;
+            if (f != to && (dr == 0 || df == 0 || adr == adf)) {
+                const int sr = dr > 0 ? 1 : dr < 0 ? -1 : 0, sf = df > 0 ? 1 : df < 0 ? -1 : 0;
+                if (sr == 0)
+                    d = sf > 0 ? 0 : 2;
+                else if (sf == 0)
+                    d = sr > 0 ? 1 : 3;
+                else if (sr > 0)
+                    d = sf < 0 ? 4 : 5;
+                else
+                    d = sf > 0 ? 6 : 7;
+            }
+            t.dir[f][to] = d;
+        }
+    return t;
+}
+
+constexpr LineTable kLine = MakeLineTable();
+// dirOffset's first eight steps in square numbers, for walks along a line
+// already known to stay on the board.
+constexpr short kSquareStep[8] = {1, 8, -1, -8, 7, 9, -7, -9};
+
+// Which attackers reach the second square from the first on an empty board,
+// bit n for piece code n; pawns by colour, capture steps only.
+struct AttackTable {
+    unsigned char bits[64][64];
+};
+
+constexpr AttackTable MakeAttackTable()
+{
+    AttackTable t{};
+    for (int f = 0; f < 64; ++f)
+        for (int to = 0; to < 64; ++to) {
+            const int dr = to / 8 - f / 8, df = to % 8 - f % 8;
+            const int adr = dr < 0 ? -dr : dr, adf = df < 0 ? -df : df;
+            unsigned char b = 0;
+            if (f != to) {
+                if ((adr == 1 && adf == 2) || (adr == 2 && adf == 1))
+                    b |= 1 << KNIGHT;
+                if (adr == adf)
+                    b |= (1 << BISHOP) | (1 << QUEEN);
+                if (adr == 0 || adf == 0)
+                    b |= (1 << ROOK) | (1 << QUEEN);
+                if (adr <= 1 && adf <= 1)
+                    b |= 1 << KING;
+                if (dr == 1 && adf == 1)
+                    b |= kWhitePawnBit;
+                if (dr == -1 && adf == 1)
+                    b |= kBlackPawnBit;
+            }
+            t.bits[f][to] = b;
+        }
+    return t;
+}
+
+constexpr AttackTable kAttack = MakeAttackTable();
+
+// Whether a piece of colour by could capture on square s now, by the same
+// rules as the reply-capture scan: its pieces are taken from its list, so a
+// listed square no longer holding that colour (a piece just captured) is
+// passed over. Most pieces are ruled out by one table lookup.
+bool SquareAttacked(short s, short by)
+{
+    const unsigned char pawnBit = by == WHITE ? kWhitePawnBit : kBlackPawnBit;
+    const short* list = pieceList[by];
+    for (int i = 0; i <= pieceCount[by]; ++i) {
+        const short a = list[i];
+        if (color[a] != by)
+            continue;
+        const short p = board[a];
+        const unsigned char need = p == PAWN ? pawnBit : static_cast<unsigned char>(1 << p);
+        if ((kAttack.bits[a][s] & need) == 0)
+            continue;
+        if (!slides[p])
+            return true;
+        const short step = kSquareStep[kLine.dir[a][s]];
+        short x = a + step;
+        while (x != s && board[x] == EMPTY)
+            x += step;
+        if (x == s)
+            return true;
+    }
+    return false;
+}
+
+
+// The legality test answered without a capture list: play the move on the
+// two arrays only and ask whether the mover's king is then attacked.
+bool KingExposed(short mover, MoveRecord move)
+{
+    const short f = move.from;
+    const short t = move.to;
+    const short fromPiece = board[f], toPiece = board[t], toColour = color[t];
+    short victim = -1;
+    board[t] = fromPiece;
+    color[t] = mover;
+    board[f] = EMPTY;
+    color[f] = NOCOLOR;
+    if (move.flags & FLAG_EP) {
+        victim = t > f ? t - 8 : t + 8;
+        board[victim] = EMPTY;
+        color[victim] = NOCOLOR;
+    }
+    const short kingSquare = fromPiece == KING ? t : pieceList[mover][0];
+    const bool exposed = board[kingSquare] == KING && color[kingSquare] == mover &&
+                         SquareAttacked(kingSquare, opponentOf[mover]);
+    board[f] = fromPiece;
+    color[f] = mover;
+    board[t] = toPiece;
+    color[t] = toColour;
+    if (victim >= 0)
+        PlacePiece(victim, opponentOf[mover], PAWN);
+    return exposed;
+}
 
 // Whether the piece on from may move to to by the generator's rules; the
 // flags it would carry go to flags.
