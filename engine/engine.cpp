@@ -640,12 +640,36 @@ bool CastlingExposesKing(short mover, CastleSide side)
     return exposed;
 }
 
-bool Matches(const char* text)
+// Whether text, len bytes ending in the square to, equals one of the forms
+// algbrGnu renders for from..to; decided from the squares and the board
+// without rendering them.
+bool NamesMove(const char* text, size_t len, short from, short to)
 {
-    for (const char* form : mvstr)
-        if (form[0] != '\0' && std::strcmp(form, text) == 0)
-            return true;
-    return false;
+    const char fromFile = static_cast<char>('a' + from % 8);
+    const char fromRank = static_cast<char>('1' + from / 8);
+    if (len == 4 && text[0] == fromFile && text[1] == fromRank)
+        return true;
+    const short p = board[from];
+    if (p == PAWN) {
+        if (from % 8 == to % 8)
+            return len == 2;
+        return text[0] == fromFile && (len == 3 || (len == 4 && text[1] == 'x'));
+    }
+    if (p < KNIGHT || p > KING || text[0] != " PNBRQK"[p])
+        return false;
+    // Letter, origin, capture mark, target: end is where the origin stops.
+    size_t end = len - 2;
+    if (board[to] != EMPTY) {
+        if (end < 2 || text[end - 1] != 'x')
+            return false;
+        --end;
+    }
+    switch (end) {
+    case 1: return true;
+    case 2: return text[1] == fromRank || text[1] == fromFile;
+    case 3: return text[1] == fromFile && text[2] == fromRank;
+    default: return false;
+    }
 }
 
 bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
@@ -717,8 +741,7 @@ short MakeStringMove(char* text)
             unsigned short flags;
             if (!CanReach(from, target, mover, flags))
                 continue;
-            algbrGnu(from, target);
-            if (!Matches(text))
+            if (!NamesMove(text, len, from, target))
                 continue;
             const MoveRecord move{from, target, flags};
             consider(move, KingExposed(mover, move));
