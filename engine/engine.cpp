@@ -705,7 +705,7 @@ short MakeStringMove(char* text)
     // Every form of an ordinary move ends in its target square, except the
     // pawn's two-file form ("ed"); castling has only its own six texts. So
     // the text alone says which candidates could match, and only those are
-    // rendered and compared.
+    // compared.
     if (len == 0)
         return 0;
     const char lead = text[0];
@@ -721,30 +721,57 @@ short MakeStringMove(char* text)
                      CastlingExposesKing(mover, wing));
     } else if (len >= 2 && IsFile(text[len - 2]) && IsRank(text[len - 1])) {
         const short target = static_cast<short>((text[len - 1] - '1') * 8 + (text[len - 2] - 'a'));
-        // A capital opens only the forms of the piece with that letter; a
-        // file letter opens the pawn forms and the coordinate form.
-        short letterPiece = 0;
-        short coordFrom = -1;
-        if (IsFile(lead)) {
-            if (len == 4 && IsRank(text[1]))
-                coordFrom = static_cast<short>((text[1] - '1') * 8 + (lead - 'a'));
-        } else {
-            letterPiece = CharToPiece(lead);
-            if (letterPiece <= PAWN || lead != " PNBRQK"[letterPiece])
-                return 0;
-        }
-        for (int i = 0; i <= pieceCount[mover]; ++i) {
-            const short from = pieceList[mover][i];
-            const short p = board[from];
-            if (letterPiece != 0 ? p != letterPiece : (p != PAWN && from != coordFrom))
-                continue;
+        auto tryFrom = [&](short from) {
             unsigned short flags;
-            if (!CanReach(from, target, mover, flags))
-                continue;
-            if (!NamesMove(text, len, from, target))
-                continue;
+            if (!CanReach(from, target, mover, flags) || !NamesMove(text, len, from, target))
+                return;
             const MoveRecord move{from, target, flags};
             consider(move, KingExposed(mover, move));
+        };
+        const short* list = pieceList[mover];
+        if (IsFile(lead)) {
+            // A file letter opens the pawn forms and the coordinate form, and
+            // each names the squares its mover can have come from: at most two.
+            // Taking them from the board gives the list's candidates only
+            // while the list holds every square once, as it does under its king.
+            const bool listIsSet = board[list[0]] == KING && color[list[0]] == mover;
+            const short coordFrom =
+                len == 4 && IsRank(text[1]) ? static_cast<short>((text[1] - '1') * 8 + (lead - 'a')) : -1;
+            if (!listIsSet) {
+                for (int i = 0; i <= pieceCount[mover]; ++i)
+                    if (board[list[i]] == PAWN || list[i] == coordFrom)
+                        tryFrom(list[i]);
+            } else {
+                const short back = mover == WHITE ? -8 : 8;
+                short froms[2] = {-1, -1};
+                if (coordFrom >= 0) {
+                    froms[0] = coordFrom;
+                } else if (len == 2) {
+                    froms[0] = target + back;
+                    froms[1] = target + 2 * back;
+                } else if (len == 3 || (len == 4 && text[1] == 'x')) {
+                    const int shift = (lead - 'a') - target % 8;
+                    if (shift == 1 || shift == -1)
+                        froms[0] = static_cast<short>(target + back + shift);
+                }
+                for (const short from : froms) {
+                    if (from < 0 || from >= 64)
+                        continue;
+                    const short i = pieceIndex[from];
+                    if (i < 0 || i > pieceCount[mover] || list[i] != from)
+                        continue;
+                    if (board[from] == PAWN || from == coordFrom)
+                        tryFrom(from);
+                }
+            }
+        } else {
+            // A capital opens only the forms of the piece with that letter.
+            const short letterPiece = CharToPiece(lead);
+            if (letterPiece <= PAWN || lead != " PNBRQK"[letterPiece])
+                return 0;
+            for (int i = 0; i <= pieceCount[mover]; ++i)
+                if (board[list[i]] == letterPiece)
+                    tryFrom(list[i]);
         }
     } else if (len == 2 && IsFile(text[0]) && IsFile(text[1])) {
         const int shift = text[1] - text[0];
