@@ -68,18 +68,60 @@ void SetPawnDirs(short colour)
 
 bool OnBoard(int cell) { return mailbox[cell] >= 0; }
 
-}  // namespace
+// The frame tables and the start position's state, worked out once at
+// compile time by the same steps InitProgram and ResetGameState describe.
+struct StartTables {
+    short mailIndex[64];
+    short mailbox[144];
+    short board[64];
+    short color[64];
+    short pieceList[3][16];
+    short pieceCount[3];
+    short pieceIndex[64];
+};
 
-void InitProgram()
+constexpr StartTables MakeStartTables()
 {
+    StartTables t{};
     for (short r = 0; r < 8; ++r)
         for (short f = 0; f < 8; ++f)
-            mailIndex[8 * r + f] = 26 + 12 * r + f;
-    for (short& cell : mailbox)
+            t.mailIndex[8 * r + f] = static_cast<short>(26 + 12 * r + f);
+    for (short& cell : t.mailbox)
         cell = -1;
     for (short r = 0; r < 8; ++r)
         for (short f = 0; f < 8; ++f)
-            mailbox[26 + 12 * r + f] = 8 * r + f;
+            t.mailbox[26 + 12 * r + f] = static_cast<short>(8 * r + f);
+    const short backRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
+    for (short f = 0; f < 8; ++f) {
+        t.board[f] = backRank[f];
+        t.color[f] = WHITE;
+        t.board[56 + f] = backRank[f];
+        t.color[56 + f] = BLACK;
+        t.board[8 + f] = PAWN;
+        t.color[8 + f] = WHITE;
+        t.board[48 + f] = PAWN;
+        t.color[48 + f] = BLACK;
+    }
+    for (short s = 0; s < 64; ++s) {
+        const short c = t.color[s];
+        if (c == NOCOLOR)
+            continue;
+        t.pieceIndex[s] = t.board[s] == KING ? 0 : ++t.pieceCount[c];
+        t.pieceList[c][t.pieceIndex[s]] = s;
+    }
+    return t;
+}
+
+constexpr StartTables kStart = MakeStartTables();
+
+}  // namespace
+
+// The tables are copied in whole on every call, so they are right afterwards
+// whatever was written to them before.
+void InitProgram()
+{
+    std::memcpy(mailIndex, kStart.mailIndex, sizeof mailIndex);
+    std::memcpy(mailbox, kStart.mailbox, sizeof mailbox);
     ResetGameState();
 }
 
@@ -91,17 +133,13 @@ void PlacePiece(short square, short colour, short piece)
 
 void SetupStartPosition()
 {
-    static const short backRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
-    for (short s = 0; s < 64; ++s)
-        PlacePiece(s, NOCOLOR, EMPTY);
-    for (short f = 0; f < 8; ++f) {
-        PlacePiece(f, WHITE, backRank[f]);
-        PlacePiece(56 + f, BLACK, backRank[f]);
-        PlacePiece(8 + f, WHITE, PAWN);
-        PlacePiece(48 + f, BLACK, PAWN);
-    }
+    std::memcpy(board, kStart.board, sizeof board);
+    std::memcpy(color, kStart.color, sizeof color);
 }
 
+// The piece lists are copied from the start position's rebuild: both lists
+// in full and pieceIndex of the 32 occupied squares (the others keep whatever
+// they held, as a rebuild leaves them).
 void ResetGameState()
 {
     SetupStartPosition();
@@ -111,7 +149,12 @@ void ResetGameState()
         n = 0;
     sideToMove = WHITE;
     opponent = BLACK;
-    RebuildPieceLists();
+    std::memcpy(pieceList[WHITE], kStart.pieceList[WHITE], sizeof pieceList[WHITE]);
+    std::memcpy(pieceList[BLACK], kStart.pieceList[BLACK], sizeof pieceList[BLACK]);
+    pieceCount[WHITE] = kStart.pieceCount[WHITE];
+    pieceCount[BLACK] = kStart.pieceCount[BLACK];
+    std::memcpy(pieceIndex, kStart.pieceIndex, 16 * sizeof(short));
+    std::memcpy(pieceIndex + 48, kStart.pieceIndex + 48, 16 * sizeof(short));
 }
 
 void RebuildPieceLists()

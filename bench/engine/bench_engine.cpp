@@ -96,4 +96,14 @@ BENCHMARK(Replay<enginetest::ReferenceMakeStringMove>)
     ->Name("ReferenceRule/real-games")
     ->Unit(benchmark::kMillisecond);
 
+// The restart the replay engine makes before every replay from the start.
+void Restart(benchmark::State& state)
+{
+    for (auto _ : state) {
+        InitProgram();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(Restart)->Name("InitProgram");
+
 BENCHMARK_MAIN();

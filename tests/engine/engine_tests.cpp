@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,9 +65,14 @@ TEST(Position, InitProgramSetsTheInitialPosition)
 
 TEST(Position, FrameTables)
 {
+    // Rebuilt on every call, whatever they held.
+    std::fill(mailbox, mailbox + 144, 7);
+    std::fill(mailIndex, mailIndex + 64, 0);
     InitProgram();
-    for (short s = 0; s < 64; ++s)
+    for (short s = 0; s < 64; ++s) {
+        EXPECT_EQ(mailIndex[s], 26 + 12 * (s / 8) + s % 8);
         EXPECT_EQ(mailbox[mailIndex[s]], s);
+    }
     EXPECT_EQ(std::count(mailbox, mailbox + 144, -1), 80);
     EXPECT_EQ(mailbox[mailIndex[7] + 1], -1);
     EXPECT_EQ(mailbox[mailIndex[0] - 25], -1);
@@ -75,10 +81,15 @@ TEST(Position, FrameTables)
 TEST(Position, InitProgramMidGameRestarts)
 {
     InitProgram();
-    ASSERT_EQ(Play("e4 e5 Ke2 Ke7 Ke1 Nf6"), -1);
+    ASSERT_EQ(Play("e4 e5 Ke2 Ke7 Ke1 Nf6 d4 exd4 Qxd4 Nc6"), -1);
     EXPECT_EQ(kingMoves[WHITE], 2);
     InitProgram();
     const Snapshot fresh = Snapshot::Take();
+    // The lists are those a rebuild of the initial position gives.
+    RebuildPieceLists();
+    const Snapshot rebuilt = Snapshot::Take();
+    EXPECT_EQ(std::memcmp(fresh.pieceList, rebuilt.pieceList, sizeof fresh.pieceList), 0);
+    EXPECT_EQ(std::memcmp(fresh.pieceIndex, rebuilt.pieceIndex, sizeof fresh.pieceIndex), 0);
     EXPECT_EQ(kingMoves[WHITE], 0);
     EXPECT_EQ(kingMoves[BLACK], 0);
     EXPECT_EQ(sideToMove, WHITE);
