@@ -50,8 +50,25 @@ bool AllDigits(const char* s) {
 }  // namespace
 
 int PAPE::atoi(const char* s) {
-    long v = std::strtol(s, nullptr, 10);
-    return static_cast<int>(static_cast<unsigned int>(static_cast<unsigned long>(v)));
+    // strtol by hand: it is asked of every move number of every game, and
+    // the library call went through locale checks each time. Out of range
+    // it saturates like strtol before the value is cut to 32 bits.
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+    bool negative = *s == '-';
+    if (*s == '-' || *s == '+') ++s;
+    constexpr unsigned long long kMax = static_cast<unsigned long long>(LONG_MAX);
+    const unsigned long long limit = negative ? kMax + 1 : kMax;
+    unsigned long long v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        unsigned digit = static_cast<unsigned>(*s - '0');
+        if (v > (limit - digit) / 10) {
+            v = limit;
+            break;
+        }
+        v = v * 10 + digit;
+    }
+    if (negative) v = 0 - v;
+    return static_cast<int>(static_cast<unsigned int>(v));
 }
 
 ParseAndPlayEngine::ParseAndPlayEngine()
@@ -114,14 +131,17 @@ void ParseAndPlayEngine::GetNextToken() {
 }
 
 int ParseAndPlayEngine::PTermToken(char* token) {
-    // Asked of every token; most moves are ruled out by their first byte.
-    switch (token[0]) {
+    // Asked of every token; byte by byte, each test stops at the terminator.
+    const char* t = token;
+    switch (t[0]) {
     case '*':
-        return token[1] == '\0';
+        return t[1] == '\0';
     case '0':
-        return std::strcmp(token + 1, "-1") == 0;
+        return t[1] == '-' && t[2] == '1' && t[3] == '\0';
     case '1':
-        return std::strcmp(token + 1, "-0") == 0 || std::strcmp(token + 1, "/2-1/2") == 0;
+        if (t[1] == '-') return t[2] == '0' && t[3] == '\0';
+        return t[1] == '/' && t[2] == '2' && t[3] == '-' && t[4] == '1' && t[5] == '/' && t[6] == '2' &&
+               t[7] == '\0';
     default:
         return 0;
     }

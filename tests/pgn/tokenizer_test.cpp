@@ -123,6 +123,11 @@ TEST(Tokenizer, ResultTokensAreWholeAndExact) {
 TEST(Tokenizer, AtoiReadsLikeAtol) {
     const std::pair<const char*, int> cases[] = {
         {"12", 12}, {" -3", -3}, {"+7x", 7}, {"0-0", 0}, {"x1", 0}, {"", 0}, {"40000", 40000},
+        {"\v\r5", 5}, {"+-5", 0}, {"007", 7},
+        // Past 32 bits the low bits stay; past the range of long it saturates first.
+        {"4294967297", 1}, {"99999999999", 1215752191},
+        {"99999999999999999999", -1}, {"-99999999999999999999", 0},
+        {"9223372036854775807", -1}, {"-9223372036854775808", 0}, {"-4294967295", 1},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(PAPE::atoi(text), value) << text;
 }
