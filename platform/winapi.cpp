@@ -73,6 +73,8 @@ void PostQuitMessage(int exitCode) {
         qApp, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
 }
 
+void ProcessPaintEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
 bool SetClipboardText(const char* text) {
     QClipboard* clip = QGuiApplication::clipboard();
     if (!clip) return false;

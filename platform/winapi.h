@@ -33,6 +33,10 @@ bool KillTimer(HWND window, unsigned id);
 // Ends the message loop once the current message is handled.
 void PostQuitMessage(int exitCode);
 
+// Lets pending paints reach the screen in the middle of a long handler;
+// the user's input waits until the handler has ended.
+void ProcessPaintEvents();
+
 bool SetClipboardText(const char* text);
 std::string GetClipboardText();  // as UTF-8
 void MessageBeep(unsigned type);

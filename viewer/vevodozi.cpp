@@ -11,9 +11,9 @@
 char* lpCommandLine = nullptr;
 short UseCommandLine = 1;
 short TimerPending = 1;
-char CaptionBuf[180] = "";
+std::string CaptionBuf;
 char ErrorText[80] = "";
-char ErrorList[8000] = "";
+std::string ErrorList;
 HBITMAP PieceBmpArray[6][3] = {};
 
 // The design for a 1024 x 768 screen, in this order so each sum sees the

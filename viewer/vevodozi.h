@@ -17,9 +17,10 @@
 extern char* lpCommandLine;
 extern short UseCommandLine;
 extern short TimerPending;
-extern char CaptionBuf[180];
+extern std::string CaptionBuf;
 extern char ErrorText[80];
-extern char ErrorList[8000];
+// Every faulty game's line, however many there are.
+extern std::string ErrorList;
 // Row: piece letter's place in "PNBRQK"; column: image variant 1 to 3.
 extern HBITMAP PieceBmpArray[6][3];
 
@@ -68,6 +69,9 @@ public:
     void CMHelp();
     void CMAbout(TMessage& msg);
     void CMErrors();
+    // The diagnosis of the game Engine holds, in ErrorText; null when it is
+    // sound. Leaves the engine restarted on the same game.
+    const char* FindError();
     void HandleMoveBarMsg();
     void HandleUpKeyMsg();
     void HandleDownKeyMsg();
