@@ -2,6 +2,7 @@
 
 #include "dsp.h"
 
+#include <bit>
 #include <cstring>
 
 short board[64];
@@ -559,22 +560,32 @@ constexpr AttackTable MakeAttackTable()
 
 constexpr AttackTable kAttack = MakeAttackTable();
 
+// The bit of the geometry tables each piece code of each colour needs.
+constexpr unsigned char kNeed[3][8] = {
+    {},
+    {0, kWhitePawnBit, 1 << KNIGHT, 1 << BISHOP, 1 << ROOK, 1 << QUEEN, 1 << KING, 0},
+    {0, kBlackPawnBit, 1 << KNIGHT, 1 << BISHOP, 1 << ROOK, 1 << QUEEN, 1 << KING, 0},
+};
+
 // Whether a piece of colour by could capture on square s now, by the same
 // rules as the reply-capture scan: its pieces are taken from its list, so a
 // listed square no longer holding that colour (a piece just captured) is
 // passed over. Most pieces are ruled out by one table lookup.
 bool SquareAttacked(short s, short by)
 {
-    const unsigned char pawnBit = by == WHITE ? kWhitePawnBit : kBlackPawnBit;
+    // Every piece is looked up without a branch; the few that pass are then
+    // taken in turn.
     const short* list = pieceList[by];
+    const unsigned char* need = kNeed[by];
+    unsigned hits = 0;
     for (int i = 0; i <= pieceCount[by]; ++i) {
         const short a = list[i];
-        if (color[a] != by)
-            continue;
+        const bool hit = (color[a] == by) & ((kAttack.bits[a][s] & need[board[a] & 7]) != 0);
+        hits |= static_cast<unsigned>(hit) << i;
+    }
+    for (; hits != 0; hits &= hits - 1) {
+        const short a = list[std::countr_zero(hits)];
         const short p = board[a];
-        const unsigned char need = p == PAWN ? pawnBit : static_cast<unsigned char>(1 << p);
-        if ((kAttack.bits[a][s] & need) == 0)
-            continue;
         if (!slides[p])
             return true;
         const short step = kSquareStep[kLine.dir[a][s]];
@@ -586,7 +597,6 @@ bool SquareAttacked(short s, short by)
     }
     return false;
 }
-
 
 // The legality test answered without a capture list: play the move on the
 // two arrays only and ask whether the mover's king is then attacked.
@@ -812,9 +822,17 @@ short MakeStringMove(char* text)
             const short letterPiece = CharToPiece(lead);
             if (letterPiece <= PAWN || lead != " PNBRQK"[letterPiece])
                 return 0;
-            for (int i = 0; i <= pieceCount[mover]; ++i)
-                if (board[list[i]] == letterPiece)
-                    tryFrom(list[i]);
+            // The pieces of that kind whose lines meet the target, found
+            // without a branch per piece, then taken in list order.
+            const unsigned char need = static_cast<unsigned char>(1 << letterPiece);
+            unsigned hits = 0;
+            for (int i = 0; i <= pieceCount[mover]; ++i) {
+                const short a = list[i];
+                const bool hit = (board[a] == letterPiece) & ((kReach.bits[a][target] & need) != 0);
+                hits |= static_cast<unsigned>(hit) << i;
+            }
+            for (; hits != 0; hits &= hits - 1)
+                tryFrom(list[std::countr_zero(hits)]);
         }
     } else if (len == 2 && IsFile(text[0]) && IsFile(text[1])) {
         const int shift = text[1] - text[0];
