@@ -196,9 +196,12 @@ void TZelWindow::Paint(TDC&, PaintInfo&) {}
 
 void TZelWindow::CMQuit() { PostQuitMessage(0); }
 
-void TZelWindow::CMHelp() {}
+// Both boxes are static content; the result of running them says nothing.
+void TZelWindow::CMHelp() { GetApplication()->ExecDialog(new TDialog(this, FindDialogTemplate("HelpDialog"))); }
 
-void TZelWindow::CMAbout(TMessage&) {}
+void TZelWindow::CMAbout(TMessage&) {
+    GetApplication()->ExecDialog(new TDialog(this, FindDialogTemplate("AboutDialog")));
+}
 
 #ifndef KAVRIN_NO_MAIN
 // The command line is the program's arguments joined with single blanks,

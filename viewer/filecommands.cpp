@@ -1,0 +1,230 @@
+// The File commands: Open (from the dialog, or once from the command line
+// when the start-up timer fires) and Save As, which copies the opened file.
+#include "filecommands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "fortune.h"
+#include "platform/dialog.h"
+#include "vevodozi.h"
+
+namespace {
+
+const char kNoFileHeader[] = "No .pgn file selected.\nPlease select a game file.";
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd; }
+    // Closes now, so that the caller sees whether the last data reached the file.
+    bool Close() {
+        int f = fd;
+        fd = -1;
+        return f < 0 || ::close(f) == 0;
+    }
+
+private:
+    int fd;
+};
+
+bool WriteAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+ssize_t ReadSome(int fd, char* p, size_t n) {
+    for (;;) {
+        ssize_t r = ::read(fd, p, n);
+        if (r >= 0 || errno != EINTR) return r;
+    }
+}
+
+// The text-mode translation, chunk by chunk; false once a Ctrl-Z ended the input.
+bool Translate(const char* in, size_t n, std::vector<char>& out) {
+    out.clear();
+    for (size_t k = 0; k < n; ++k) {
+        char c = in[k];
+        if (c == '\r') continue;
+        if (c == 26) return false;
+        if (c == '\n') out.push_back('\r');
+        out.push_back(c);
+    }
+    return true;
+}
+
+mode_t NewFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Where the copy goes: a link is followed, so the file it names is
+// replaced and the link stays. False when the target exists and is not a
+// file that may be written.
+bool ResolveTarget(const char* to, std::string& target, struct stat& st, bool& exists) {
+    target = to;
+    exists = false;
+    if (::stat(to, &st) != 0) return errno == ENOENT;
+    if (!S_ISREG(st.st_mode) || ::access(to, W_OK) != 0) return false;
+    exists = true;
+    char resolved[PATH_MAX];
+    if (::realpath(to, resolved)) target = resolved;
+    return true;
+}
+
+}  // namespace
+
+CopyStatus SaveTextCopy(const char* from, const char* to) {
+    Descriptor in(::open(from, O_RDONLY | O_CLOEXEC));
+    struct stat inStat;
+    if (in.Get() < 0 || ::fstat(in.Get(), &inStat) != 0 || S_ISDIR(inStat.st_mode)) return CopyStatus::NoInput;
+
+    std::string target;
+    struct stat st;
+    bool exists = false;
+    if (!ResolveTarget(to, target, st, exists)) return CopyStatus::NoOutput;
+
+    // A hidden name beside the target, so the rename stays in one file system.
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = folder + "." + name + ".XXXXXX";
+    Descriptor out(::mkostemp(temp.data(), O_CLOEXEC));
+    if (out.Get() < 0) return CopyStatus::NoOutput;
+
+    auto fail = [&](CopyStatus status) {
+        out.Close();
+        ::unlink(temp.c_str());
+        return status;
+    };
+    if (exists && ::fchown(out.Get(), st.st_uid, st.st_gid) != 0) {
+        // Only root may give the file to another owner; anyone else keeps it.
+    }
+    if (::fchmod(out.Get(), exists ? (st.st_mode & 07777) : NewFileMode()) != 0)
+        return fail(CopyStatus::WriteFailed);
+
+    std::vector<char> chunk(64 * 1024);
+    std::vector<char> translated;
+    translated.reserve(2 * chunk.size());
+    for (bool more = true; more;) {
+        ssize_t n = ReadSome(in.Get(), chunk.data(), chunk.size());
+        if (n < 0) return fail(CopyStatus::NoInput);
+        if (n == 0) break;
+        more = Translate(chunk.data(), static_cast<size_t>(n), translated);
+        if (!WriteAll(out.Get(), translated.data(), translated.size())) return fail(CopyStatus::WriteFailed);
+    }
+    in.Close();
+    if (::fsync(out.Get()) != 0) return fail(CopyStatus::WriteFailed);
+    if (!out.Close()) {
+        ::unlink(temp.c_str());
+        return CopyStatus::WriteFailed;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return CopyStatus::WriteFailed;
+    }
+    // The new name should survive a crash as well; nothing to report if not.
+    Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) ::fsync(dir.Get());
+    return CopyStatus::Done;
+}
+
+void TZelWindow::CMOpen() {
+    CaptionBuf.clear();
+    if (UseCommandLine == 1 && lpCommandLine && *lpCommandLine) {
+        FilePath = lpCommandLine;
+        UseCommandLine = 0;
+    } else {
+        FilePath = "*.pgn";
+        if (GetApplication()->ExecDialog(new TFileDialog(this, SD_FILEOPEN, FilePath)) != IDOK) return;
+    }
+
+    SetCursor(LoadCursor(IDC_WAIT));
+    const char* status = DataMan.LoadGames(FilePath.c_str());
+    SetCursor(LoadCursor(IDC_ARROW));
+
+    int count = DataMan.GetGameCount();
+    if (count > 0) {
+        LastMove = 0;
+        GameBar->SetRange(1, count);
+        GameBar->SetPosition(1);
+        HandleGameBarMsg();
+    } else {
+        // The store has let the old games go; nothing may point into them.
+        LastMove = -1;
+        KeepLastMove = 0;
+        Engine.Reset(nullptr);
+        InitProgram();
+        MoveBar->SetRange(0, 100);
+        MoveBar->SetPosition(0);
+        GameBar->SetRange(0, 100);
+        GameBar->SetPosition(0);
+        MoveLabel->SetText("   Start");
+        GameLabel->SetText("Game 1");
+        HeaderText->SetText(kNoFileHeader);
+        char* startUp = szStartUpText();
+        GameScore->SetText(startUp);
+        delete[] startUp;
+        GameTextShown = 0;
+        RECT boardArea{0, 0, 10 * SquareSide + 20, 10 * SquareSide + 40};
+        InvalidateRect(HWindow, &boardArea, false);
+    }
+
+    CaptionBuf = "Kavrin  [" + FilePath + "]";
+    SetCaption(CaptionBuf.c_str());
+
+    if (status[0] == '2') {
+        std::string text =
+            "Not enough memory: only the first " + std::to_string(count) + " games were loaded.";
+        MessageBox(HWindow, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void TZelWindow::CMSave() {
+    if (FilePath.empty() || FilePath[0] == '*') return;
+    std::string target = "*.pgn";
+    if (GetApplication()->ExecDialog(new TFileDialog(this, SD_FILESAVE, target)) != IDOK) return;
+
+    SetCursor(LoadCursor(IDC_WAIT));
+    CopyStatus status = SaveTextCopy(FilePath.c_str(), target.c_str());
+    SetCursor(LoadCursor(IDC_ARROW));
+
+    const char* text = nullptr;
+    switch (status) {
+    case CopyStatus::Done: break;
+    case CopyStatus::NoInput: text = "Unable to open input file"; break;
+    case CopyStatus::NoOutput: text = "Unable to open output file"; break;
+    case CopyStatus::WriteFailed: text = "Unable to write output file"; break;
+    }
+    if (text) MessageBox(HWindow, text, "Save File", MB_OK);
+}
+
+void TZelWindow::WMTimer(TMessage&) {
+    if (TimerPending == 0) return;
+    TimerPending = 0;
+    if (!KillTimer(HWindow, 1)) MessageBox(HWindow, "Timer not killed", "sorry", MB_OK);
+    CMOpen();
+}

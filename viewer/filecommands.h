@@ -1,0 +1,17 @@
+// The copy that Save As writes: the opened file in the text form a DOS
+// run-time library gives it, put in place only once it is whole.
+#pragma once
+
+enum class CopyStatus {
+    Done,
+    NoInput,      // the source cannot be opened or read
+    NoOutput,     // no file can be made beside the target, or the target is not a file
+    WriteFailed,  // a write, the flush or the close failed; the target is untouched
+};
+
+// Copies from to to: carriage returns dropped, the first Ctrl-Z ends the
+// input, every line feed written as CR LF. The copy goes to a new file in
+// the target's folder and is renamed over the target once written, synced
+// and closed, so a failure leaves the target as it was and to may name the
+// source itself. An existing target keeps its permissions.
+CopyStatus SaveTextCopy(const char* from, const char* to);
