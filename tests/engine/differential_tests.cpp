@@ -10,8 +10,10 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace enginetest;
 
@@ -68,6 +70,36 @@ constexpr size_t kGames = 60;
 constexpr size_t kGames = 300;
 #endif
 
+// Every text of TextsFor, and the extra ones, through both resolvers in the current position; the
+// first text they disagree on, or nullopt. Leaves the position as it was.
+std::optional<std::string> FirstDisagreement(long& compared, long& accepted,
+                                             const std::vector<std::string>& extra = {})
+{
+    const Snapshot start = Snapshot::Take();
+    static ReferenceCandidates candidates;
+    auto texts = TextsFor();
+    texts.insert(extra.begin(), extra.end());
+    start.Restore();
+    PrepareCandidates(candidates);
+    for (const auto& text : texts) {
+        char fast[16], slow[16];
+        std::snprintf(fast, sizeof fast, "%s", text.c_str());
+        std::snprintf(slow, sizeof slow, "%s", text.c_str());
+        start.Restore();
+        const short a = MakeStringMove(fast);
+        const Snapshot afterFast = Snapshot::Take();
+        start.Restore();
+        const short b = ResolveWith(candidates, slow);
+        const Snapshot afterSlow = Snapshot::Take();
+        start.Restore();
+        ++compared;
+        accepted += a;
+        if (a != b || !afterFast.SamePosition(afterSlow) || std::string(fast) != slow)
+            return "text \"" + text + "\": fast " + std::to_string(a) + " reference " + std::to_string(b);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 TEST(Differential, FastResolverMatchesTheLongWay)
@@ -78,28 +110,9 @@ TEST(Differential, FastResolverMatchesTheLongWay)
     for (size_t g = 0; g < games.size(); ++g) {
         InitProgram();
         for (const auto& token : games[g]) {
-            const Snapshot start = Snapshot::Take();
-            static ReferenceCandidates candidates;
-            const auto texts = TextsFor();
-            start.Restore();
-            PrepareCandidates(candidates);
-            for (const auto& text : texts) {
-                char fast[16], slow[16];
-                std::snprintf(fast, sizeof fast, "%s", text.c_str());
-                std::snprintf(slow, sizeof slow, "%s", text.c_str());
-                start.Restore();
-                const short a = MakeStringMove(fast);
-                const Snapshot afterFast = Snapshot::Take();
-                start.Restore();
-                const short b = ResolveWith(candidates, slow);
-                const Snapshot afterSlow = Snapshot::Take();
-                ++compared;
-                accepted += a;
-                if (a != b || !afterFast.SamePosition(afterSlow) || std::string(fast) != slow) {
-                    ADD_FAILURE() << "game " << g + 1 << " text \"" << text << "\": fast " << a << " reference " << b;
-                    return;
-                }
-                start.Restore();
+            if (const auto fault = FirstDisagreement(compared, accepted)) {
+                ADD_FAILURE() << "game " << g + 1 << " " << *fault;
+                return;
             }
             ++positions;
             char buf[16];
@@ -111,4 +124,39 @@ TEST(Differential, FastResolverMatchesTheLongWay)
     EXPECT_GT(positions, static_cast<long>(kGames) * 60);
     EXPECT_GT(accepted, positions);  // plenty of texts were played, not just refused
     RecordProperty("compared", std::to_string(compared));
+}
+
+// Positions play cannot reach, where the resolver's short cuts must still
+// agree with the long way: a side without a king (its list's first entry
+// is stale and may repeat a square), two kings, more men than the list
+// holds, en passant that uncovers the king, check, pins and promotions.
+TEST(Differential, SetUpPositionsMatchTheLongWay)
+{
+    // Each position with texts for moves its list leaves out.
+    const struct {
+        const char* fen;
+        std::vector<std::string> extra;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4P3 w - -", {}},
+        {"4k3/8/8/8/8/8/8/4N3 w - -", {}},
+        {"4k3/8/8/8/8/8/PPPPPPPP/RNBQ1BNR w - -", {}},
+        {"k7/8/8/8/8/8/8/K6K w - -", {"Kb1", "Kb2", "a1b1"}},
+        {"k7/8/PPPPPPPP/PPPPPPPP/8/8/8/K7 w - -", {"h7", "h6h7"}},
+        {"k7/8/8/8/8/NNNNNNNN/NNNNNNNN/K7 w - -", {"Ng5", "Nhg5", "h3g5", "Nh3g5", "N3g5"}},
+        {"8/8/8/KPp4r/8/8/8/4k3 w - c6", {}},
+        {"8/8/8/8/k1pP3R/8/8/4K3 b - d3", {}},
+        {"4k3/8/8/8/1b6/8/5N2/R3K2R w KQ -", {}},
+        {"r3k2r/8/8/8/8/8/8/R3K1R1 b kq -", {}},
+        {"4k3/4r3/8/8/8/8/4N3/4K3 w - -", {}},
+        {"n1n4k/1P6/8/8/8/8/6p1/K4R1R b - -", {}},
+        {"n1n4k/1P6/8/8/8/8/6p1/K4R1R w - -", {}},
+        {"4k3/8/8/3N4/8/8/8/1N2K3 w - -", {}},
+    };
+    long compared = 0, accepted = 0;
+    for (const auto& c : cases) {
+        SetFen(c.fen);
+        if (const auto fault = FirstDisagreement(compared, accepted, c.extra))
+            ADD_FAILURE() << c.fen << " " << *fault;
+    }
+    EXPECT_GT(accepted, 30);
 }
