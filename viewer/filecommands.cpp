@@ -87,6 +87,7 @@ mode_t NewFileMode() {
 bool ResolveTarget(const char* to, std::string& target, struct stat& st, bool& exists) {
     target = to;
     exists = false;
+    if (target.empty() || target.back() == '/') return false;
     if (::stat(to, &st) != 0) return errno == ENOENT;
     if (!S_ISREG(st.st_mode) || ::access(to, W_OK) != 0) return false;
     exists = true;

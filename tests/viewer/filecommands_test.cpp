@@ -1,0 +1,554 @@
+// Open, Save As and the start-up open as the user meets them: the file
+// named on the command line after the start-up timer, the dialog, the
+// caption, the no-file state, and copies that never cost the original.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <cstring>
+
+#include "engine/engine.h"
+#include "filecommands.h"
+#include "modalscript.h"
+#include "testsupport.h"
+
+namespace {
+
+const char kSix[] =
+    "[Event \"One\"]\n[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n"
+    "[Event \"Two\"]\n\n1. e4 e5 2. Ke3 Nc6 0-1\n\n"
+    "[Event \"Three\"]\n\n1. d4 d5 1/2-1/2\n\n"
+    "[Event \"Four\"]\n\n1. c4 {English} e5 *\n\n"
+    "[Event \"Five\"]\n\n1. e4 e5 2. Nf3\n\n"
+    "[Event \"Six\"]\n\n1. Nf3 Nf6 2. g3 g6 *\n";
+const char kTwo[] =
+    "[Event \"Other\"]\n\n1. d4 Nf6 2. c4 e6 *\n\n"
+    "[Event \"Second\"]\n\n1. b3 *\n";
+const char kNoFileHeader[] = "No .pgn file selected.\nPlease select a game file.";
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Hidden names too, so a temporary file left behind shows.
+QStringList Entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString Caption(const WindowFixture& f) { return f.Frame()->windowTitle(); }
+
+QAction* MenuItem(const WindowFixture& f, const char* text) {
+    for (QAction* a : f.Frame()->findChildren<QAction*>())
+        if (a->text() == QLatin1String(text)) return a;
+    return nullptr;
+}
+
+// The module data starts each test as a fresh program would, except that
+// the start-up timer does nothing unless a test asks for it.
+void FreshStart(std::string* commandLine, bool timerPending = false) {
+    lpCommandLine = commandLine ? commandLine->data() : nullptr;
+    UseCommandLine = 1;
+    TimerPending = timerPending ? 1 : 0;
+}
+
+// Opens path the way the command line does, without waiting for the timer.
+void OpenNamed(WindowFixture& f, std::string& path) {
+    lpCommandLine = path.data();
+    UseCommandLine = 1;
+    f.w->CMOpen();
+}
+
+std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+int RangeMin(TScrollBar* bar) {
+    int lo, hi;
+    bar->GetRange(lo, hi);
+    return lo;
+}
+int RangeMax(TScrollBar* bar) {
+    int lo, hi;
+    bar->GetRange(lo, hi);
+    return hi;
+}
+
+}  // namespace
+
+class FileCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startupTimerOpensCommandLineOnce();
+    void timerThatCannotBeStoppedIsReported();
+    void openFromTheDialog();
+    void cancelKeepsWhatIsShown();
+    void secondOpenReplacesTheGames();
+    void openWithNoGamesGoesBackToNoFile_data();
+    void openWithNoGamesGoesBackToNoFile();
+    void anyBytesOpenWithoutHarm();
+    void partlyLoadedFileIsReported();
+    void copyFollowsTextMode_data();
+    void copyFollowsTextMode();
+    void copyFailuresLeaveNothingBehind();
+    void saveAsThroughTheDialog();
+    void saveAsOntoTheOpenedFile();
+    void saveAsReportsWhatFailed_data();
+    void saveAsReportsWhatFailed();
+    void saveAsWriteFailureKeepsTheTarget();
+};
+
+void FileCommandsTest::startupTimerOpensCommandLineOnce() {
+    QTemporaryDir dir;
+    // The command line is not parsed: a blank is part of the name.
+    QString path = dir.filePath("my games.pgn");
+    QVERIFY(WriteAll(path, kSix));
+    std::string commandLine = Local(path);
+    FreshStart(&commandLine, true);
+    ModalScript script;
+    WindowFixture f;
+    QCOMPARE(Caption(f), QString("Kavrin 1.51"));
+    // The first paint starts the timer; 800 ms later the file is open.
+    QTRY_COMPARE_WITH_TIMEOUT(Caption(f), "Kavrin  [" + path + "]", 5000);
+    QVERIFY(script.Seen().empty());
+    QCOMPARE(f.w->FilePath, commandLine);
+    QCOMPARE(f.w->LastMove, short(0));
+    QCOMPARE(RangeMin(f.w->GameBar), 1);
+    QCOMPARE(RangeMax(f.w->GameBar), 6);
+    QCOMPARE(f.w->GameBar->GetPosition(), 1);
+    QCOMPARE(f.w->MoveLabel->GetText(), std::string("   Start"));
+    QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 1"));
+    QVERIFY(QString::fromStdString(f.w->HeaderText->GetText()).contains("Event \"One\""));
+    QCOMPARE(CaptionBuf, "Kavrin  [" + commandLine + "]");
+
+    // Later timer messages open nothing; a later Open asks.
+    f.w->DispatchMessage(WM_TIMER, 1);
+    QTest::qWait(50);
+    QVERIFY(script.Seen().empty());
+    script.Then(ModalScript::Cancel());
+    MenuItem(f, "&Open...")->trigger();
+    QCOMPARE(script.Seen().size(), size_t(1));
+    QVERIFY(!script.Unexpected());
+    QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
+}
+
+void FileCommandsTest::timerThatCannotBeStoppedIsReported() {
+    QTemporaryDir dir;
+    QString path = dir.filePath("six.pgn");
+    QVERIFY(WriteAll(path, kSix));
+    std::string commandLine = Local(path);
+    FreshStart(&commandLine, true);
+    WindowFixture f;
+    // No paint has run yet: with the flag down no timer is ever started.
+    f.w->StartTimer = 0;
+    ModalScript script;
+    script.Then(ModalScript::Press(QMessageBox::Ok));
+    f.w->DispatchMessage(WM_TIMER, 1);
+    QCOMPARE(script.Seen().size(), size_t(1));
+    QCOMPARE(script.Seen()[0].text, QString("Timer not killed"));
+    QCOMPARE(script.Seen()[0].caption, QString("sorry"));
+    QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
+    QCOMPARE(f.w->LastMove, short(0));
+}
+
+void FileCommandsTest::openFromTheDialog() {
+    QTemporaryDir dir;
+    QString path = dir.filePath("six.pgn");
+    QVERIFY(WriteAll(path, kSix));
+    FreshStart(nullptr);
+    WindowFixture f;
+    QStringList filters;
+    bool opening = false;
+    ModalScript script;
+    script.Then([&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        if (fd) {
+            filters = fd->nameFilters();
+            opening = fd->acceptMode() == QFileDialog::AcceptOpen;
+        }
+        ModalScript::Choose(path)(w);
+    });
+    MenuItem(f, "&Open...")->trigger();
+    QVERIFY(!script.Unexpected());
+    QVERIFY(!filters.isEmpty());
+    QCOMPARE(filters.first(), QString("*.pgn"));
+    QVERIFY(opening);
+    QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
+    QCOMPARE(f.w->FilePath, Local(path));
+    QCOMPARE(RangeMax(f.w->GameBar), 6);
+    QCOMPARE(f.w->MoveLabel->GetText(), std::string("   Start"));
+    QVERIFY(QString::fromStdString(f.w->GameScore->GetText()).contains("Nf3 Nc6"));
+}
+
+void FileCommandsTest::cancelKeepsWhatIsShown() {
+    QTemporaryDir dir;
+    QString path = dir.filePath("six.pgn");
+    QVERIFY(WriteAll(path, kSix));
+    FreshStart(nullptr);
+    WindowFixture f;
+    std::string startText = f.w->GameScore->GetText();
+
+    ModalScript script;
+    script.Then(ModalScript::Cancel());
+    f.w->CMOpen();
+    QCOMPARE(Caption(f), QString("Kavrin 1.51"));
+    QCOMPARE(f.w->LastMove, short(-1));
+    QCOMPARE(f.w->HeaderText->GetText(), std::string(kNoFileHeader));
+    QCOMPARE(f.w->GameScore->GetText(), startText);
+    QCOMPARE(f.w->FilePath, std::string("*.pgn"));
+
+    script.Then(ModalScript::Choose(path));
+    f.w->CMOpen();
+    f.w->GameBar->SetPosition(4);
+    f.w->HandleGameBarMsg();
+    std::string header = f.w->HeaderText->GetText();
+
+    script.Then(ModalScript::Cancel());
+    f.w->CMOpen();
+    QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
+    QCOMPARE(RangeMax(f.w->GameBar), 6);
+    QCOMPARE(f.w->GameBar->GetPosition(), 4);
+    QCOMPARE(f.w->HeaderText->GetText(), header);
+    QCOMPARE(f.w->FilePath, std::string("*.pgn"));
+    // With no file named, Save As asks nothing.
+    f.w->CMSave();
+    QCOMPARE(script.Seen().size(), size_t(3));
+    QVERIFY(!script.Unexpected());
+}
+
+void FileCommandsTest::secondOpenReplacesTheGames() {
+    QTemporaryDir dir;
+    QString first = dir.filePath("six.pgn"), second = dir.filePath("two.pgn");
+    QVERIFY(WriteAll(first, kSix));
+    QVERIFY(WriteAll(second, kTwo));
+    FreshStart(nullptr);
+    WindowFixture f;
+    std::string a = Local(first), b = Local(second);
+    OpenNamed(f, a);
+    f.w->GameBar->SetPosition(5);
+    f.w->HandleGameBarMsg();
+    f.w->MoveBar->SetPosition(2);
+    f.w->HandleMoveBarMsg();
+    OpenNamed(f, b);
+    QCOMPARE(Caption(f), "Kavrin  [" + second + "]");
+    QCOMPARE(RangeMin(f.w->GameBar), 1);
+    QCOMPARE(RangeMax(f.w->GameBar), 2);
+    QCOMPARE(f.w->GameBar->GetPosition(), 1);
+    QCOMPARE(f.w->LastMove, short(0));
+    QCOMPARE(f.w->MoveBar->GetPosition(), 0);
+    QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 1"));
+    QVERIFY(QString::fromStdString(f.w->HeaderText->GetText()).contains("Other"));
+    QVERIFY(QString::fromStdString(f.w->GameScore->GetText()).contains("1. d4 Nf6"));
+}
+
+void FileCommandsTest::openWithNoGamesGoesBackToNoFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");  // null: do not create
+    QTest::newRow("missing file") << "missing.pgn" << QByteArray();
+    QTest::newRow("folder") << "folder.pgn" << QByteArray("folder");
+}
+
+void FileCommandsTest::openWithNoGamesGoesBackToNoFile() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    QString games = dir.filePath("six.pgn"), none = dir.filePath(name);
+    QVERIFY(WriteAll(games, kSix));
+    if (bytes == "folder")
+        QVERIFY(QDir().mkdir(none));
+    else if (!bytes.isNull())
+        QVERIFY(WriteAll(none, bytes));
+    FreshStart(nullptr);
+    WindowFixture f;
+    short initialBoard[64], initialColor[64];
+    std::memcpy(initialBoard, board, sizeof board);
+    std::memcpy(initialColor, color, sizeof color);
+
+    std::string a = Local(games), b = Local(none);
+    OpenNamed(f, a);
+    f.w->GameBar->SetPosition(2);
+    f.w->HandleGameBarMsg();
+    f.w->MoveBar->SetPosition(3);
+    f.w->HandleMoveBarMsg();
+    QVERIFY(std::memcmp(board, initialBoard, sizeof board) != 0);
+
+    ClearInvalidatedRectsForTesting();
+    OpenNamed(f, b);
+    QCOMPARE(Caption(f), "Kavrin  [" + none + "]");
+    QCOMPARE(f.w->LastMove, short(-1));
+    QCOMPARE(RangeMin(f.w->GameBar), 0);
+    QCOMPARE(RangeMax(f.w->GameBar), 100);
+    QCOMPARE(f.w->GameBar->GetPosition(), 0);
+    QCOMPARE(RangeMin(f.w->MoveBar), 0);
+    QCOMPARE(RangeMax(f.w->MoveBar), 100);
+    QCOMPARE(f.w->MoveBar->GetPosition(), 0);
+    QCOMPARE(f.w->MoveLabel->GetText(), std::string("   Start"));
+    QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 1"));
+    QCOMPARE(f.w->HeaderText->GetText(), std::string(kNoFileHeader));
+    QVERIFY(std::memcmp(board, initialBoard, sizeof board) == 0);
+    QVERIFY(std::memcmp(color, initialColor, sizeof color) == 0);
+    bool boardRepainted = false;
+    for (const InvalidatedRect& r : InvalidatedRectsForTesting())
+        if (r.rect.left == 0 && r.rect.top == 0 && r.rect.right >= BoardCorner_x + BoardSide &&
+            r.rect.bottom >= BoardCorner_y + BoardSide)
+            boardRepainted = true;
+    QVERIFY(boardRepainted);
+    // Every handler is quiet again, and Find Errors asks nothing.
+    ModalScript script;
+    f.w->HandleDownKeyMsg();
+    f.w->HandleNextGameMsg();
+    f.w->CMErrors();
+    QCOMPARE(f.w->MoveLabel->GetText(), std::string("   Start"));
+    QVERIFY(script.Seen().empty());
+}
+
+// Whatever the path names, Open ends with a caption and a consistent window.
+void FileCommandsTest::anyBytesOpenWithoutHarm() {
+    QTemporaryDir dir;
+    QByteArray junk;
+    for (int i = 0; i < 20000; ++i) junk.append(char((i * 7919 + 13) % 256));
+    junk.append("[[[]]]\"\"\"{{{((((");
+    QVERIFY(WriteAll(dir.filePath("junk.pgn"), junk));
+    QVERIFY(WriteAll(dir.filePath("brackets.pgn"), QByteArray(5000, '[') + QByteArray(5000, ']')));
+    QString longPath = dir.path();
+    while (longPath.size() < 400) longPath += "/" + QString(60, 'd');
+    QVERIFY(QDir().mkpath(longPath));
+    longPath += "/long.pgn";
+    QVERIFY(WriteAll(longPath, kTwo));
+
+    FreshStart(nullptr);
+    WindowFixture f;
+    for (const QString& path : {dir.path(), dir.filePath("junk.pgn"), dir.filePath("brackets.pgn"), longPath}) {
+        std::string p = Local(path);
+        OpenNamed(f, p);
+        QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
+        int count = f.w->DataMan.GetGameCount();
+        QCOMPARE(f.w->LastMove, short(count > 0 ? 0 : -1));
+        if (count > 0) QCOMPARE(RangeMax(f.w->GameBar), count);
+    }
+    // The long path was read in full: its two games are there.
+    QCOMPARE(f.w->DataMan.GetGameCount(), 2);
+}
+
+void FileCommandsTest::partlyLoadedFileIsReported() {
+    QTemporaryDir dir;
+    QString path = dir.filePath("six.pgn");
+    QVERIFY(WriteAll(path, kSix));
+    FreshStart(nullptr);
+    WindowFixture f;
+    f.w->DataMan.SetStoreLimit(120);
+    ModalScript script;
+    script.Then(ModalScript::Press(QMessageBox::Ok));
+    std::string p = Local(path);
+    OpenNamed(f, p);
+    int count = f.w->DataMan.GetGameCount();
+    QVERIFY(count >= 1 && count < 6);
+    QCOMPARE(script.Seen().size(), size_t(1));
+    QCOMPARE(script.Seen()[0].caption, QString("Open"));
+    QCOMPARE(script.Seen()[0].text,
+             QString("Not enough memory: only the first %1 games were loaded.").arg(count));
+    QCOMPARE(RangeMax(f.w->GameBar), count);
+    QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
+}
+
+void FileCommandsTest::copyFollowsTextMode_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("copy");
+    QTest::newRow("LF") << QByteArray("1. e4 e5\n2. Nf3 *\n") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
+    QTest::newRow("CR LF") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
+    QTest::newRow("Ctrl-Z ends") << QByteArray("1. e4\n\x1a" "2. d4\n") << QByteArray("1. e4\r\n");
+    QTest::newRow("Ctrl-Z first") << QByteArray("\x1a" "1. e4\n") << QByteArray("");
+    QTest::newRow("lone CR dropped") << QByteArray("a\rb\r\r\n") << QByteArray("ab\r\n");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("");
+    QTest::newRow("NUL kept") << QByteArray("a\0b\n", 4) << QByteArray("a\0b\r\n", 5);
+    // Far past one read's worth, a CR LF on every boundary the reads could split.
+    QByteArray big, bigCopy;
+    for (int i = 0; i < 40000; ++i) {
+        big += "1. e4\r\n";
+        bigCopy += "1. e4\r\n";
+    }
+    QTest::newRow("large CR LF") << big << bigCopy;
+    QByteArray tail = big + "x\n\x1a" + big;
+    QTest::newRow("large, Ctrl-Z late") << tail << bigCopy + "x\r\n";
+}
+
+void FileCommandsTest::copyFollowsTextMode() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, copy);
+    QTemporaryDir dir;
+    QString from = dir.filePath("in.pgn"), to = dir.filePath("out.pgn");
+    QVERIFY(WriteAll(from, input));
+    QCOMPARE(SaveTextCopy(Local(from).c_str(), Local(to).c_str()), CopyStatus::Done);
+    QCOMPARE(ReadAll(to), copy);
+    QCOMPARE(Entries(dir.path()), (QStringList{"in.pgn", "out.pgn"}));
+    // A new file gets what the umask leaves of 0666.
+    mode_t mask = umask(0);
+    umask(mask);
+    struct stat st;
+    QCOMPARE(stat(Local(to).c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, 0666 & ~mask);
+}
+
+// Each refusal leaves the folder exactly as it was.
+void FileCommandsTest::copyFailuresLeaveNothingBehind() {
+    QTemporaryDir dir;
+    QString in = dir.filePath("in.pgn"), folder = dir.filePath("sub");
+    QVERIFY(WriteAll(in, "1. e4 *\n"));
+    QVERIFY(QDir().mkdir(folder));
+    struct Case {
+        QString from, to;
+        CopyStatus status;
+    };
+    const Case cases[] = {
+        {dir.filePath("gone.pgn"), dir.filePath("out.pgn"), CopyStatus::NoInput},
+        {folder, dir.filePath("out.pgn"), CopyStatus::NoInput},
+        {in, dir.filePath("nowhere/out.pgn"), CopyStatus::NoOutput},
+        {in, folder, CopyStatus::NoOutput},
+        {in, folder + "/", CopyStatus::NoOutput},
+        {in, "", CopyStatus::NoOutput},
+    };
+    QStringList before = Entries(dir.path());
+    for (const Case& c : cases) {
+        QCOMPARE(SaveTextCopy(Local(c.from).c_str(), Local(c.to).c_str()), c.status);
+        QCOMPARE(Entries(dir.path()), before);
+        QVERIFY(Entries(folder).isEmpty());
+    }
+    QCOMPARE(ReadAll(in), QByteArray("1. e4 *\n"));
+}
+
+void FileCommandsTest::saveAsThroughTheDialog() {
+    QTemporaryDir dir;
+    QString path = dir.filePath("six.pgn"), copy = dir.filePath("copy.pgn");
+    QVERIFY(WriteAll(path, kSix));
+    FreshStart(nullptr);
+    WindowFixture f;
+    std::string p = Local(path);
+    OpenNamed(f, p);
+    QStringList filters;
+    bool saving = false;
+    ModalScript script;
+    script.Then([&](QWidget* w) {
+        if (auto* fd = qobject_cast<QFileDialog*>(w)) {
+            filters = fd->nameFilters();
+            saving = fd->acceptMode() == QFileDialog::AcceptSave;
+        }
+        ModalScript::Choose(copy)(w);
+    });
+    MenuItem(f, "&Save As...")->trigger();
+    QCOMPARE(script.Seen().size(), size_t(1));
+    QVERIFY(saving);
+    QCOMPARE(filters.first(), QString("*.pgn"));
+    QCOMPARE(ReadAll(copy), QByteArray(kSix).replace("\n", "\r\n"));
+    QCOMPARE(Entries(dir.path()), (QStringList{"copy.pgn", "six.pgn"}));
+    // The opened file is what Open left: the games and the caption stay.
+    QCOMPARE(f.w->FilePath, p);
+    QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
+}
+
+void FileCommandsTest::saveAsOntoTheOpenedFile() {
+    QTemporaryDir dir;
+    QString path = dir.filePath("six.pgn");
+    QVERIFY(WriteAll(path, kSix));
+    QCOMPARE(chmod(Local(path).c_str(), 0640), 0);
+    FreshStart(nullptr);
+    WindowFixture f;
+    std::string p = Local(path);
+    OpenNamed(f, p);
+    ModalScript script;
+    script.Then(ModalScript::Choose(path));
+    f.w->CMSave();
+    QCOMPARE(script.Seen().size(), size_t(1));
+    QCOMPARE(ReadAll(path), QByteArray(kSix).replace("\n", "\r\n"));
+    QCOMPARE(Entries(dir.path()), QStringList{"six.pgn"});
+    struct stat st;
+    QCOMPARE(stat(p.c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    QCOMPARE(f.w->DataMan.GetGameCount(), 6);
+    // Saved again, the file is unchanged: CR LF copies as it is.
+    script.Then(ModalScript::Choose(path));
+    f.w->CMSave();
+    QCOMPARE(ReadAll(path), QByteArray(kSix).replace("\n", "\r\n"));
+}
+
+void FileCommandsTest::saveAsReportsWhatFailed_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("folder missing") << "folder" << "Unable to open output file";
+    QTest::newRow("input gone") << "input" << "Unable to open input file";
+}
+
+void FileCommandsTest::saveAsReportsWhatFailed() {
+    QFETCH(QString, failure);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QString path = dir.filePath("six.pgn");
+    QVERIFY(WriteAll(path, kSix));
+    FreshStart(nullptr);
+    WindowFixture f;
+    std::string p = Local(path);
+    OpenNamed(f, p);
+    QString target = dir.filePath("copy.pgn");
+    if (failure == "folder") target = dir.filePath("nowhere/copy.pgn");
+    if (failure == "input") QVERIFY(QFile::remove(path));
+    QStringList before = Entries(dir.path());
+    ModalScript script;
+    script.Then(ModalScript::Choose(target)).Then(ModalScript::Press(QMessageBox::Ok));
+    f.w->CMSave();
+    QCOMPARE(script.Seen().size(), size_t(2));
+    QVERIFY(!script.Unexpected());
+    QCOMPARE(script.Seen()[1].text, message);
+    QCOMPARE(script.Seen()[1].caption, QString("Save File"));
+    QCOMPARE(Entries(dir.path()), before);
+    QCOMPARE(f.w->DataMan.GetGameCount(), 6);
+}
+
+// A full disk, as far as this process can tell: writes past a few bytes fail.
+void FileCommandsTest::saveAsWriteFailureKeepsTheTarget() {
+    QTemporaryDir dir;
+    QString path = dir.filePath("six.pgn"), target = dir.filePath("old.pgn");
+    QVERIFY(WriteAll(path, kSix));
+    QVERIFY(WriteAll(target, "old games\n"));
+    FreshStart(nullptr);
+    WindowFixture f;
+    std::string p = Local(path);
+    OpenNamed(f, p);
+
+    rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    auto restore = [&] {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    };
+    ModalScript script;
+    script
+        .Then(ModalScript::Choose(target,
+                                  [&] {
+                                      rlimit small = saved;
+                                      small.rlim_cur = 16;
+                                      setrlimit(RLIMIT_FSIZE, &small);
+                                  }))
+        .Then([&](QWidget* w) {
+            restore();
+            ModalScript::Press(QMessageBox::Ok)(w);
+        });
+    f.w->CMSave();
+    restore();
+    QCOMPARE(script.Seen().size(), size_t(2));
+    QCOMPARE(script.Seen()[1].text, QString("Unable to write output file"));
+    QCOMPARE(script.Seen()[1].caption, QString("Save File"));
+    QCOMPARE(ReadAll(target), QByteArray("old games\n"));
+    QCOMPARE(Entries(dir.path()), (QStringList{"old.pgn", "six.pgn"}));
+}
+
+QTEST_MAIN(FileCommandsTest)
+#include "filecommands_test.moc"
