@@ -763,9 +763,11 @@ short MakeStringMove(char* text)
         return 0;
     const char lead = text[0];
     if (lead == 'o' || lead == 'O' || lead == '0') {
-        const char dash[] = {lead, '-', lead, '\0'};
-        const char dash2[] = {lead, '-', lead, '-', lead, '\0'};
-        const int side = std::strcmp(text, dash) == 0 ? 0 : std::strcmp(text, dash2) == 0 ? 1 : -1;
+        // "o-o" or "o-o-o" with one and the same character throughout.
+        const bool pair = text[1] == '-' && text[2] == lead;
+        const int side = pair && len == 3                                        ? 0
+                         : pair && len == 5 && text[3] == '-' && text[4] == lead ? 1
+                                                                                 : -1;
         if (side < 0 || kingMoves[mover] != 0)
             return 0;
         const CastleSide wing = side == 0 ? KING_SIDE : QUEEN_SIDE;

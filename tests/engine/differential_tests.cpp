@@ -33,7 +33,8 @@ std::set<std::string> TextsFor()
     ComputeAttacks(WHITE);
     ComputeAttacks(BLACK);
     const int n = GenerateMoves(sideToMove);
-    std::set<std::string> texts = {"", "O-O", "0-0-0", "e8Q", "o-o", "O-O-O", "0-0", "=Q", "exd", "e1g1", "ee"};
+    std::set<std::string> texts = {"", "O-O", "0-0-0", "e8Q", "o-o", "O-O-O", "0-0", "=Q", "exd", "e1g1", "ee",
+                                   "O-O-", "O-O-O-O", "O-0", "o-o-O", "OO", "O", "0-0=Q"};
     for (int i = 0; i < n; ++i) {
         algbrGnu(moveList[i].from, moveList[i].to);
         for (int f = 0; f < 5; ++f) {
