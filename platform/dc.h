@@ -5,6 +5,8 @@
 #include "platform/wintypes.h"
 
 class QPainter;
+class TBrush;
+class TPen;
 
 class TDC {
 public:
@@ -12,8 +14,17 @@ public:
     TDC(const TDC&) = delete;
     TDC& operator=(const TDC&) = delete;
 
-    // Null for a context that only answers questions (GetDC).
+    // Null for a context that only answers questions (GetDC) or only holds
+    // a bitmap (CreateCompatibleDC).
     QPainter* Painter() const { return painter; }
+
+    // What the drawing operations (gdi.h) have selected; null is the
+    // default object of its kind.
+    TBrush* brush = nullptr;
+    TPen* pen = nullptr;
+    TBitmap* bitmap = nullptr;
+    int polyFillMode = 1;  // ALTERNATE
+    bool memory = false;   // made by CreateCompatibleDC
 
 private:
     QPainter* painter;
