@@ -1,0 +1,128 @@
+// The About and Help boxes as the Help menu shows them: built from their
+// data, and closed by their button, Enter, Escape or the close button.
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "dialogs.h"
+#include "modalscript.h"
+#include "testsupport.h"
+
+namespace {
+
+QAction* MenuItem(const WindowFixture& f, const QString& text) {
+    for (QAction* a : f.Frame()->findChildren<QAction*>())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+const DialogTemplate* BoxFor(const QString& item) {
+    return FindDialogTemplate(item == "&About..." ? "AboutDialog" : "HelpDialog");
+}
+
+}  // namespace
+
+class InfoBoxesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void showTheirData_data();
+    void showTheirData();
+    void close_data();
+    void close();
+};
+
+void InfoBoxesTest::showTheirData_data() {
+    QTest::addColumn<QString>("item");
+    QTest::newRow("about") << "&About...";
+    QTest::newRow("help") << "&Help...";
+}
+
+void InfoBoxesTest::showTheirData() {
+    QFETCH(QString, item);
+    const DialogTemplate* t = BoxFor(item);
+    QVERIFY(t);
+    TimerPending = 0;
+    WindowFixture f;
+    QString caption;
+    QStringList texts, buttons;
+    bool iconShown = false;
+    QSize size, expectedSize;
+    ModalScript script;
+    script.Then([&](QWidget* box) {
+        caption = box->windowTitle();
+        for (QLabel* l : box->findChildren<QLabel*>()) {
+            if (!l->pixmap().isNull())
+                iconShown = true;
+            else
+                texts << l->text();
+        }
+        for (QPushButton* b : box->findChildren<QPushButton*>()) buttons << b->text();
+        QFontMetrics fm(box->font());
+        expectedSize = QSize(t->w * fm.averageCharWidth() / 4, t->h * fm.height() / 8);
+        size = box->size();
+        box->close();
+    });
+    MenuItem(f, item)->trigger();
+    QCOMPARE(script.Seen().size(), size_t(1));
+
+    QStringList expectedTexts;
+    bool hasIcon = false;
+    for (int i = 0; i < t->itemCount; ++i) {
+        const DialogItem& d = t->items[i];
+        if (d.kind == DialogItemKind::Icon) hasIcon = true;
+        if (d.kind != DialogItemKind::Icon && d.kind != DialogItemKind::PushButton)
+            expectedTexts << QString::fromUtf8(d.text);
+    }
+    QCOMPARE(caption, QString::fromUtf8(t->caption));
+    QCOMPARE(texts, expectedTexts);
+    QCOMPARE(buttons, QStringList{"OK"});
+    QCOMPARE(iconShown, hasIcon);
+    QCOMPARE(size, expectedSize);
+    if (item == "&Help...") QCOMPARE(texts.last(), QString());  // the third line is there, empty
+}
+
+void InfoBoxesTest::close_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("how");
+    for (const char* item : {"&About...", "&Help..."})
+        for (const char* how : {"button", "enter", "escape", "close"})
+            QTest::newRow(qPrintable(QString("%1 %2").arg(item + 1, how))) << item << how;
+}
+
+void InfoBoxesTest::close() {
+    QFETCH(QString, item);
+    QFETCH(QString, how);
+    TimerPending = 0;
+    WindowFixture f;
+    bool forced = false;
+    ModalScript script;
+    script.Then([&](QWidget* box) {
+        // Should the way under test not close it, end the box and fail.
+        QTimer::singleShot(3000, box, [&forced, box] {
+            forced = true;
+            static_cast<QDialog*>(box)->done(-1);
+        });
+        if (how == "button")
+            box->findChild<QPushButton*>()->click();
+        else if (how == "enter")
+            QTest::keyClick(box, Qt::Key_Return);
+        else if (how == "escape")
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->close();
+    });
+    MenuItem(f, item)->trigger();
+    QCOMPARE(script.Seen().size(), size_t(1));
+    QVERIFY(!forced);
+    QVERIFY(!QApplication::activeModalWidget());
+    // Each command builds a fresh box.
+    script.Then([](QWidget* box) { box->close(); });
+    MenuItem(f, item)->trigger();
+    QCOMPARE(script.Seen().size(), size_t(2));
+    QVERIFY(!script.Unexpected());
+}
+
+QTEST_MAIN(InfoBoxesTest)
+#include "infoboxes_test.moc"
