@@ -452,8 +452,9 @@ short LeavesKingCapturable(short mover, MoveRecord move)
 
 namespace {
 
-// Geometry of each square pair: which movers could step from the first to
-// the second on an empty board. Bit n for piece code n; pawns by colour.
+// Geometry of each square pair: which movers on the second square could step
+// to the first on an empty board. Bit n for piece code n; pawns by colour.
+// Indexed by the target first, so a search for one target reads one row.
 constexpr unsigned char kWhitePawnBit = 1 << PAWN;
 constexpr unsigned char kBlackPawnBit = 1 << 7;
 
@@ -483,7 +484,7 @@ constexpr ReachTable MakeReachTable()
                 if ((df == 0 && (dr == -1 || (dr == -2 && f / 8 == 6))) || (dr == -1 && adf == 1))
                     b |= kBlackPawnBit;
             }
-            t.bits[f][to] = b;
+            t.bits[to][f] = b;
         }
     return t;
 }
@@ -525,8 +526,9 @@ constexpr LineTable kLine = MakeLineTable();
 // already known to stay on the board.
 constexpr short kSquareStep[8] = {1, 8, -1, -8, 7, 9, -7, -9};
 
-// Which attackers reach the second square from the first on an empty board,
-// bit n for piece code n; pawns by colour, capture steps only.
+// Which attackers on the second square reach the first on an empty board,
+// bit n for piece code n; pawns by colour, capture steps only. Indexed by the
+// target first, so one scan reads a single row.
 struct AttackTable {
     unsigned char bits[64][64];
 };
@@ -553,7 +555,7 @@ constexpr AttackTable MakeAttackTable()
                 if (dr == -1 && adf == 1)
                     b |= kBlackPawnBit;
             }
-            t.bits[f][to] = b;
+            t.bits[to][f] = b;
         }
     return t;
 }
@@ -580,7 +582,7 @@ bool SquareAttacked(short s, short by)
     unsigned hits = 0;
     for (int i = 0; i <= pieceCount[by]; ++i) {
         const short a = list[i];
-        const bool hit = (color[a] == by) & ((kAttack.bits[a][s] & need[board[a] & 7]) != 0);
+        const bool hit = (color[a] == by) & ((kAttack.bits[s][a] & need[board[a] & 7]) != 0);
         hits |= static_cast<unsigned>(hit) << i;
     }
     for (; hits != 0; hits &= hits - 1) {
@@ -634,7 +636,7 @@ bool CanReach(short from, short to, short mover, unsigned short& flags)
     const short p = board[from];
     const unsigned char need = p == PAWN ? (mover == WHITE ? kWhitePawnBit : kBlackPawnBit)
                                          : static_cast<unsigned char>(1 << p);
-    if ((kReach.bits[from][to] & need) == 0)
+    if ((kReach.bits[to][from] & need) == 0)
         return false;
     flags = 0;
     if (p == PAWN) {
@@ -830,7 +832,7 @@ short MakeStringMove(char* text)
             unsigned hits = 0;
             for (int i = 0; i <= pieceCount[mover]; ++i) {
                 const short a = list[i];
-                const bool hit = (board[a] == letterPiece) & ((kReach.bits[a][target] & need) != 0);
+                const bool hit = (board[a] == letterPiece) & ((kReach.bits[target][a] & need) != 0);
                 hits |= static_cast<unsigned>(hit) << i;
             }
             for (; hits != 0; hits &= hits - 1)
