@@ -10,6 +10,7 @@
 #include "pape.h"
 #include "platform/application.h"
 #include "platform/controls.h"
+#include "platform/gdi.h"
 #include "platform/window.h"
 #include "platform/winapi.h"
 
@@ -42,6 +43,20 @@ extern short StretchedBitmapSide;
 
 // Top-left corner of board cell (col, row); 8 gives the edge past the last cell.
 void CornerLocation(short col, short row, POINT* p);
+
+// The position as last painted, by square, and the change marks that
+// navigation sets and clears within one call.
+extern short boarddraw[64];
+extern short colordraw[64];
+extern short hilight[64];
+
+// The board drawing, one paint at a time. Cell (col, row) counts rows from
+// the top; ShowPiece's y counts them from the bottom.
+void DrawSquare(HDC dc, short col, short row);
+void UpdateDrawBoard();
+void ShowPiece(HDC dc, short col, short y, short piece, unsigned long colour);
+void DrawBoard(HDC dc, short reversed, unsigned long darkColour, unsigned long lightColour);
+void DrawCoordinates(HDC dc, short reversed);
 
 class TZelApp : public TApplication {
 public:
@@ -83,6 +98,9 @@ public:
     void HandleGameBarMsg();
     void HandleReverseMsg();
     void HandleNextGameMsg();
+    // Invalidates the cell that shows square, in the current orientation.
+    void InvalidateSquare(int square);
+    void HiLight_Squares();
     void WMTimer(TMessage& msg);
 
     TScrollBar* MoveBar;

@@ -1,0 +1,281 @@
+// The board as the user sees it: the client area grabbed into an image and
+// read pixel by pixel, in both orientations and on several screens.
+#include <QPainter>
+#include <QPushButton>
+#include <QtTest>
+
+#include "engine.h"
+#include "platform/resource_p.h"
+#include "testsupport.h"
+
+namespace {
+
+const QRgb kLight = qRgb(192, 192, 192);
+const QRgb kDark = qRgb(128, 128, 128);
+const QRgb kBlack = qRgb(0, 0, 0);
+const QRgb kPaleYellow = qRgb(255, 255, 128);
+const QRgb kRed = qRgb(255, 0, 0);
+
+QImage Grab(TZelWindow* w) { return w->HWindow->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// Inside the outline of cell (col, row).
+QRect Interior(int col, int row) {
+    return QRect(BoardCorner_x + col * SquareSide + 1, BoardCorner_y + row * SquareSide + 1, SquareSide - 1,
+                 SquareSide - 1);
+}
+
+QMap<QRgb, int> Colours(const QImage& img, const QRect& r) {
+    QMap<QRgb, int> out;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++out[img.pixel(x, y)];
+    return out;
+}
+
+QRect BoxOfNot(const QImage& img, const QRect& r, QRgb ground) {
+    QRect box;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.pixel(x, y) != ground) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+bool IsBlack(HBITMAP b, int x, int y) { return qGray(b->image.pixel(x, y)) < 128; }
+
+QFont LabelFont() {
+    QFont f = QGuiApplication::font();
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
+
+// What one label call sequence leaves in a blank image like img.
+QImage Expected(const QImage& like, int x, int y, const char* blanks, char c) {
+    QImage ref(like.size(), like.format());
+    ref.setDotsPerMeterX(like.dotsPerMeterX());
+    ref.setDotsPerMeterY(like.dotsPerMeterY());
+    ref.fill(Qt::transparent);
+    QPainter p(&ref);
+    TDC dc(&p);
+    if (blanks) TextOut(&dc, x, y, blanks, 2);
+    TextOut(&dc, x, y, &c, 1);
+    p.end();
+    return ref;
+}
+
+}  // namespace
+
+class RenderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void initialPosition_data();
+    void initialPosition();
+    void piecesComposeTheirThreeImages();
+    void pieceInset_data();
+    void pieceInset();
+    void labels_data();
+    void labels();
+    void reverseTwiceGivesTheSameImage();
+    void firstPaintStartsTheTimerAndTakesTheFocus();
+};
+
+// The start-up timer would open a file dialog in the middle of a test.
+void RenderTest::initTestCase() { TimerPending = 0; }
+
+void RenderTest::initialPosition_data() {
+    QTest::addColumn<int>("reversed");
+    QTest::addColumn<QRgb>("topLeft");     // tint of the rook in cell (0, 0)
+    QTest::addColumn<QRgb>("bottomLeft");  // and in cell (0, 7)
+    QTest::newRow("normal") << 0 << kRed << kPaleYellow;        // a8, a1
+    QTest::newRow("reversed") << 1 << kPaleYellow << kRed;      // h1, h8
+}
+
+void RenderTest::initialPosition() {
+    QFETCH(int, reversed);
+    QFETCH(QRgb, topLeft);
+    QFETCH(QRgb, bottomLeft);
+    WindowFixture f;
+    if (reversed) QTest::mouseClick(static_cast<QPushButton*>(f.w->ReverseButton->HWindow), Qt::LeftButton);
+    QCOMPARE(int(f.w->Reversed), reversed);
+    QImage img = Grab(f.w);
+
+    // Cell colours do not turn with the board; a1 and h8 stay dark.
+    const struct {
+        int col, row;
+        QRgb ground;
+    } corners[] = {{0, 0, kLight}, {7, 0, kDark}, {0, 7, kDark}, {7, 7, kLight}};
+    for (const auto& c : corners) {
+        QRect r = Interior(c.col, c.row);
+        QCOMPARE(img.pixel(r.topLeft() + QPoint(1, 1)), c.ground);
+        QCOMPARE(img.pixel(r.topLeft() - QPoint(1, 1)), kBlack);  // the outline
+    }
+    QMap<QRgb, int> tl = Colours(img, Interior(0, 0)), bl = Colours(img, Interior(0, 7));
+    QVERIFY(tl.value(topLeft) > 20);
+    QCOMPARE(tl.value(bottomLeft), 0);
+    QVERIFY(bl.value(bottomLeft) > 20);
+    QCOMPARE(bl.value(topLeft), 0);
+    QVERIFY(tl.value(kBlack) > 20);
+    // Middle ranks: each cell alone, one grey and nothing else.
+    for (int row = 2; row <= 5; ++row) {
+        for (int col = 0; col < 8; ++col) {
+            QMap<QRgb, int> cs = Colours(img, Interior(col, row));
+            QCOMPARE(cs.size(), 1);
+            QCOMPARE(cs.firstKey(), (col + row) % 2 ? kDark : kLight);
+        }
+    }
+    for (int i = 0; i < 64; ++i) {
+        QCOMPARE(boarddraw[i], board[i]);
+        QCOMPARE(colordraw[i], color[i]);
+    }
+}
+
+// At 1024 the images are drawn 1:1, so every pixel of a piece is known:
+// outline black, body in the side's colour, the rest of the silhouette
+// black, the cell elsewhere.
+void RenderTest::piecesComposeTheirThreeImages() {
+    WindowFixture f;
+    QImage img = Grab(f.w);
+    QCOMPARE(int(StretchedBitmapSide), 32);
+    const struct {
+        int col, row, piece;
+        QRgb tint, ground;
+    } cases[] = {{0, 7, ROOK, kPaleYellow, kDark},  {0, 0, ROOK, kRed, kLight},
+                 {1, 7, KNIGHT, kPaleYellow, kLight}, {4, 0, KING, kRed, kLight},
+                 {3, 7, QUEEN, kPaleYellow, kLight},  {2, 1, PAWN, kRed, kDark}};
+    for (const auto& c : cases) {
+        HBITMAP* images = PieceBmpArray[c.piece - 1];
+        const int x0 = BoardCorner_x + c.col * SquareSide + 8, y0 = BoardCorner_y + c.row * SquareSide + 8;
+        int tinted = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                QRgb want = IsBlack(images[2], x, y)   ? kBlack
+                            : IsBlack(images[0], x, y) ? c.tint
+                            : IsBlack(images[1], x, y) ? kBlack
+                                                       : c.ground;
+                tinted += want == c.tint;
+                if (img.pixel(x0 + x, y0 + y) != want)
+                    QFAIL(qPrintable(QString("piece %1 at (%2, %3): pixel %4,%5")
+                                         .arg(c.piece).arg(c.col).arg(c.row).arg(x).arg(y)));
+            }
+        }
+        QVERIFY(tinted > 20);
+        // Nothing of the piece leaks into the inset.
+        QRect inner(x0, y0, 32, 32);
+        QRect cell = Interior(c.col, c.row);
+        QCOMPARE(BoxOfNot(img, cell, c.ground) | inner, inner);
+    }
+}
+
+void RenderTest::pieceInset_data() {
+    QTest::addColumn<int>("sw");
+    QTest::addColumn<int>("sh");
+    QTest::addColumn<int>("inset");
+    QTest::addColumn<int>("side");
+    QTest::newRow("800") << 800 << 600 << 2 << 33;
+    QTest::newRow("640") << 640 << 480 << 2 << 26;
+    QTest::newRow("1023") << 1023 << 768 << 2 << 42;
+    QTest::newRow("1280") << 1280 << 1024 << 10 << 40;
+}
+
+// Scaled pieces stay inside their centred square and still fill most of it.
+void RenderTest::pieceInset() {
+    QFETCH(int, sw);
+    QFETCH(int, sh);
+    QFETCH(int, inset);
+    QFETCH(int, side);
+    WindowFixture f(sw, sh);
+    QCOMPARE(int(StretchedBitmapSide), side);
+    QImage img = Grab(f.w);
+    for (int row : {0, 7}) {
+        QRect cell = Interior(0, row);
+        QRect box = BoxOfNot(img, cell, row == 7 ? kDark : kLight);
+        QRect square(cell.left() - 1 + inset, cell.top() - 1 + inset, side, side);
+        QVERIFY2((box | square) == square, qPrintable(QString("row %1").arg(row)));
+        QVERIFY(box.width() > side / 2 && box.height() > side / 2);
+    }
+}
+
+void RenderTest::labels_data() {
+    QTest::addColumn<int>("reversed");
+    QTest::addColumn<QString>("ranks");
+    QTest::addColumn<QString>("files");
+    QTest::newRow("normal") << 0 << "87654321" << "abcdefgh";
+    QTest::newRow("reversed") << 1 << "12345678" << "hgfedcba";
+}
+
+// Each label's box is compared with the same text drawn alone, and must
+// differ from the label the other orientation puts there.
+void RenderTest::labels() {
+    QFETCH(int, reversed);
+    QFETCH(QString, ranks);
+    QFETCH(QString, files);
+    WindowFixture f;
+    f.w->Reversed = static_cast<short>(reversed);
+    QImage img = Grab(f.w);
+    QFontMetrics fm(LabelFont(), &img);
+    const QString otherRanks = reversed ? "87654321" : "12345678";
+    const QString otherFiles = reversed ? "abcdefgh" : "hgfedcba";
+    const int S = SquareSide;
+    for (int i = 0; i < 8; ++i) {
+        struct Label {
+            int x, y;
+            const char* blanks;
+            char c, other;
+        };
+        const Label both[] = {
+            {20 + 8 * S + 10, 40 + i * S + S / 2 - 10, nullptr, ranks[i].toLatin1(), otherRanks[i].toLatin1()},
+            {20 + i * S + S / 2 - 5, 18, "  ", files[i].toLatin1(), otherFiles[i].toLatin1()},
+        };
+        for (const Label& l : both) {
+            int width = fm.horizontalAdvance(QChar(l.c));
+            if (l.blanks) width = std::max(width, fm.horizontalAdvance("  "));
+            QRect box(l.x, l.y, width, fm.height());
+            QImage got = img.copy(box);
+            QImage want = Expected(img, l.x, l.y, l.blanks, l.c).copy(box);
+            QImage wrong = Expected(img, l.x, l.y, l.blanks, l.other).copy(box);
+            QVERIFY2(got == want, qPrintable(QString("label %1").arg(l.c)));
+            QVERIFY(got != wrong);
+            QVERIFY(Colours(got, got.rect()).value(kBlack) > 3);
+        }
+    }
+}
+
+// A set change mark draws nothing of its own either.
+void RenderTest::reverseTwiceGivesTheSameImage() {
+    WindowFixture f;
+    auto* button = static_cast<QPushButton*>(f.w->ReverseButton->HWindow);
+    QImage first = Grab(f.w);
+    ClearInvalidatedRectsForTesting();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(InvalidatedRectsForTesting().size(), size_t(1));
+    const InvalidatedRect& area = InvalidatedRectsForTesting()[0];
+    QCOMPARE(QRect(QPoint(area.rect.left, area.rect.top), QPoint(area.rect.right - 1, area.rect.bottom - 1)),
+             QRect(0, 0, 500, 520));
+    QVERIFY(!area.erase);
+    QImage turned = Grab(f.w);
+    QVERIFY(turned != first);
+    QTest::mouseClick(button, Qt::LeftButton);
+    hilight[12] = 1;
+    QImage again = Grab(f.w);
+    hilight[12] = 0;
+    QCOMPARE(again, first);
+}
+
+void RenderTest::firstPaintStartsTheTimerAndTakesTheFocus() {
+    WindowFixture f;
+    f.Frame()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.Frame()));
+    QWidget* edit = f.w->GameScore->HWindow;
+    edit->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    Grab(f.w);
+    QCOMPARE(f.w->StartTimer, short(0));
+    QCOMPARE(f.w->TimerId, short(1));
+    QVERIFY(!f.w->HWindow->isAncestorOf(QApplication::focusWidget()));
+    QVERIFY(KillTimer(f.w->HWindow, 1));
+    Grab(f.w);
+    QVERIFY(!KillTimer(f.w->HWindow, 1));  // later paints start none
+}
+
+QTEST_MAIN(RenderTest)
+#include "render_test.moc"
