@@ -21,6 +21,42 @@ struct DelimiterSet {
 constexpr DelimiterSet kFirstDelimiters(" .!?\t\n");
 constexpr DelimiterSet kDelimiters(" .+#!?\t\n\r");
 
+// The bytes that end a later token, the terminator included.
+struct TokenEnds {
+    bool is[256] = {};
+    constexpr TokenEnds() {
+        for (int c = 0; c < 256; ++c) is[c] = kDelimiters.is[c];
+        is[0] = true;
+    }
+};
+constexpr TokenEnds kEnds;
+
+// The bytes at which the comment scan has something to do.
+struct CommentStarts {
+    bool is[256] = {};
+    constexpr CommentStarts() {
+        for (const char* c = "{;($ \t\n\r+#?!"; *c; ++c) is[static_cast<unsigned char>(*c)] = true;
+        is[0] = true;
+    }
+};
+constexpr CommentStarts kCommentStarts;
+
+inline bool IsResult(const char* t) {
+    // Byte by byte, each test stops at the terminator.
+    switch (t[0]) {
+    case '*':
+        return t[1] == '\0';
+    case '0':
+        return t[1] == '-' && t[2] == '1' && t[3] == '\0';
+    case '1':
+        if (t[1] == '-') return t[2] == '0' && t[3] == '\0';
+        return t[1] == '/' && t[2] == '2' && t[3] == '-' && t[4] == '1' && t[5] == '/' && t[6] == '2' &&
+               t[7] == '\0';
+    default:
+        return false;
+    }
+}
+
 char kStart[] = "Start";
 char kEmpty[] = "";
 
@@ -38,6 +74,79 @@ inline char* PutLine(char* out, char c) {
     if (c == '\n') *out++ = '\r';
     *out++ = c;
     return out;
+}
+
+// Where the comment scan after a token stops, with nothing lifted or
+// blanked: the same steps as ScanComments without the copying.
+char* SkipComments(char* s) {
+    for (;;) {
+        switch (*s) {
+        case '\0':
+            return s;
+        case '{':
+            do ++s;
+            while (*s && *s != '}');
+            if (*s) ++s;
+            break;
+        case ';':
+            // The line feed stays, to be stepped over next.
+            do ++s;
+            while (*s && *s != '\n');
+            break;
+        case '(': {
+            int depth = 0;
+            do {
+                char c = *s;
+                if (!c) return s;
+                if (c == '(') {
+                    ++depth;
+                } else if (c == ')') {
+                    --depth;
+                } else if (c == '{') {
+                    while (*s && *s != '}') ++s;
+                    if (!*s) return s;
+                }
+                ++s;
+            } while (depth > 0);
+            break;
+        }
+        case '$':
+            while (*s && *s != ' ' && *s != '\t' && *s != '\n' && *s != '\r') ++s;
+            break;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+        case '+':
+        case '#':
+        case '?':
+        case '!':
+            ++s;
+            break;
+        default:
+            return s;
+        }
+    }
+}
+
+// Cuts the next token at p like GetNextToken and moves p past the
+// comments after it; null when none is left.
+inline char* CutSkipping(char*& p) {
+    char* s = p;
+    while (kDelimiters.is[static_cast<unsigned char>(*s)]) ++s;
+    if (!*s) {
+        p = s;
+        return nullptr;
+    }
+    char* token = s;
+    while (!kEnds.is[static_cast<unsigned char>(*s)]) ++s;
+    if (*s) {
+        *s++ = '\0';
+        // Mostly the next token starts right behind the delimiter.
+        if (kCommentStarts.is[static_cast<unsigned char>(*s)]) s = SkipComments(s);
+    }
+    p = s;
+    return token;
 }
 
 bool AllDigits(const char* s) {
@@ -73,7 +182,7 @@ int PAPE::atoi(const char* s) {
 
 ParseAndPlayEngine::ParseAndPlayEngine()
     : comment(kEmpty), pGame(nullptr), curtok(nullptr), movenum(1), tokbuf(1, '\0'),
-      commentbuf(1, '\0'), scanpos(nullptr) {
+      commentbuf(1, '\0'), scanpos(nullptr), textLength(0) {
     comment = commentbuf.data();
     scanpos = tokbuf.data();
     InitProgram();
@@ -88,6 +197,7 @@ void ParseAndPlayEngine::Reset() {
     movenum = 1;
     const char* source = pGame ? pGame : kEmpty;
     size_t length = std::strlen(source);
+    textLength = length;
     if (tokbuf.size() < length + 1) tokbuf.resize(length + 1);
     std::memcpy(tokbuf.data(), source, length + 1);
     // Lifting doubles a text at most (LF becomes CR LF, each comment adds
@@ -130,22 +240,7 @@ void ParseAndPlayEngine::GetNextToken() {
     if (curtok) FillComment();
 }
 
-int ParseAndPlayEngine::PTermToken(char* token) {
-    // Asked of every token; byte by byte, each test stops at the terminator.
-    const char* t = token;
-    switch (t[0]) {
-    case '*':
-        return t[1] == '\0';
-    case '0':
-        return t[1] == '-' && t[2] == '1' && t[3] == '\0';
-    case '1':
-        if (t[1] == '-') return t[2] == '0' && t[3] == '\0';
-        return t[1] == '/' && t[2] == '2' && t[3] == '-' && t[4] == '1' && t[5] == '/' && t[6] == '2' &&
-               t[7] == '\0';
-    default:
-        return 0;
-    }
-}
+int ParseAndPlayEngine::PTermToken(char* token) { return IsResult(token); }
 
 void ParseAndPlayEngine::FillComment() {
     // A token that ran to the end of the text leaves scanpos on the terminator.
@@ -311,4 +406,85 @@ char* ParseAndPlayEngine::FindError() {
     std::snprintf(findErrorText, sizeof findErrorText, "%s%d illegal",
                   b % 2 ? "White's move " : "Black's move ", (b + 1) / 2);
     return findErrorText;
+}
+
+int ParseAndPlayEngine::CheckGame(short* err, int* failed) {
+    *failed = 0;
+    if (!curtok) {
+        *err = 1;
+        return 0;
+    }
+    // The reset has cut the first token and blanked the comments after it;
+    // the copy carries on from there, so tokbuf and comment stay as they are.
+    char* text = tokbuf.data();
+    size_t from = static_cast<size_t>(curtok - text);
+    size_t size = textLength + 1 - from;
+    if (checkbuf.size() < size) checkbuf.resize(size);
+    char* copy = checkbuf.data();
+    std::memcpy(copy, curtok, size);
+    char* rest = copy + (scanpos - curtok);
+    checktoks.clear();
+    checktoks.push_back(copy);
+    while (char* t = CutSkipping(rest)) checktoks.push_back(t);
+    char* const* tokens = checktoks.data();
+    const size_t total = checktoks.size();
+    auto token = [tokens, total](size_t i) -> char* { return i < total ? tokens[i] : nullptr; };
+
+    // CountMoves.
+    int n = 0;
+    int count = 0;
+    size_t c = 0;
+    for (;;) {
+        char* t = token(c);
+        if (!t) {
+            *err = 1;
+            return count;
+        }
+        if (IsResult(t)) {
+            ++count;
+            *err = token(c + 1) ? 3 : 0;
+            break;
+        }
+        int k = n / 3 + 1;
+        int r = n % 3;
+        if (r == 0) {
+            if (PAPE::atoi(t) != k) {
+                *err = 2;
+                return count;
+            }
+        } else if (r == 1) {
+            ++count;
+        } else {
+            if (PAPE::atoi(t) == k) ++c;
+            ++count;
+        }
+        ++c;
+        ++n;
+    }
+    if (*err != 0) return count;
+
+    // SetPositionToMove(count - 1) from the start, GetNextMove step by step.
+    c = 0;
+    int moves = 1;
+    bool played = false;
+    for (int i = 1; i < count; ++i) {
+        char* move = token(c);
+        if (move && !IsResult(move)) {
+            move = token(++c);
+            if (moves == 1) {
+                moves = 2;
+            } else if (move && !IsResult(move)) {
+                ++moves;
+                if (AllDigits(move)) move = token(++c);
+            }
+        }
+        if (move) played = true;
+        if (!move || !MakeMove(move)) {
+            *failed = i;
+            break;
+        }
+    }
+    // A refused move may still have changed the engine's state.
+    if (played) InitProgram();
+    return count;
 }

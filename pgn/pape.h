@@ -3,6 +3,7 @@
 // plays its moves on the rules engine's one board.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace PAPE {
@@ -47,6 +48,12 @@ public:
     char* ExplainError(short code);
     // One-line diagnosis of the whole movetext on a freshly reset engine; null when sound.
     char* FindError();
+    // On a freshly reset engine, what CountMoves gives and then, when the
+    // shape is sound, what Reset() and SetPositionToMove(count - 1) would
+    // return (stored through failed; 0 when every move was played or none
+    // was tried), in one pass over a private copy of the tokens. Leaves the
+    // engine as the reset left it, board included.
+    int CheckGame(short* err, int* failed);
 
 private:
     char* Cut(const bool* delimiters);
@@ -54,4 +61,7 @@ private:
 
     std::vector<char> commentbuf;   // storage behind comment
     char* scanpos;                  // where the next token search resumes
+    size_t textLength;              // of the movetext copied by the last reset
+    std::vector<char> checkbuf;     // CheckGame's copy of the tokens
+    std::vector<char*> checktoks;   // the tokens cut in it so far
 };

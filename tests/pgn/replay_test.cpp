@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "diagnose.h"
 #include "engine.h"
@@ -74,6 +76,83 @@ TEST(Replay, CountsMovesAndDiagnoses) {
         EXPECT_STREQ(g.engine.GetCurtok(), "Start");
         EXPECT_EQ(board[kE4], EMPTY);
         EXPECT_EQ(board[kE2], PAWN);
+    }
+}
+
+// The diagnosis as the window composes it from the engine's own steps.
+std::string ComposedDiagnosis(ParseAndPlayEngine& engine) {
+    engine.Reset();
+    short err = 0;
+    int count = engine.CountMoves(&err);
+    char text[80] = "";
+    if (err != 0) {
+        std::snprintf(text, sizeof text, "%s at move %d", engine.ExplainError(err), (count + 1) / 2);
+    } else {
+        engine.Reset();
+        int b = engine.SetPositionToMove(count - 1);
+        if (b != 0)
+            std::snprintf(text, sizeof text, "%s%d illegal", b % 2 ? "White's move " : "Black's move ",
+                          (b + 1) / 2);
+    }
+    return text;
+}
+
+// What a reset leaves that later calls can see.
+struct Restarted {
+    std::string tokens, comment, current;
+    short board[64], color[64];
+    explicit Restarted(ParseAndPlayEngine& e)
+        : tokens(e.tokbuf.data(), std::strlen(e.pGame ? e.pGame : "") + 1), comment(e.comment),
+          current(e.curtok ? e.curtok : "(none)") {
+        std::memcpy(board, ::board, sizeof board);
+        std::memcpy(color, ::color, sizeof color);
+    }
+    bool operator==(const Restarted& o) const {
+        return tokens == o.tokens && comment == o.comment && current == o.current &&
+               std::memcmp(board, o.board, sizeof board) == 0 && std::memcmp(color, o.color, sizeof color) == 0;
+    }
+};
+
+// Games cut, doubled and sprinkled with comments, numbers and results:
+// the one-pass diagnosis must agree with counting and then replaying, and
+// leave the engine as a reset does.
+TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
+    const char* moves[] = {"1.", "e4", "e5", "2.", "Nf3", "Nc6", "3.", "Bb5", "a6", "4.", "Ba4", "Nf6",
+                           "5.", "O-O", "Be7", "6.", "Re1", "b5", "7.", "Bb3", "d6", "8.", "c3", "O-O",
+                           "9.", "h3", "Nb8", "10.", "d4", "Nbd7", "1-0"};
+    const char* extras[] = {"{c}", "{", "}", "(1. d4 {x)} d5)", "(", ")", ";x\n", "$1", "$", "1-0",
+                            "0-1", "*", "1/2-1/2", "1/2", "0-0", "e8=Q", "1-0=Q", ".", "...", "+", "#",
+                            "!?", "\n", "\r", "\t", "\v", "5", "12", "-3", "+2", "99999999999", "4...",
+                            "Nf3+", "{[%clk 0:00:59]}", "\n[", "", "1", "2", "3", "$7\tNf3", "$3\rd4",
+                            "(a {b} (c) ;d\n)", "(a {b", ";", "e4{x}", "{a}{b}", "$1$2"};
+    std::mt19937 rng(20261222);
+    ParseAndPlayEngine engine;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        size_t n = sizeof moves / sizeof moves[0];
+        size_t stop = rng() % 4 == 0 ? rng() % n : n;
+        for (size_t i = 0; i < stop; ++i) {
+            unsigned roll = rng() % 24;
+            if (roll == 0) continue;
+            if (roll == 1) text += extras[rng() % (sizeof extras / sizeof extras[0])];
+            if (roll == 2) text += moves[rng() % n];
+            text += moves[i];
+            if (roll == 3) text += extras[rng() % (sizeof extras / sizeof extras[0])];
+            if (rng() % 16) text += ' ';
+        }
+        SCOPED_TRACE(text);
+        engine.Reset(text.data());
+        std::string expected = ComposedDiagnosis(engine);
+        engine.Reset();
+        Restarted fresh(engine);
+        char diagnosis[80];
+        const char* d = DiagnoseGame(engine, diagnosis, sizeof diagnosis);
+        ASSERT_EQ(d ? d : "", expected);
+        ASSERT_TRUE(Restarted(engine) == fresh);
+        // And the next replay finds what a fresh one finds.
+        int after = engine.SetPositionToMove(8);
+        engine.Reset();
+        ASSERT_EQ(after, engine.SetPositionToMove(8));
     }
 }
 
