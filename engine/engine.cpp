@@ -562,29 +562,42 @@ constexpr AttackTable MakeAttackTable()
 
 constexpr AttackTable kAttack = MakeAttackTable();
 
-// The bit of the geometry tables each piece code of each colour needs.
-constexpr unsigned char kNeed[3][8] = {
+// The bit of the geometry tables each piece code of each colour needs, as
+// the reply-capture scan reads them: a listed square found empty (a side
+// without its king keeps a stale first entry) takes the empty code's two
+// directions, the steps toward rank 1.
+using NeedTable = unsigned char[3][8];
+constexpr NeedTable kCaptureNeed = {
+    {},
+    {kBlackPawnBit, kWhitePawnBit, 1 << KNIGHT, 1 << BISHOP, 1 << ROOK, 1 << QUEEN, 1 << KING, 0},
+    {kBlackPawnBit, kBlackPawnBit, 1 << KNIGHT, 1 << BISHOP, 1 << ROOK, 1 << QUEEN, 1 << KING, 0},
+};
+// As the attack map reads them: an empty square records code 0, which
+// marks nothing.
+constexpr NeedTable kMapNeed = {
     {},
     {0, kWhitePawnBit, 1 << KNIGHT, 1 << BISHOP, 1 << ROOK, 1 << QUEEN, 1 << KING, 0},
     {0, kBlackPawnBit, 1 << KNIGHT, 1 << BISHOP, 1 << ROOK, 1 << QUEEN, 1 << KING, 0},
 };
 
-// Whether a piece of colour by could capture on square s now, by the same
-// rules as the reply-capture scan: its pieces are taken from its list, so a
-// listed square no longer holding that colour (a piece just captured) is
-// passed over. Most pieces are ruled out by one table lookup.
-bool SquareAttacked(short s, short by)
+// Whether the pieces listed for colour by could capture on square s now, by
+// the rules of the reply-capture scan (need kCaptureNeed) or of the attack
+// map (kMapNeed). Like both, it reads each listed square's piece whatever
+// its colour; entry skip, a piece just captured, is left out.
+bool SquareAttacked(short s, short by, const NeedTable& needs, int skip = -1)
 {
-    // Every piece is looked up without a branch; the few that pass are then
+    // Every entry is looked up without a branch; the few that pass are then
     // taken in turn.
     const short* list = pieceList[by];
-    const unsigned char* need = kNeed[by];
+    const unsigned char* need = needs[by];
     unsigned hits = 0;
     for (int i = 0; i <= pieceCount[by]; ++i) {
         const short a = list[i];
-        const bool hit = (color[a] == by) & ((kAttack.bits[s][a] & need[board[a] & 7]) != 0);
+        const bool hit = (kAttack.bits[s][a] & need[board[a] & 7]) != 0;
         hits |= static_cast<unsigned>(hit) << i;
     }
+    if (skip >= 0)
+        hits &= ~(1u << skip);
     for (; hits != 0; hits &= hits - 1) {
         const short a = list[std::countr_zero(hits)];
         const short p = board[a];
@@ -601,31 +614,30 @@ bool SquareAttacked(short s, short by)
 }
 
 // The legality test answered without a capture list: play the move on the
-// two arrays only and ask whether the mover's king is then attacked.
+// two arrays only and ask whether the mover's king is then attacked. An en
+// passant capture rebuilds both lists, so it takes the full test.
 bool KingExposed(short mover, MoveRecord move)
 {
+    if (move.flags & FLAG_EP)
+        return LeavesKingCapturable(mover, move) != 0;
+    const short x = opponentOf[mover];
     const short f = move.from;
     const short t = move.to;
-    const short fromPiece = board[f], toPiece = board[t], toColour = color[t];
-    short victim = -1;
+    const short fromPiece = board[f], fromColour = color[f], toPiece = board[t], toColour = color[t];
+    // The capture drops the entry DropFromList would: pieceIndex of the
+    // target, or the last one when that is past the end.
+    const int skip = toPiece == EMPTY ? -1 : pieceIndex[t] < pieceCount[x] ? pieceIndex[t] : pieceCount[x];
     board[t] = fromPiece;
-    color[t] = mover;
+    color[t] = fromColour;
     board[f] = EMPTY;
     color[f] = NOCOLOR;
-    if (move.flags & FLAG_EP) {
-        victim = t > f ? t - 8 : t + 8;
-        board[victim] = EMPTY;
-        color[victim] = NOCOLOR;
-    }
     const short kingSquare = fromPiece == KING ? t : pieceList[mover][0];
     const bool exposed = board[kingSquare] == KING && color[kingSquare] == mover &&
-                         SquareAttacked(kingSquare, opponentOf[mover]);
+                         SquareAttacked(kingSquare, x, kCaptureNeed, skip);
     board[f] = fromPiece;
-    color[f] = mover;
+    color[f] = fromColour;
     board[t] = toPiece;
     color[t] = toColour;
-    if (victim >= 0)
-        PlacePiece(victim, opponentOf[mover], PAWN);
     return exposed;
 }
 
@@ -684,13 +696,14 @@ bool CastlingAllowed(short mover, CastleSide side)
     if (board[rookTo] != EMPTY || board[kingTo] != EMPTY || (side == QUEEN_SIDE && board[b + 1] != EMPTY))
         return false;
     const short x = opponentOf[mover];
-    return !SquareAttacked(b + 4, x) && !SquareAttacked(rookTo, x) && !SquareAttacked(kingTo, x);
+    return !SquareAttacked(b + 4, x, kMapNeed) && !SquareAttacked(rookTo, x, kMapNeed) &&
+           !SquareAttacked(kingTo, x, kMapNeed);
 }
 
 bool CastlingExposesKing(short mover, CastleSide side)
 {
     Castling(mover, side, CASTLE_DO);
-    const bool exposed = SquareAttacked(pieceList[mover][0], opponentOf[mover]);
+    const bool exposed = SquareAttacked(pieceList[mover][0], opponentOf[mover], kCaptureNeed);
     Castling(mover, side, CASTLE_UNDO);
     return exposed;
 }

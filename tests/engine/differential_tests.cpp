@@ -139,6 +139,9 @@ TEST(Differential, SetUpPositionsMatchTheLongWay)
         std::vector<std::string> extra;
     } cases[] = {
         {"4k3/8/8/8/8/8/8/4P3 w - -", {}},
+        {"4Q3/8/8/8/8/8/8/4K3 w - -", {}},
+        {"8/8/8/8/8/8/8/4K3 w - -", {}},
+        {"4k3/8/8/8/8/8/8/4n3 w - -", {"Nf3", "Nxd3", "e1f3"}},
         {"4k3/8/8/8/8/8/8/4N3 w - -", {}},
         {"4k3/8/8/8/8/8/PPPPPPPP/RNBQ1BNR w - -", {}},
         {"k7/8/8/8/8/8/8/K6K w - -", {"Kb1", "Kb2", "a1b1"}},
