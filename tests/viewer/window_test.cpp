@@ -38,6 +38,7 @@ class WindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
     void layoutStartsAtDesignValues();
     void initDimentions_data();
     void initDimentions();
@@ -55,6 +56,9 @@ private slots:
     void timerReachesWMTimer();
     void exitEndsTheMessageLoop();
 };
+
+// The start-up open would put its dialog in front of these tests.
+void WindowTest::init() { TimerPending = 0; }
 
 // Must run first: no window has adapted the globals yet.
 void WindowTest::layoutStartsAtDesignValues() {
