@@ -14,9 +14,8 @@
 
 namespace {
 
-constexpr size_t kInitialCapacity = size_t{1} << 20;
-// Never read less than this at once, so a big game costs few copies.
-constexpr size_t kMinRead = size_t{256} << 10;
+constexpr size_t kNone = static_cast<size_t>(-1);
+constexpr size_t kSmallestBuffer = 16;
 
 inline bool IsPgnSpace(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -103,9 +102,10 @@ size_t DropCarriageReturns(char* p, size_t n) {
 
 }  // namespace
 
-PgnReader::PgnReader()
+PgnReader::PgnReader(size_t bufferSize)
     : fd(-1), ownsFd(false), eof(true), done(true), restoreBracket(false), state(BEFORE_MOVETEXT),
-      buf(nullptr), cap(0), begin(0), scan(0), end(0), bytesRead(0), error(0) {}
+      buf(nullptr), cap(0), initialCap(bufferSize < kSmallestBuffer ? kSmallestBuffer : bufferSize),
+      minRead(initialCap / 4), begin(0), scan(0), end(0), movetextAt(kNone), bytesRead(0), error(0) {}
 
 PgnReader::~PgnReader() {
     Close();
@@ -143,12 +143,12 @@ bool PgnReader::OpenFd(int f) {
         return false;
     }
     if (!buf) {
-        buf = static_cast<char*>(std::malloc(kInitialCapacity));
+        buf = static_cast<char*>(std::malloc(initialCap));
         if (!buf) {
             errno = ENOMEM;
             return false;
         }
-        cap = kInitialCapacity;
+        cap = initialCap;
     }
     fd = f;
     ownsFd = false;
@@ -184,7 +184,7 @@ bool PgnReader::Fill() {
             begin = 0;
         }
         // One byte stays free for the terminator of the last game.
-        if (cap - end - 1 < kMinRead) {
+        if (cap - end - 1 < minRead) {
             size_t bigger = cap * 2;
             char* grown = static_cast<char*>(std::realloc(buf, bigger));
             if (!grown) {
@@ -268,7 +268,7 @@ bool PgnReader::Scan() {
         j = static_cast<unsigned>(__builtin_ctzll(m));
         if (!(b.open >> j & 1)) {
             p = w + j;
-            goto movetext;
+            goto enter_movetext;
         }
         i = j + 1;
     fast_tag:
@@ -309,7 +309,7 @@ before:
             goto tag;
         }
         // The first other byte is the first of the movetext.
-        if (!IsPgnSpace(static_cast<unsigned char>(*p))) goto movetext;
+        if (!IsPgnSpace(static_cast<unsigned char>(*p))) goto enter_movetext;
     }
     resume = BEFORE_MOVETEXT;
     goto out;
@@ -335,6 +335,8 @@ escape:
     // A line feed ends the value even when escaped.
     if (*p++ == '\n') goto tag;
     goto quote;
+enter_movetext:
+    movetextAt = static_cast<size_t>(p - (buf + begin));
 movetext:
     p = FindFirstOf(p, e, '[', '{', '{');
     resume = MOVETEXT;
@@ -368,7 +370,13 @@ out:
 }
 
 bool PgnReader::NextGame(char*& text, size_t& length) {
+    size_t movetext;
+    return NextGame(text, length, movetext);
+}
+
+bool PgnReader::NextGame(char*& text, size_t& length, size_t& movetext) {
     if (done) return false;
+    movetextAt = kNone;
     if (restoreBracket) {
         buf[begin] = '[';
         restoreBracket = false;
@@ -383,6 +391,7 @@ bool PgnReader::NextGame(char*& text, size_t& length) {
             buf[scan] = '\0';
             restoreBracket = true;
             begin = scan;
+            movetext = movetextAt;
             return true;
         }
         if (!Fill()) break;
@@ -391,6 +400,7 @@ bool PgnReader::NextGame(char*& text, size_t& length) {
     length = end - begin;
     buf[end] = '\0';
     done = true;
+    movetext = movetextAt == kNone ? length : movetextAt;
     return true;
 }
 

@@ -11,7 +11,9 @@
 // inside a quoted tag value does not end the tag.
 class PgnReader {
 public:
-    PgnReader();
+    // The buffer starts at bufferSize bytes and grows to hold the biggest
+    // game; input is read at least a quarter of that at a time.
+    explicit PgnReader(size_t bufferSize = kDefaultBufferSize);
     ~PgnReader();
     PgnReader(const PgnReader&) = delete;
     PgnReader& operator=(const PgnReader&) = delete;
@@ -22,8 +24,12 @@ public:
     // Reads the next game. The first call always yields a game (an empty file yields one empty game);
     // returns false when no game is left. text is NUL-terminated and valid until the next call.
     bool NextGame(char*& text, size_t& length);
+    // The same, with where the movetext starts as MovetextOffset would find it.
+    bool NextGame(char*& text, size_t& length, size_t& movetext);
     unsigned long long BytesRead() const; // bytes consumed from the file so far (for progress)
     int Error() const;                  // errno of a read error, 0 if none
+
+    static constexpr size_t kDefaultBufferSize = size_t{1} << 20;
 
 private:
     enum State { BEFORE_MOVETEXT, IN_TAG, IN_QUOTE, IN_QUOTE_ESCAPE, MOVETEXT, IN_BRACE };
@@ -39,9 +45,12 @@ private:
     State state;
     char* buf;
     size_t cap;
+    size_t initialCap;
+    size_t minRead;     // never read less at once, so a big game costs few copies
     size_t begin;   // first byte of the game being read
     size_t scan;    // where the boundary search resumes
     size_t end;     // end of the bytes held
+    size_t movetextAt;  // from begin, where the scan entered the movetext; kNone before
     unsigned long long bytesRead;
     int error;
 };

@@ -219,10 +219,10 @@ bool CheckFile(const char* name, const char* prefix, bool positions, ParseAndPla
     unsigned long long game = 0;
     char* text = nullptr;
     size_t length = 0;
-    while (reader.NextGame(text, length)) {
+    size_t movetext = 0;
+    while (reader.NextGame(text, length, movetext)) {
         ++game;
-        char* movetext = text + MovetextOffset(text, length);
-        engine.Reset(movetext);
+        engine.Reset(text + movetext);
         const char* found = DiagnoseGame(engine, diagnosis, sizeof diagnosis);
         if (found) ++totals.faulty;
         if (positions) {

@@ -70,8 +70,11 @@ std::vector<std::string> ReadAll(PgnReader& reader) {
     std::vector<std::string> games;
     char* text;
     size_t length;
-    while (reader.NextGame(text, length)) {
+    size_t movetext;
+    while (reader.NextGame(text, length, movetext)) {
         EXPECT_EQ(text[length], '\0');
+        // The reader's own split is the one MovetextOffset finds again.
+        EXPECT_EQ(movetext, MovetextOffset(text, length));
         games.emplace_back(text, length);
     }
     return games;
@@ -105,7 +108,9 @@ TEST(Reader, MatchesByteAtATimeSplitting) {
         if (seed == 3) bytes[bytes.size() - 100000] = '\x1a';
         if (seed == 4) bytes = std::string(1 << 20, '\r') + bytes;
         std::string file = dir.Write("r.pgn", bytes);
-        PgnReader reader;
+        // Small buffers grow to the big game and meet more chunk ends.
+        const size_t sizes[] = {PgnReader::kDefaultBufferSize, 1, 100, 4096};
+        PgnReader reader(sizes[seed - 1]);
         ASSERT_TRUE(reader.Open(file.c_str()));
         EXPECT_EQ(ReadAll(reader), ReferenceSplit(bytes));
         EXPECT_EQ(reader.Error(), 0);
