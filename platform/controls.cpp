@@ -128,6 +128,10 @@ TButton::TButton(TWindow* parent, int id, const char* text, int x, int y, int w,
     : TControl(parent, id, x, y, w, h) {
     button = new QPushButton(TextFromBytes(text), parent->HWindow);
     button->setAutoDefault(false);
+    // A press must not move the focus: a paint of the window behind the
+    // button may take it away again before the release, and a button
+    // that loses the focus forgets the press.
+    button->setFocusPolicy(Qt::NoFocus);
     button->setDefault(isDefault);
     QObject::connect(button, &QPushButton::clicked, button, [this] { Notify(BN_CLICKED); });
     Place(button);
