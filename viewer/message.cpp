@@ -1,16 +1,155 @@
-// Navigation, the File commands and the error scan: the window's handlers
-// for the keys, the bars, the buttons, the menu and the start-up timer.
+// Navigation: the window's handlers for the two bars, the keys and the two
+// buttons. Each change shows the labels, the header and the comment or
+// game text, and invalidates only the squares whose content changed.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine.h"
 #include "vevodozi.h"
 
-void TZelWindow::HandleMoveBarMsg() {}
-void TZelWindow::HandleGameBarMsg() {}
-void TZelWindow::HandleUpKeyMsg() {}
-void TZelWindow::HandleDownKeyMsg() {}
-void TZelWindow::HandleLeftKeyMsg() {}
-void TZelWindow::HandleRightKeyMsg() {}
-void TZelWindow::HandleEnterKeyMsg() {}
-void TZelWindow::HandleReverseKeyMsg() {}
-void TZelWindow::HandleTopKeyMsg() {}
-void TZelWindow::HandleReverseMsg() {}
-void TZelWindow::HandleNextGameMsg() {}
+namespace {
 
+// Builds the move label for position p into buf. The token has no length
+// bound of its own, so the text is cut at the buffer's end, never inside
+// a UTF-8 sequence.
+void FormatMoveLabel(char* buf, size_t size, int p, const char* token) {
+    if (p <= 0) {
+        std::snprintf(buf, size, "%s", "   Start");
+        return;
+    }
+    int n = std::snprintf(buf, size, "%d%s%s", (p - 1) / 2 + 1, p % 2 ? ". " : "...", token ? token : "");
+    if (n < 0 || static_cast<size_t>(n) < size) return;
+    size_t end = size - 1;
+    while (end > 0 && (static_cast<unsigned char>(buf[end]) & 0xC0) == 0x80) --end;
+    buf[end] = '\0';
+}
+
+}  // namespace
+
+void TZelWindow::HandleMoveBarMsg() {
+    int g = GameBar->GetPosition();
+    SetFocus(SavedFocus);
+    if (LastMove == -1) return;
+
+    int p = MoveBar->GetPosition();
+    char label[300];
+    // A game number the store holds nothing for: the engine keeps what it
+    // has (it may point into games already released) and the view stays
+    // at the start.
+    const bool stored = DataMan.GetpHeader(g) != nullptr;
+    if (stored) {
+        Engine.SetPositionToMove(p);
+        FormatMoveLabel(label, sizeof label, p, Engine.GetCurtok());
+    } else {
+        FormatMoveLabel(label, sizeof label, 0, nullptr);
+    }
+    MoveLabel->SetText(label);
+    HiLight_Squares();
+    if (KeepLastMove == 0) LastMove = static_cast<short>(p);
+    KeepLastMove = 0;
+    FocusChildHandle = SavedFocus;
+
+    if (stored && Engine.comment && Engine.comment[0] != '\0') {
+        GameScore->SetText(Engine.comment);
+        GameTextShown = 0;
+    } else if (GameTextShown == 0) {
+        GameTextShown = 1;
+        const char* text = DataMan.GetpConvertedGame(g);
+        GameScore->SetText(text ? text : "");
+    }
+}
+
+void TZelWindow::HandleGameBarMsg() {
+    SetFocus(SavedFocus);
+    if (LastMove == -1) return;
+
+    int g = GameBar->GetPosition();
+    char label[32];
+    std::snprintf(label, sizeof label, "Game %d", g);
+    GameLabel->SetText(label);
+    GameTextShown = 0;
+
+    int n = 0;
+    if (DataMan.GetpHeader(g)) {
+        Engine.Reset(DataMan.GetpGame(g));
+        HeaderText->SetText(DataMan.GetpConvertedHeader(g));
+        Engine.Reset();
+        short err = 0;
+        n = Engine.CountMoves(&err) - 1;
+        Engine.Reset();
+    } else {
+        HeaderText->SetText("");
+    }
+    MoveBar->SetRange(0, std::max(n, 1));
+    MoveBar->SetPosition(std::min<int>(LastMove, n));
+    KeepLastMove = 1;
+    HandleMoveBarMsg();
+}
+
+void TZelWindow::HandleReverseMsg() {
+    Reversed = static_cast<short>(1 - Reversed);
+    RECT area{0, 0, 10 * SquareSide + 20, 10 * SquareSide + 40};
+    InvalidateRect(HWindow, &area, false);
+}
+
+void TZelWindow::HandleNextGameMsg() {
+    if (LastMove == -1) return;
+    int next = GameBar->GetPosition() + 1;
+    GameBar->SetPosition(next > DataMan.GetGameCount() ? 1 : next);
+    LastMove = 2;
+    HandleGameBarMsg();
+}
+
+void TZelWindow::HandleUpKeyMsg() {
+    FocusChildHandle = SavedFocus;
+    MoveBar->DeltaPos(-1);
+    HandleMoveBarMsg();
+}
+
+void TZelWindow::HandleDownKeyMsg() {
+    FocusChildHandle = SavedFocus;
+    MoveBar->DeltaPos(1);
+    HandleMoveBarMsg();
+}
+
+void TZelWindow::HandleLeftKeyMsg() {
+    GameBar->DeltaPos(-1);
+    HandleGameBarMsg();
+}
+
+void TZelWindow::HandleRightKeyMsg() {
+    GameBar->DeltaPos(1);
+    HandleGameBarMsg();
+}
+
+void TZelWindow::HandleEnterKeyMsg() { HandleNextGameMsg(); }
+
+void TZelWindow::HandleReverseKeyMsg() { HandleReverseMsg(); }
+
+void TZelWindow::HandleTopKeyMsg() {
+    FocusChildHandle = SavedFocus;
+    MoveBar->SetPosition(2);
+    HandleMoveBarMsg();
+}
+
+void TZelWindow::InvalidateSquare(int square) {
+    int file = square % 8, rank = square / 8;
+    short col = static_cast<short>(Reversed ? 7 - file : file);
+    short row = static_cast<short>(Reversed ? rank : 7 - rank);
+    POINT topLeft, bottomRight;
+    CornerLocation(col, row, &topLeft);
+    CornerLocation(static_cast<short>(col + 1), static_cast<short>(row + 1), &bottomRight);
+    RECT cell{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+    InvalidateRect(HWindow, &cell, false);
+}
+
+void TZelWindow::HiLight_Squares() {
+    for (int i = 0; i < 64; ++i)
+        if (board[i] != boarddraw[i] || color[i] != colordraw[i]) hilight[i] = 1;
+    for (int i = 0; i < 64; ++i) {
+        if (!hilight[i]) continue;
+        hilight[i] = 0;
+        InvalidateSquare(i);
+    }
+}

@@ -1,0 +1,354 @@
+// Stepping through a small file as the user does, with keys through the
+// accelerators and button clicks, checking the labels, the bars, the edit
+// control, the board and the squares asked to be repainted.
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <set>
+
+#include "engine.h"
+#include "testsupport.h"
+
+namespace {
+
+// 1: a comment after Nf3 and castling at half-move 9. 2: two half-moves.
+// 3: en passant at half-move 5. 4: a result and no moves. 5: half-move 3
+// cannot be played. Each line must stay a game of its own.
+const char kFixture[] =
+    "[Event \"One\"]\n[White \"A\"]\n\n"
+    "1. e4 e5 2. Nf3 {A comment} Nc6 3. Bc4 Bc5 4. d3 d6 5. O-O Nf6 1-0\n\n"
+    "[Event \"Two\"]\n\n1. d4 d5 1/2-1/2\n\n"
+    "[Event \"Three\"]\n\n1. e4 a6 2. e5 d5 3. exd6 *\n\n"
+    "[Event \"Four\"]\n\n1-0\n\n"
+    "[Event \"Five\"]\n\n1. e4 e5 2. Nf6 Nc6 0-1\n";
+
+struct Loaded : WindowFixture {
+    Loaded() {
+        path = dir.filePath("fixture.pgn").toStdString();
+        FILE* out = std::fopen(path.c_str(), "wb");
+        std::fputs(kFixture, out);
+        std::fclose(out);
+    }
+    // What Open does once the file is chosen.
+    void Open() {
+        w->DataMan.LoadGames(path.c_str());
+        int count = w->DataMan.GetGameCount();
+        if (count > 0) w->LastMove = 0;
+        w->GameBar->SetRange(1, count);
+        w->GameBar->SetPosition(1);
+        w->HandleGameBarMsg();
+    }
+    void Activate() {
+        Frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Frame()));
+    }
+    void Key(Qt::Key key, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Frame();
+            QTest::keyClick(target, key);
+        }
+    }
+    void Click(TButton* b) { QTest::mouseClick(static_cast<QPushButton*>(b->HWindow), Qt::LeftButton); }
+    std::string MoveLabel() const { return w->MoveLabel->GetText(); }
+    std::string GameLabel() const { return w->GameLabel->GetText(); }
+    int MoveHigh() const {
+        int lo = 0, hi = 0;
+        w->MoveBar->GetRange(lo, hi);
+        return hi;
+    }
+    QTemporaryDir dir;
+    std::string path;
+};
+
+short At(const char* square) { return static_cast<short>((square[1] - '1') * 8 + (square[0] - 'a')); }
+
+// The rectangle of a square's cell, worked out from the orientation
+// table rather than from the window's own function.
+QRect CellOf(int square, bool reversed) {
+    int file = square % 8, rank = square / 8;
+    int col = reversed ? 7 - file : file, row = reversed ? rank : 7 - rank;
+    return QRect(20 + col * 48, 40 + row * 48, 48, 48);
+}
+
+std::set<std::pair<int, int>> Invalidated() {
+    std::set<std::pair<int, int>> out;
+    for (const InvalidatedRect& r : InvalidatedRectsForTesting()) {
+        if (r.erase) out.insert({-1, -1});
+        out.insert({r.rect.left, r.rect.top});
+        if (r.rect.right - r.rect.left != 48 || r.rect.bottom - r.rect.top != 48) out.insert({-2, -2});
+    }
+    return out;
+}
+
+}  // namespace
+
+class NavigationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void keysDoNothingBeforeALoadButReverseWorks();
+    void openShowsTheFirstGame();
+    void stepsAndLabels();
+    void commentThenGameTextAgain();
+    void shortGameKeepsTheCarriedHalfMove();
+    void nextGameWrapsAtHalfMoveTwo();
+    void resultWithoutMoves();
+    void moveThatCannotBePlayed();
+    void repaintsOnlyChangedSquares_data();
+    void repaintsOnlyChangedSquares();
+    void longTokenIsCutToTheLabel();
+    void gameTheStoreDoesNotHold();
+};
+
+void NavigationTest::initTestCase() { TimerPending = 0; }
+
+void NavigationTest::keysDoNothingBeforeALoadButReverseWorks() {
+    Loaded f;
+    f.Activate();
+    const std::string header = f.w->HeaderText->GetText(), text = f.w->GameScore->GetText();
+    ClearInvalidatedRectsForTesting();
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right, Qt::Key_Return,
+                      Qt::Key_T}) {
+        f.Key(k);
+    }
+    f.Click(f.w->NextGameButton);
+    QCOMPARE(f.MoveLabel(), std::string("   Start"));
+    QCOMPARE(f.GameLabel(), std::string("Game 1"));
+    QCOMPARE(f.w->HeaderText->GetText(), header);
+    QCOMPARE(f.w->GameScore->GetText(), text);
+    QCOMPARE(f.w->LastMove, short(-1));
+    QCOMPARE(board[At("e2")], short(PAWN));
+    QVERIFY(InvalidatedRectsForTesting().empty());
+    f.Key(Qt::Key_R);
+    QCOMPARE(f.w->Reversed, short(1));
+    QCOMPARE(InvalidatedRectsForTesting().size(), size_t(1));
+    f.Click(f.w->ReverseButton);
+    QCOMPARE(f.w->Reversed, short(0));
+}
+
+void NavigationTest::openShowsTheFirstGame() {
+    Loaded f;
+    f.Open();
+    QCOMPARE(f.GameLabel(), std::string("Game 1"));
+    QCOMPARE(f.MoveLabel(), std::string("   Start"));
+    QCOMPARE(f.w->HeaderText->GetText(), std::string("Event \"One\"\nWhite \"A\"\n\n"));
+    QCOMPARE(f.MoveHigh(), 10);
+    QCOMPARE(f.w->MoveBar->GetPosition(), 0);
+    QVERIFY(QString::fromStdString(f.w->GameScore->GetText()).startsWith("1. e4 e5 2. Nf3"));
+    QCOMPARE(f.w->GameTextShown, short(1));
+}
+
+void NavigationTest::stepsAndLabels() {
+    Loaded f;
+    f.Open();
+    f.Activate();
+    const struct {
+        Qt::Key key;
+        int p;
+        const char* label;
+    } steps[] = {
+        {Qt::Key_Up, 0, "   Start"},  {Qt::Key_Down, 1, "1. e4"},   {Qt::Key_Down, 2, "1...e5"},
+        {Qt::Key_Down, 3, "2. Nf3"},  {Qt::Key_Down, 4, "2...Nc6"}, {Qt::Key_Up, 3, "2. Nf3"},
+        {Qt::Key_T, 2, "1...e5"},     {Qt::Key_Up, 1, "1. e4"},     {Qt::Key_Up, 0, "   Start"},
+        {Qt::Key_Up, 0, "   Start"},
+    };
+    for (const auto& s : steps) {
+        f.Key(s.key);
+        QCOMPARE(f.w->MoveBar->GetPosition(), s.p);
+        QCOMPARE(f.MoveLabel(), std::string(s.label));
+        QCOMPARE(int(f.w->LastMove), s.p);
+        QVERIFY(!f.w->HWindow->isAncestorOf(QApplication::focusWidget()));
+    }
+    f.Key(Qt::Key_Down);
+    QCOMPARE(board[At("e4")], short(PAWN));
+    QCOMPARE(color[At("e4")], short(WHITE));
+    QCOMPARE(board[At("e2")], short(EMPTY));
+    // Up at the start invalidates nothing.
+    f.Key(Qt::Key_Up);
+    f.w->HWindow->grab();
+    ClearInvalidatedRectsForTesting();
+    f.Key(Qt::Key_Up);
+    QCOMPARE(f.MoveLabel(), std::string("   Start"));
+    QVERIFY(InvalidatedRectsForTesting().empty());
+}
+
+void NavigationTest::commentThenGameTextAgain() {
+    Loaded f;
+    f.Open();
+    f.Activate();
+    const std::string game = f.w->GameScore->GetText();
+    f.Key(Qt::Key_Down, 3);
+    QCOMPARE(f.MoveLabel(), std::string("2. Nf3"));
+    QCOMPARE(f.w->GameScore->GetText(), std::string("A comment\n"));
+    QCOMPARE(f.w->GameTextShown, short(0));
+    f.Key(Qt::Key_Down);
+    QCOMPARE(f.w->GameScore->GetText(), game);
+    QCOMPARE(f.w->GameTextShown, short(1));
+    // Shown once: a step without a comment leaves the edit control alone.
+    f.w->GameScore->SetText("scrolled");
+    f.Key(Qt::Key_Down);
+    QCOMPARE(f.w->GameScore->GetText(), std::string("scrolled"));
+}
+
+// Half-move 6 of game 1, the two half-moves of game 2, and 6 again.
+void NavigationTest::shortGameKeepsTheCarriedHalfMove() {
+    Loaded f;
+    f.Open();
+    f.Activate();
+    f.Key(Qt::Key_Down, 6);
+    QCOMPARE(f.MoveLabel(), std::string("3...Bc5"));
+    f.Key(Qt::Key_Right);
+    QCOMPARE(f.GameLabel(), std::string("Game 2"));
+    QCOMPARE(f.w->HeaderText->GetText(), std::string("Event \"Two\"\n\n"));
+    QCOMPARE(f.MoveHigh(), 2);
+    QCOMPARE(f.w->MoveBar->GetPosition(), 2);
+    QCOMPARE(f.MoveLabel(), std::string("1...d5"));
+    QCOMPARE(board[At("d5")], short(PAWN));
+    QCOMPARE(f.w->LastMove, short(6));
+    f.Key(Qt::Key_Left);
+    QCOMPARE(f.GameLabel(), std::string("Game 1"));
+    QCOMPARE(f.w->MoveBar->GetPosition(), 6);
+    QCOMPARE(f.MoveLabel(), std::string("3...Bc5"));
+    QCOMPARE(board[At("c5")], short(BISHOP));
+    f.Key(Qt::Key_Left);  // game 1 stays game 1
+    QCOMPARE(f.GameLabel(), std::string("Game 1"));
+    QCOMPARE(f.w->MoveBar->GetPosition(), 6);
+}
+
+void NavigationTest::nextGameWrapsAtHalfMoveTwo() {
+    Loaded f;
+    f.Open();
+    f.Activate();
+    f.Key(Qt::Key_Right, 4);
+    QCOMPARE(f.GameLabel(), std::string("Game 5"));
+    f.Key(Qt::Key_Right);  // no wrap
+    QCOMPARE(f.GameLabel(), std::string("Game 5"));
+    QCOMPARE(f.w->GameBar->GetPosition(), 5);
+    f.Key(Qt::Key_Return);
+    QCOMPARE(f.GameLabel(), std::string("Game 1"));
+    QCOMPARE(f.w->MoveBar->GetPosition(), 2);
+    QCOMPARE(f.MoveLabel(), std::string("1...e5"));
+    QCOMPARE(f.w->LastMove, short(2));
+    f.Click(f.w->NextGameButton);
+    QCOMPARE(f.GameLabel(), std::string("Game 2"));
+    QCOMPARE(f.MoveLabel(), std::string("1...d5"));
+    QCOMPARE(f.w->GameScore->GetText().substr(0, 17), std::string("1. d4 d5 1/2-1/2\n"));
+    std::string shown = f.w->DataMan.GetpConvertedGame(2);
+    std::erase(shown, '\r');
+    QCOMPARE(f.w->GameScore->GetText(), shown);
+}
+
+void NavigationTest::resultWithoutMoves() {
+    Loaded f;
+    f.Open();
+    f.Activate();
+    f.Key(Qt::Key_Right, 3);
+    QCOMPARE(f.GameLabel(), std::string("Game 4"));
+    QCOMPARE(f.MoveHigh(), 1);
+    QCOMPARE(f.MoveLabel(), std::string("   Start"));
+    f.Key(Qt::Key_Down, 2);
+    QCOMPARE(f.w->MoveBar->GetPosition(), 1);
+    QCOMPARE(f.MoveLabel(), "1. " + std::string(f.w->Engine.GetCurtok()));
+    QCOMPARE(board[At("e2")], short(PAWN));
+}
+
+void NavigationTest::moveThatCannotBePlayed() {
+    Loaded f;
+    f.Open();
+    f.Activate();
+    f.Key(Qt::Key_Right, 4);
+    f.Key(Qt::Key_Down, 3);
+    QCOMPARE(f.MoveLabel(), std::string("2. Nf6"));
+    QCOMPARE(board[At("e5")], short(PAWN));
+    QCOMPARE(color[At("e5")], short(BLACK));
+    QCOMPARE(board[At("g1")], short(KNIGHT));
+    QCOMPARE(board[At("f6")], short(EMPTY));
+    f.Key(Qt::Key_Up);
+    QCOMPARE(f.MoveLabel(), std::string("1...e5"));
+    QCOMPARE(board[At("e5")], short(PAWN));
+}
+
+void NavigationTest::repaintsOnlyChangedSquares_data() {
+    QTest::addColumn<int>("reversed");
+    QTest::addColumn<int>("game");
+    QTest::addColumn<int>("before");  // the half-move before the step
+    QTest::addColumn<QStringList>("squares");  // the last one gains a piece
+    for (int reversed : {0, 1}) {
+        const char* o = reversed ? "reversed" : "normal";
+        QTest::addRow("move %s", o) << reversed << 1 << 0 << QStringList{"e2", "e4"};
+        QTest::addRow("bishop %s", o) << reversed << 1 << 4 << QStringList{"f1", "c4"};
+        QTest::addRow("en passant %s", o) << reversed << 3 << 4 << QStringList{"e5", "d5", "d6"};
+        QTest::addRow("castling %s", o) << reversed << 1 << 8 << QStringList{"e1", "h1", "g1", "f1"};
+    }
+}
+
+// Each Down repaints the squares of its move and nothing else, and the
+// next paint shows the piece that arrived.
+void NavigationTest::repaintsOnlyChangedSquares() {
+    QFETCH(int, reversed);
+    QFETCH(int, game);
+    QFETCH(int, before);
+    QFETCH(QStringList, squares);
+    Loaded f;
+    f.Open();
+    f.Activate();
+    if (reversed) f.Key(Qt::Key_R);
+    f.Key(Qt::Key_Right, game - 1);
+    f.Key(Qt::Key_Down, before);
+    QCOMPARE(f.w->MoveBar->GetPosition(), before);
+    f.w->HWindow->grab();
+    ClearInvalidatedRectsForTesting();
+    f.Key(Qt::Key_Down);
+    std::set<std::pair<int, int>> want;
+    for (const QString& s : squares) {
+        QRect r = CellOf(At(s.toLatin1().constData()), reversed);
+        want.insert({r.left(), r.top()});
+    }
+    QCOMPARE(InvalidatedRectsForTesting().size(), size_t(squares.size()));
+    QVERIFY(Invalidated() == want);
+    QImage img = f.w->HWindow->grab().toImage();
+    QRect arrived = CellOf(At(squares.last().toLatin1().constData()), reversed);
+    QVERIFY(img.pixelColor(arrived.center()) != img.pixelColor(arrived.topLeft() + QPoint(2, 2)));
+    for (int i = 0; i < 64; ++i) QCOMPARE(boarddraw[i], board[i]);
+}
+
+// A token far longer than the label's buffer is cut, not overrun.
+void NavigationTest::longTokenIsCutToTheLabel() {
+    Loaded f;
+    std::string junk(1000, 'x');
+    FILE* out = std::fopen(f.path.c_str(), "wb");
+    std::fprintf(out, "[Event \"Long\"]\n\n1. %s *\n", junk.c_str());
+    std::fclose(out);
+    f.Open();
+    f.Activate();
+    f.Key(Qt::Key_Down);
+    const std::string label = f.MoveLabel();
+    QCOMPARE(label.size(), size_t(299));
+    QCOMPARE(label.substr(0, 6), std::string("1. xxx"));
+}
+
+// After a load with no games the bar sits on a number the store has
+// nothing for: the view stays at the start and the keys leave it there.
+void NavigationTest::gameTheStoreDoesNotHold() {
+    Loaded f;
+    f.Open();
+    f.Activate();
+    f.Key(Qt::Key_Down, 2);
+    f.path = f.dir.filePath("missing.pgn").toStdString();
+    f.Open();
+    QCOMPARE(f.w->DataMan.GetGameCount(), 0);
+    QCOMPARE(f.GameLabel(), std::string("Game 1"));
+    QCOMPARE(f.MoveLabel(), std::string("   Start"));
+    QCOMPARE(f.w->HeaderText->GetText(), std::string(""));
+    f.Key(Qt::Key_Down);
+    f.Key(Qt::Key_Return);
+    f.Key(Qt::Key_Right);
+    f.Key(Qt::Key_T);
+    QCOMPARE(f.GameLabel(), std::string("Game 1"));
+    QCOMPARE(f.MoveLabel(), std::string("   Start"));
+    QCOMPARE(f.w->GameScore->GetText(), std::string(""));
+}
+
+QTEST_MAIN(NavigationTest)
+#include "navigation_test.moc"
