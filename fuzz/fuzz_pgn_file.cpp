@@ -81,8 +81,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+// Inputs are small: a megabyte of reader buffer per read would cost more
+// than the work, and small buffers meet more chunk ends.
+constexpr size_t kReadBuffer = 256;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static pgnDataMan store;
+    store.SetReadBufferSize(kReadBuffer);
     static ParseAndPlayEngine engine;
     int fd = MemoryFile();
     if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
@@ -119,14 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The reader alone, fed through a descriptor it does not own.
-    PgnReader reader;
+    PgnReader reader(kReadBuffer);
     if (lseek(fd, 0, SEEK_SET) != 0 || !reader.OpenFd(fd)) std::abort();
     std::vector<std::string> expected = ReferenceSplit(data, size);
     char* game;
     size_t length;
+    size_t movetext;
     size_t seen = 0;
-    while (reader.NextGame(game, length)) {
-        if (game[length] != '\0' || MovetextOffset(game, length) > length) std::abort();
+    while (reader.NextGame(game, length, movetext)) {
+        if (game[length] != '\0' || MovetextOffset(game, length) != movetext || movetext > length) std::abort();
         if (seen >= expected.size() || expected[seen] != std::string(game, length)) std::abort();
         ++seen;
     }

@@ -16,13 +16,14 @@ char kNoGames[] = "3: panic! no games loaded";
 }  // namespace
 
 pgnDataMan::pgnDataMan()
-    : nGames(0), firstGame(0), nStored(0), pGames(nullptr), tableSize(0), readbuf(8000, '\0'),
-      headerbuf(1000, '\0'),
-      storeLimit(static_cast<size_t>(-1)), bytesStored(0) {}
+    : nGames(0), firstGame(0), nStored(0), pGames(nullptr), movetextAt(nullptr), tableSize(0),
+      readbuf(8000, '\0'), headerbuf(1000, '\0'), storeLimit(static_cast<size_t>(-1)), bytesStored(0),
+      readBufferSize(PgnReader::kDefaultBufferSize) {}
 
 pgnDataMan::~pgnDataMan() {
     ReleaseGames();
     std::free(pGames);
+    std::free(movetextAt);
 }
 
 void pgnDataMan::ReleaseGames() {
@@ -33,6 +34,8 @@ void pgnDataMan::ReleaseGames() {
 }
 
 void pgnDataMan::SetStoreLimit(size_t bytes) { storeLimit = bytes; }
+
+void pgnDataMan::SetReadBufferSize(size_t bytes) { readBufferSize = bytes; }
 
 const char* pgnDataMan::LoadGames(const char* name) {
     ReleaseGames();
@@ -53,13 +56,14 @@ int pgnDataMan::LoadOneGame(PgnReader& in, int& length) {
 const char* pgnDataMan::GetGame(int first) {
     ReleaseGames();
     firstGame = first;
-    PgnReader in;
+    PgnReader in(readBufferSize);
     if (!in.Open(filename.c_str())) return kCannotOpen;
     bool outOfMemory = false;
     char* text;
     size_t length;
+    size_t movetext;
     // Each game is copied straight from the reader into its own block.
-    while (in.NextGame(text, length)) {
+    while (in.NextGame(text, length, movetext)) {
         if (nGames >= firstGame) {
             size_t size = length + 1;
             char* block = nullptr;
@@ -72,16 +76,22 @@ const char* pgnDataMan::GetGame(int first) {
             if (static_cast<size_t>(nStored) == tableSize) {
                 size_t bigger = tableSize < 1024 ? 1024 : tableSize + tableSize / 2;
                 char** grown = static_cast<char**>(std::realloc(pGames, bigger * sizeof *pGames));
-                if (!grown) {
+                if (grown) pGames = grown;
+                size_t* grownAt =
+                    grown ? static_cast<size_t*>(std::realloc(movetextAt, bigger * sizeof *movetextAt)) : nullptr;
+                if (grownAt) movetextAt = grownAt;
+                if (!grownAt) {
                     std::free(block);
                     outOfMemory = true;
                     break;
                 }
-                pGames = grown;
                 tableSize = bigger;
             }
             std::memcpy(block, text, size);
             pGames[nStored] = block;
+            // The stored text ends at its first NUL; a NUL in the header ends it there.
+            const void* nul = std::memchr(text, '\0', movetext);
+            movetextAt[nStored] = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : movetext;
             bytesStored += size;
             ++nStored;
         }
@@ -104,7 +114,7 @@ char* pgnDataMan::GetpHeader(int i) { return Game(i); }
 char* pgnDataMan::GetpGame(int i) {
     char* game = Game(i);
     if (!game) return nullptr;
-    char* movetext = game + MovetextOffset(game, std::strlen(game));
+    char* movetext = game + movetextAt[i - 1];
     if (!*movetext) std::fputs("warning: empty game", stdout);
     return movetext;
 }
@@ -115,7 +125,7 @@ char* pgnDataMan::GetpConvertedHeader(int i) {
         headerbuf[0] = '\0';
         return headerbuf.data();
     }
-    size_t header = MovetextOffset(game, std::strlen(game));
+    size_t header = movetextAt[i - 1];
     if (headerbuf.size() < header + 1) headerbuf.resize(header + 1);
     char* out = headerbuf.data();
     // Same states as the split: only the brackets that open and close a tag go.
@@ -155,9 +165,8 @@ char* pgnDataMan::GetpConvertedHeader(int i) {
 char* pgnDataMan::GetpConvertedGame(int i) {
     char* game = Game(i);
     if (!game) return nullptr;
-    size_t length = std::strlen(game);
-    const char* in = game + MovetextOffset(game, length);
-    size_t size = 2 * (length - (in - game)) + 1;
+    const char* in = game + movetextAt[i - 1];
+    size_t size = 2 * std::strlen(in) + 1;
     if (readbuf.size() < size) readbuf.resize(size);
     char* out = readbuf.data();
     for (; *in; ++in) {

@@ -35,6 +35,8 @@ public:
 
     // Test seam: pretends the heap runs out once this many bytes are stored.
     void SetStoreLimit(size_t bytes);
+    // The first buffer size of the reader used by the next loads.
+    void SetReadBufferSize(size_t bytes);
 
 private:
     void ReleaseGames();
@@ -44,10 +46,12 @@ private:
     int firstGame;
     int nStored;
     char** pGames;          // nStored entries used, tableSize allocated
+    size_t* movetextAt;     // where each stored game's movetext starts
     size_t tableSize;
     std::vector<char> readbuf;
     std::vector<char> headerbuf;
     std::string filename;
     size_t storeLimit;
     size_t bytesStored;
+    size_t readBufferSize;
 };

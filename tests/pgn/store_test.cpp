@@ -111,6 +111,18 @@ TEST_F(Store, EmptyFileHoldsOneEmptyGame) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "warning: empty game");
 }
 
+// A stored text ends at its first NUL, so one inside a tag leaves no movetext.
+TEST_F(Store, NulInATagEndsTheGameText) {
+    Load(std::string("[E \"a\0b\"]\n1. e4 *\n[E \"2\"]\n1. d4 *\n", 34));
+    ASSERT_EQ(store.GetGameCount(), 2);
+    testing::internal::CaptureStdout();
+    EXPECT_STREQ(store.GetpGame(1), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "warning: empty game");
+    EXPECT_EQ(Header(1), "E \"a");
+    EXPECT_STREQ(store.GetpConvertedGame(1), "");
+    EXPECT_EQ(Movetext(2), "1. d4 *\n");
+}
+
 TEST_F(Store, BadGameNumbersGiveNull) {
     Load(kTwoGames);
     for (int i : {0, -1, 3, -2147483647 - 1, 2147483647}) {
