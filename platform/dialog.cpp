@@ -22,9 +22,12 @@ public:
     TemplateDialog(QWidget* parent, const DialogTemplate& t) : QDialog(parent) {
         setWindowTitle(TextFromBytes(t.caption));
         // Dialog units: a quarter of the average character width and an
-        // eighth of the character height of the box's font.
+        // eighth of the character height of the box's font. The average is
+        // taken over the 52 letters, rounded, as dialog managers do; the
+        // font's own average is narrower and cuts the texts short.
         QFontMetrics fm(font());
-        int cx = fm.averageCharWidth(), cy = fm.height();
+        int cx = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) + 26) / 52;
+        int cy = fm.height();
         auto px = [cx](int v) { return v * cx / 4; };
         auto py = [cy](int v) { return v * cy / 8; };
         for (int i = 0; i < t.itemCount; ++i) {

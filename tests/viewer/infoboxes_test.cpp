@@ -49,6 +49,7 @@ void InfoBoxesTest::showTheirData() {
     QStringList texts, buttons;
     bool iconShown = false;
     QSize size, expectedSize;
+    QStringList unfit;
     ModalScript script;
     script.Then([&](QWidget* box) {
         caption = box->windowTitle();
@@ -60,8 +61,17 @@ void InfoBoxesTest::showTheirData() {
         }
         for (QPushButton* b : box->findChildren<QPushButton*>()) buttons << b->text();
         QFontMetrics fm(box->font());
-        expectedSize = QSize(t->w * fm.averageCharWidth() / 4, t->h * fm.height() / 8);
+        int cx = (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") + 26) / 52;
+        expectedSize = QSize(t->w * cx / 4, t->h * fm.height() / 8);
         size = box->size();
+        // Every text fits its place in the box, wrapped where it is meant
+        // to wrap: none is cut short.
+        for (QLabel* l : box->findChildren<QLabel*>()) {
+            if (!l->pixmap().isNull()) continue;
+            QRect room = l->contentsRect();
+            QRect needed = fm.boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, l->text());
+            if (needed.width() > room.width() || needed.height() > room.height()) unfit << l->text();
+        }
         box->close();
     });
     MenuItem(f, item)->trigger();
@@ -79,6 +89,7 @@ void InfoBoxesTest::showTheirData() {
     QCOMPARE(texts, expectedTexts);
     QCOMPARE(buttons, QStringList{"OK"});
     QCOMPARE(iconShown, hasIcon);
+    QVERIFY2(unfit.isEmpty(), qPrintable(unfit.join(" | ")));
     QCOMPARE(size, expectedSize);
     if (item == "&Help...") QCOMPARE(texts.last(), QString());  // the third line is there, empty
 }

@@ -333,7 +333,8 @@ void PlatformTest::templateDialogCloses() {
     bool iconShown = false;
     OnNextModal answer([&](QWidget* modal) {
         QFontMetrics fm(modal->font());
-        int cx = fm.averageCharWidth(), cy = fm.height();
+        int cx = (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") + 26) / 52;
+        int cy = fm.height();
         okExpected = QRect(113 * cx / 4, 6 * cy / 8, 24 * cx / 4, 14 * cy / 8);
         sizeExpected = QSize(155 * cx / 4, 96 * cy / 8);
         size = modal->size();
