@@ -59,8 +59,8 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 
 # pgn-extract may write a log or games into its working folder; keep that in tmp.
 mkdir "$tmp/peer"
 summary=$("${pin[@]}" "$check" "$file" 2>&1 >/dev/null | tail -n 1) || [[ $? -eq 1 ]]
-games=$(sed -n 's/^kavrin-check: \([0-9]*\) games, \([0-9]*\) faulty.*/\1/p' <<<"$summary")
-faulty=$(sed -n 's/^kavrin-check: [0-9]* games, \([0-9]*\) faulty.*/\1/p' <<<"$summary")
+games=$(sed -n 's/^kavrin-check: \([0-9]*\) games\{0,1\}, \([0-9]*\) faulty.*/\1/p' <<<"$summary")
+faulty=$(sed -n 's/^kavrin-check: [0-9]* games\{0,1\}, \([0-9]*\) faulty.*/\1/p' <<<"$summary")
 
 cat_t=() check_t=() peer_t=()
 for ((i = 0; i < runs; i++)); do

@@ -291,8 +291,8 @@ int main(int argc, char** argv) {
             totals.readError = true;
     }
     std::fflush(stdout);
-    std::fprintf(stderr, "kavrin-check: %llu games, %llu faulty, %.2f s\n", totals.games,
-                 totals.faulty, Now() - started);
+    std::fprintf(stderr, "kavrin-check: %llu %s, %llu faulty, %.2f s\n", totals.games,
+                 totals.games == 1 ? "game" : "games", totals.faulty, Now() - started);
     if (totals.readError) return 2;
     return totals.faulty ? 1 : 0;
 }
