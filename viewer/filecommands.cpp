@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -91,8 +90,10 @@ bool ResolveTarget(const char* to, std::string& target, struct stat& st, bool& e
     if (::stat(to, &st) != 0) return errno == ENOENT;
     if (!S_ISREG(st.st_mode) || ::access(to, W_OK) != 0) return false;
     exists = true;
-    char resolved[PATH_MAX];
-    if (::realpath(to, resolved)) target = resolved;
+    if (char* resolved = ::realpath(to, nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
     return true;
 }
 
@@ -108,11 +109,12 @@ CopyStatus SaveTextCopy(const char* from, const char* to) {
     bool exists = false;
     if (!ResolveTarget(to, target, st, exists)) return CopyStatus::NoOutput;
 
-    // A hidden name beside the target, so the rename stays in one file system.
+    // A hidden name beside the target, so the rename stays in one file
+    // system; a name near the length limit leaves no room to add to it.
     size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = folder + "." + name + ".XXXXXX";
+    std::string temp = folder + (name.size() > 200 ? std::string(".kavrin") : "." + name) + ".XXXXXX";
     Descriptor out(::mkostemp(temp.data(), O_CLOEXEC));
     if (out.Get() < 0) return CopyStatus::NoOutput;
 

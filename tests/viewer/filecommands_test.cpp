@@ -100,6 +100,7 @@ private slots:
     void copyFollowsTextMode_data();
     void copyFollowsTextMode();
     void copyFailuresLeaveNothingBehind();
+    void copyThroughLinksAndLongNames();
     void saveAsThroughTheDialog();
     void saveAsOntoTheOpenedFile();
     void saveAsReportsWhatFailed_data();
@@ -423,6 +424,24 @@ void FileCommandsTest::copyFailuresLeaveNothingBehind() {
         QVERIFY(Entries(folder).isEmpty());
     }
     QCOMPARE(ReadAll(in), QByteArray("1. e4 *\n"));
+}
+
+// A link stays a link and the file it names gets the copy; a name at the
+// length limit still finds room for the temporary file.
+void FileCommandsTest::copyThroughLinksAndLongNames() {
+    QTemporaryDir dir;
+    QString in = dir.filePath("in.pgn"), real = dir.filePath("real.pgn"), link = dir.filePath("link.pgn");
+    QVERIFY(WriteAll(in, "1. e4 *\n"));
+    QVERIFY(WriteAll(real, "old\n"));
+    QVERIFY(QFile::link(real, link));
+    QCOMPARE(SaveTextCopy(Local(in).c_str(), Local(link).c_str()), CopyStatus::Done);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(ReadAll(real), QByteArray("1. e4 *\r\n"));
+
+    QString longName = dir.filePath(QString(251, 'n') + ".pgn");
+    QCOMPARE(SaveTextCopy(Local(in).c_str(), Local(longName).c_str()), CopyStatus::Done);
+    QCOMPARE(ReadAll(longName), QByteArray("1. e4 *\r\n"));
+    QCOMPARE(Entries(dir.path()).size(), 4);
 }
 
 void FileCommandsTest::saveAsThroughTheDialog() {
