@@ -31,6 +31,9 @@ struct TokenEnds {
 };
 constexpr TokenEnds kEnds;
 
+// The kinds of token CheckGame tells apart.
+enum { kMoveToken, kNumberToken, kResultToken };
+
 // The bytes at which the comment scan has something to do.
 struct CommentStarts {
     bool is[256] = {};
@@ -156,6 +159,32 @@ bool AllDigits(const char* s) {
     return true;
 }
 
+// Moves start with a letter, so most tokens are told apart by their first byte.
+inline int KindOf(const char* t) {
+    unsigned char first = static_cast<unsigned char>(t[0]);
+    if (first >= 'A') return kMoveToken;
+    if (first >= '0' && first <= '9') {
+        const char* r = t + 1;
+        while (*r >= '0' && *r <= '9') ++r;
+        if (!*r) return kNumberToken;
+    }
+    return IsResult(t) ? kResultToken : kMoveToken;
+}
+
+// PAPE::atoi of a token of that kind.
+inline int MoveNumberOf(const char* t, int kind) {
+    if (kind == kNumberToken) {
+        // Nine digits fit an int as they are.
+        unsigned v = 0;
+        const char* q = t;
+        for (; *q && q - t < 9; ++q) v = v * 10 + static_cast<unsigned>(*q - '0');
+        if (!*q) return static_cast<int>(v);
+    } else if (kind == kMoveToken && static_cast<unsigned char>(t[0]) >= 'A') {
+        return 0;
+    }
+    return PAPE::atoi(t);
+}
+
 }  // namespace
 
 int PAPE::atoi(const char* s) {
@@ -168,6 +197,8 @@ int PAPE::atoi(const char* s) {
     constexpr unsigned long long kMax = static_cast<unsigned long long>(LONG_MAX);
     const unsigned long long limit = negative ? kMax + 1 : kMax;
     unsigned long long v = 0;
+    // Eighteen digits cannot pass the range; only longer runs are checked.
+    for (int i = 0; i < 18 && *s >= '0' && *s <= '9'; ++i, ++s) v = v * 10 + static_cast<unsigned>(*s - '0');
     for (; *s >= '0' && *s <= '9'; ++s) {
         unsigned digit = static_cast<unsigned>(*s - '0');
         if (v > (limit - digit) / 10) {
@@ -424,38 +455,39 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed) {
     std::memcpy(copy, curtok, size);
     char* rest = copy + (scanpos - curtok);
     checktoks.clear();
-    checktoks.push_back(copy);
-    while (char* t = CutSkipping(rest)) checktoks.push_back(t);
-    char* const* tokens = checktoks.data();
-    const size_t total = checktoks.size();
-    auto token = [tokens, total](size_t i) -> char* { return i < total ? tokens[i] : nullptr; };
+    checktoks.push_back({copy, AllDigits(copy) ? kNumberToken : IsResult(copy) ? kResultToken : kMoveToken});
+    while (char* t = CutSkipping(rest)) checktoks.push_back({t, KindOf(t)});
+    // Two ends, so that looking one or two tokens ahead needs no bounds test.
+    checktoks.push_back({nullptr, kMoveToken});
+    checktoks.push_back({nullptr, kMoveToken});
+    const CheckToken* tokens = checktoks.data();
 
     // CountMoves.
     int n = 0;
     int count = 0;
     size_t c = 0;
     for (;;) {
-        char* t = token(c);
-        if (!t) {
+        const CheckToken& t = tokens[c];
+        if (!t.text) {
             *err = 1;
             return count;
         }
-        if (IsResult(t)) {
+        if (t.kind == kResultToken) {
             ++count;
-            *err = token(c + 1) ? 3 : 0;
+            *err = tokens[c + 1].text ? 3 : 0;
             break;
         }
         int k = n / 3 + 1;
         int r = n % 3;
         if (r == 0) {
-            if (PAPE::atoi(t) != k) {
+            if (MoveNumberOf(t.text, t.kind) != k) {
                 *err = 2;
                 return count;
             }
         } else if (r == 1) {
             ++count;
         } else {
-            if (PAPE::atoi(t) == k) ++c;
+            if (MoveNumberOf(t.text, t.kind) == k) ++c;
             ++count;
         }
         ++c;
@@ -468,14 +500,16 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed) {
     int moves = 1;
     bool played = false;
     for (int i = 1; i < count; ++i) {
-        char* move = token(c);
+        char* move = tokens[c].text;
+        // The current token may have been played and cut at its "=", so it
+        // is read again rather than taken by its kind.
         if (move && !IsResult(move)) {
-            move = token(++c);
+            move = tokens[++c].text;
             if (moves == 1) {
                 moves = 2;
-            } else if (move && !IsResult(move)) {
+            } else if (move && tokens[c].kind != kResultToken) {
                 ++moves;
-                if (AllDigits(move)) move = token(++c);
+                if (tokens[c].kind == kNumberToken) move = tokens[++c].text;
             }
         }
         if (move) played = true;

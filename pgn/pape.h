@@ -63,5 +63,9 @@ private:
     char* scanpos;                  // where the next token search resumes
     size_t textLength;              // of the movetext copied by the last reset
     std::vector<char> checkbuf;     // CheckGame's copy of the tokens
-    std::vector<char*> checktoks;   // the tokens cut in it so far
+    struct CheckToken {
+        char* text;     // null past the end
+        int kind;       // what the token reads as, before any move is played
+    };
+    std::vector<CheckToken> checktoks;
 };
