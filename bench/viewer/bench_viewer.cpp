@@ -1,0 +1,190 @@
+// Stepping and painting in the window on the offscreen platform, 1024 x 768,
+// on a legal game of 300 half-moves (knights out and back, 75 times).
+//
+// BM_StepBack is the Up key at the last half-move: the replay from the
+// start, the label and the invalidation; BM_StepForward, its peer, is the
+// Down key to the last half-move, which continues from the position before.
+// BM_PaintBoard paints the whole board and labels; BM_PaintTwoSquares, its
+// peer, runs the same Paint with only the two squares of one move invalid.
+// The last lines give the ratios of the medians.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+#include "vevodozi.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kHalfMoves = 300;
+
+std::string WriteKnightGame() {
+    std::string path = (fs::temp_directory_path() / ("kavrin-knights-" + std::to_string(getpid()) + ".pgn")).string();
+    std::ofstream file(path, std::ios::binary);
+    file << "[Event \"Knights\"]\n[Result \"1/2-1/2\"]\n\n";
+    for (int m = 1; m <= kHalfMoves / 2; ++m)
+        file << m << (m % 2 ? ". Nf3 Nf6 " : ". Ng1 Ng8 ") << (m % 8 == 0 ? "\n" : "");
+    file << "1/2-1/2\n";
+    return path;
+}
+
+struct Viewer {
+    int argc = 1;
+    char arg0[7] = "kavrin";
+    char* argv[2] = {arg0, nullptr};
+    TZelApp app{"Vevodozi Application", argc, argv};
+    TZelWindow* w = nullptr;
+    std::string path;
+    bool ready = false;
+
+    Viewer() {
+        SetScreenSizeForTesting(1024, 768);
+        TimerPending = 0;
+        app.InitInstance();
+        w = static_cast<TZelWindow*>(app.MainWindow);
+        path = WriteKnightGame();
+        w->DataMan.LoadGames(path.c_str());
+        if (w->DataMan.GetGameCount() != 1) return;
+        w->LastMove = 0;
+        w->GameBar->SetRange(1, 1);
+        w->GameBar->SetPosition(1);
+        w->HandleGameBarMsg();
+        int lo = 0, hi = 0;
+        w->MoveBar->GetRange(lo, hi);
+        ready = hi == kHalfMoves && SquareSide == 48;
+        QCoreApplication::processEvents();
+    }
+    ~Viewer() { std::remove(path.c_str()); }
+
+    // To half-move p, with the paint that follows done, outside the timing.
+    void GoTo(int p) {
+        w->MoveBar->SetPosition(p);
+        w->HandleMoveBarMsg();
+        QCoreApplication::processEvents();
+    }
+
+    // One Paint of the client area with only region invalid, as the
+    // platform's paint event gives it.
+    void PaintRegion(QImage& target, const QRegion& region) {
+        QPainter painter(&target);
+        painter.setClipRegion(region);
+        TDC dc(&painter);
+        QRect r = region.boundingRect();
+        PaintInfo ps{{r.left(), r.top(), r.right() + 1, r.bottom() + 1}};
+        w->Paint(dc, ps);
+    }
+};
+
+Viewer* viewer = nullptr;
+Viewer& TheViewer() {
+    if (!viewer) viewer = new Viewer;
+    return *viewer;
+}
+
+bool Ready(benchmark::State& state) {
+    if (TheViewer().ready) return true;
+    state.SkipWithError("the 300 half-move game did not load as expected");
+    return false;
+}
+
+void TimeKey(benchmark::State& state, int from, void (TZelWindow::*key)()) {
+    if (!Ready(state)) return;
+    Viewer& v = TheViewer();
+    size_t squares = 0;
+    for (auto _ : state) {
+        v.GoTo(from);
+        ClearInvalidatedRectsForTesting();
+        Clock::time_point start = Clock::now();
+        (v.w->*key)();
+        std::chrono::duration<double> t = Clock::now() - start;
+        state.SetIterationTime(t.count());
+        squares = InvalidatedRectsForTesting().size();
+    }
+    state.counters["squares"] = static_cast<double>(squares);
+}
+
+void BM_StepBack(benchmark::State& state) {
+    TimeKey(state, kHalfMoves, &TZelWindow::HandleUpKeyMsg);
+    if (TheViewer().w->MoveLabel->GetText() != "150. Ng1") state.SkipWithError("not at half-move 299");
+}
+void BM_StepForward(benchmark::State& state) {
+    TimeKey(state, kHalfMoves - 1, &TZelWindow::HandleDownKeyMsg);
+    if (TheViewer().w->MoveLabel->GetText() != "150...Ng8") state.SkipWithError("not at half-move 300");
+}
+
+void TimePaint(benchmark::State& state, const QRegion& region) {
+    if (!Ready(state)) return;
+    Viewer& v = TheViewer();
+    v.GoTo(kHalfMoves / 2);
+    QImage target(v.w->HWindow->size(), QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        v.PaintRegion(target, region);
+        std::chrono::duration<double> t = Clock::now() - start;
+        state.SetIterationTime(t.count());
+    }
+}
+
+void BM_PaintBoard(benchmark::State& state) {
+    TimePaint(state, QRegion(0, 0, 10 * SquareSide + 20, 10 * SquareSide + 40));
+}
+// g1 and f3, the squares of White's knight move.
+void BM_PaintTwoSquares(benchmark::State& state) {
+    TimePaint(state, QRegion(20 + 6 * 48, 40 + 7 * 48, 48, 48) + QRegion(20 + 5 * 48, 40 + 5 * 48, 48, 48));
+}
+
+BENCHMARK(BM_StepBack)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_StepForward)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_PaintBoard)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_PaintTwoSquares)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// Keeps the median of each benchmark's repetitions for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median") medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+void Ratio(const RatioReporter& r, const char* a, const char* b) {
+    auto x = r.medians.find(a), y = r.medians.find(b);
+    if (x == r.medians.end() || y == r.medians.end() || y->second <= 0) return;
+    std::printf("%s / %s: %.1f (medians %.1f us / %.1f us)\n", a, b, x->second / y->second, x->second, y->second);
+}
+
+// The offscreen platform says at every resize that it cannot pass size hints on.
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && text.contains("propagateSizeHints")) return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietHandler);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    Ratio(reporter, "BM_StepBack", "BM_StepForward");
+    Ratio(reporter, "BM_PaintBoard", "BM_PaintTwoSquares");
+    delete viewer;
+    benchmark::Shutdown();
+    return 0;
+}
