@@ -11,18 +11,21 @@
 namespace {
 
 // Builds the move label for position p into buf. The token has no length
-// bound of its own, so the text is cut at the buffer's end, never inside
-// a UTF-8 sequence.
+// bound of its own, so it is cut at the buffer's end, before any UTF-8
+// sequence that would not fit whole.
 void FormatMoveLabel(char* buf, size_t size, int p, const char* token) {
     if (p <= 0) {
         std::snprintf(buf, size, "%s", "   Start");
         return;
     }
-    int n = std::snprintf(buf, size, "%d%s%s", (p - 1) / 2 + 1, p % 2 ? ". " : "...", token ? token : "");
-    if (n < 0 || static_cast<size_t>(n) < size) return;
-    size_t end = size - 1;
-    while (end > 0 && (static_cast<unsigned char>(buf[end]) & 0xC0) == 0x80) --end;
-    buf[end] = '\0';
+    int n = std::snprintf(buf, size, "%d%s", (p - 1) / 2 + 1, p % 2 ? ". " : "...");
+    size_t used = std::min(static_cast<size_t>(std::max(n, 0)), size - 1);
+    size_t length = token ? std::strlen(token) : 0;
+    size_t take = std::min(length, size - 1 - used);
+    if (take < length)
+        while (take > 0 && (static_cast<unsigned char>(token[take]) & 0xC0) == 0x80) --take;
+    if (take) std::memcpy(buf + used, token, take);
+    buf[used + take] = '\0';
 }
 
 }  // namespace

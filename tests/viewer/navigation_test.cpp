@@ -97,6 +97,7 @@ private slots:
     void moveThatCannotBePlayed();
     void repaintsOnlyChangedSquares_data();
     void repaintsOnlyChangedSquares();
+    void longTokenIsCutToTheLabel_data();
     void longTokenIsCutToTheLabel();
     void gameTheStoreDoesNotHold();
 };
@@ -313,19 +314,28 @@ void NavigationTest::repaintsOnlyChangedSquares() {
     for (int i = 0; i < 64; ++i) QCOMPARE(boarddraw[i], board[i]);
 }
 
-// A token far longer than the label's buffer is cut, not overrun.
+// A token longer than the label's 300-byte buffer is cut, and never in
+// the middle of a character.
+void NavigationTest::longTokenIsCutToTheLabel_data() {
+    QTest::addColumn<QByteArray>("token");
+    QTest::addColumn<QString>("label");
+    const QByteArray x295(295, 'x');
+    QTest::newRow("ascii") << QByteArray(1000, 'x') << "1. " + QString(296, 'x');
+    QTest::newRow("fits") << x295 + "\xC3\xA9" << "1. " + QString(295, 'x');  // 297 + 2 > 299
+    QTest::newRow("exact") << x295 + "y" << "1. " + QString(x295) + "y";
+}
+
 void NavigationTest::longTokenIsCutToTheLabel() {
+    QFETCH(QByteArray, token);
+    QFETCH(QString, label);
     Loaded f;
-    std::string junk(1000, 'x');
     FILE* out = std::fopen(f.path.c_str(), "wb");
-    std::fprintf(out, "[Event \"Long\"]\n\n1. %s *\n", junk.c_str());
+    std::fprintf(out, "[Event \"Long\"]\n\n1. %s *\n", token.constData());
     std::fclose(out);
     f.Open();
     f.Activate();
     f.Key(Qt::Key_Down);
-    const std::string label = f.MoveLabel();
-    QCOMPARE(label.size(), size_t(299));
-    QCOMPARE(label.substr(0, 6), std::string("1. xxx"));
+    QCOMPARE(QString::fromStdString(f.MoveLabel()), label);
 }
 
 // After a load with no games the bar sits on a number the store has
