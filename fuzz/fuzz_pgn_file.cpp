@@ -13,6 +13,7 @@
 #include "diagnose.h"
 #include "pape.h"
 #include "pgnreader.h"
+#include "reference_splitter.h"
 
 namespace {
 
@@ -20,57 +21,6 @@ int MemoryFile() {
     static int fd = memfd_create("fuzz.pgn", 0);
     if (fd < 0) std::abort();
     return fd;
-}
-
-// The game boundaries worked out one byte at a time, straight from the rules.
-std::vector<std::string> ReferenceSplit(const uint8_t* data, size_t size) {
-    std::string text;
-    for (size_t k = 0; k < size && data[k] != 0x1A; ++k)
-        if (data[k] != '\r') text += static_cast<char>(data[k]);
-    enum { BEFORE, TAG, QUOTE, MOVES, BRACE } state = BEFORE;
-    std::vector<std::string> games(1);
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        bool space = c == ' ' || (c >= '\t' && c <= '\r');
-        switch (state) {
-        case BEFORE:
-            if (c == '[')
-                state = TAG;
-            else if (!space)
-                state = c == '{' ? BRACE : MOVES;
-            break;
-        case TAG:
-            if (c == ']') state = BEFORE;
-            if (c == '"') state = QUOTE;
-            break;
-        case QUOTE:
-            if (c == '"' || c == '\n') {
-                state = TAG;
-            } else if (c == '\\' && i + 1 < text.size()) {
-                games.back() += c;
-                c = text[++i];
-                if (c == '\n') state = TAG;
-            }
-            break;
-        case MOVES:
-            if (c == '[') {
-                games.emplace_back();
-                state = TAG;
-            } else if (c == '{') {
-                state = BRACE;
-            }
-            break;
-        case BRACE:
-            if (c == '}') state = MOVES;
-            if (c == '[' && text[i - 1] == '\n') {
-                games.emplace_back();
-                state = TAG;
-            }
-            break;
-        }
-        games.back() += c;
-    }
-    return games;
 }
 
 }  // namespace
@@ -138,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The reader alone, fed through a descriptor it does not own.
     PgnReader reader(kReadBuffer);
     if (lseek(fd, 0, SEEK_SET) != 0 || !reader.OpenFd(fd)) std::abort();
-    std::vector<std::string> expected = ReferenceSplit(data, size);
+    std::vector<std::string> expected = ReferenceSplit({reinterpret_cast<const char*>(data), size});
     char* game;
     size_t length;
     size_t movetext;

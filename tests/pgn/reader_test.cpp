@@ -10,61 +10,9 @@
 
 #include "pgn_test_files.h"
 #include "pgnreader.h"
+#include "reference_splitter.h"
 
 namespace {
-
-// The game boundaries worked out one byte at a time, straight from the rules.
-std::vector<std::string> ReferenceSplit(const std::string& file) {
-    std::string text;
-    for (char c : file) {
-        if (c == '\x1a') break;
-        if (c != '\r') text += c;
-    }
-    enum { BEFORE, TAG, QUOTE, MOVES, BRACE } state = BEFORE;
-    std::vector<std::string> games(1);
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        bool space = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f';
-        switch (state) {
-        case BEFORE:
-            if (c == '[')
-                state = TAG;
-            else if (!space)
-                state = c == '{' ? BRACE : MOVES;
-            break;
-        case TAG:
-            if (c == ']') state = BEFORE;
-            if (c == '"') state = QUOTE;
-            break;
-        case QUOTE:
-            if (c == '"' || c == '\n') {
-                state = TAG;
-            } else if (c == '\\' && i + 1 < text.size()) {
-                games.back() += c;
-                c = text[++i];
-                if (c == '\n') state = TAG;
-            }
-            break;
-        case MOVES:
-            if (c == '[') {
-                games.emplace_back();
-                state = TAG;
-            } else if (c == '{') {
-                state = BRACE;
-            }
-            break;
-        case BRACE:
-            if (c == '}') state = MOVES;
-            if (c == '[' && text[i - 1] == '\n') {
-                games.emplace_back();
-                state = TAG;
-            }
-            break;
-        }
-        games.back() += c;
-    }
-    return games;
-}
 
 std::vector<std::string> ReadAll(PgnReader& reader) {
     std::vector<std::string> games;
