@@ -1,18 +1,15 @@
 // Loading and diagnosing the real games, against reading the same file raw.
-// The input is every file of real-games/ concatenated in sorted name order,
+// The input is every .pgn file of real-games/ concatenated in sorted name order,
 // each followed by a line feed (41,507,290 bytes, 61,364 games).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "corpus_file.h"
 #include "dataman.h"
 #include "diagnose.h"
 #include "pape.h"
@@ -21,36 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The concatenation, built once per run and removed at exit; the path is
-// empty when the corpus is missing.
-struct Input {
-    std::string path;
-    Input() {
-        const char* env = std::getenv("KAVRIN_CORPUS");
-        fs::path dir = fs::path(env && *env ? env : KAVRIN_CORPUS_DEFAULT) / "real-games";
-        if (!fs::is_directory(dir)) return;
-        std::vector<std::string> names;
-        for (const auto& e : fs::recursive_directory_iterator(dir))
-            if (e.is_regular_file() && e.path().extension() == ".pgn")
-                names.push_back(fs::relative(e.path(), dir).string());
-        std::sort(names.begin(), names.end());
-        path = (fs::temp_directory_path() / ("kavrin-bench-" + std::to_string(getpid()) + ".pgn")).string();
-        std::ofstream file(path, std::ios::binary);
-        for (const auto& name : names) {
-            std::ifstream in(dir / name, std::ios::binary);
-            file << in.rdbuf() << '\n';
-        }
-    }
-    ~Input() {
-        if (!path.empty()) std::remove(path.c_str());
-    }
-};
-
-const std::string& RealGamesFile() {
-    static Input input;
-    return input.path;
-}
 
 bool HaveInput(benchmark::State& state) {
     if (!RealGamesFile().empty()) return true;

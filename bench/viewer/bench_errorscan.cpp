@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_file.h"
 #include "vevodozi.h"
 
 namespace fs = std::filesystem;
@@ -33,33 +34,6 @@ using Clock = std::chrono::steady_clock;
 extern char** environ;
 
 namespace {
-
-struct Input {
-    std::string path;
-    Input() {
-        const char* env = std::getenv("KAVRIN_CORPUS");
-        fs::path dir = fs::path(env && *env ? env : KAVRIN_CORPUS_DEFAULT) / "real-games";
-        if (!fs::is_directory(dir)) return;
-        std::vector<std::string> names;
-        for (const auto& e : fs::recursive_directory_iterator(dir))
-            if (e.is_regular_file()) names.push_back(fs::relative(e.path(), dir).string());
-        std::sort(names.begin(), names.end());
-        path = (fs::temp_directory_path() / ("kavrin-scan-" + std::to_string(getpid()) + ".pgn")).string();
-        std::ofstream file(path, std::ios::binary);
-        for (const auto& name : names) {
-            std::ifstream in(dir / name, std::ios::binary);
-            file << in.rdbuf() << '\n';
-        }
-    }
-    ~Input() {
-        if (!path.empty()) std::remove(path.c_str());
-    }
-};
-
-const std::string& RealGamesFile() {
-    static Input input;
-    return input.path;
-}
 
 // Answers the scan's two questions the moment they show: Yes, then No,
 // and notes when each came and went.
