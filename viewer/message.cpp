@@ -49,7 +49,7 @@ void TZelWindow::HandleMoveBarMsg() {
     }
     MoveLabel->SetText(label);
     HiLight_Squares();
-    if (KeepLastMove == 0) LastMove = static_cast<short>(p);
+    if (KeepLastMove == 0) LastMove = p;
     KeepLastMove = 0;
     FocusChildHandle = SavedFocus;
 

@@ -116,7 +116,7 @@ public:
     std::string FilePath;
     // -1 until a file with games is loaded; every navigation handler
     // returns at once while it is.
-    short LastMove;
+    int LastMove;
     short KeepLastMove;
     // The remembered focus child as it was after construction: none.
     // Giving it the focus takes the focus from every control.

@@ -54,7 +54,7 @@ std::string Lf(std::string text) {
 struct View {
     std::string score, scoreLabel, moveLabel, gameLabel, header;
     int game, move;
-    short lastMove;
+    int lastMove;
     bool operator==(const View&) const = default;
 };
 View Look(const WindowFixture& f) {

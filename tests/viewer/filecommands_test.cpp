@@ -122,7 +122,7 @@ void FileCommandsTest::startupTimerOpensCommandLineOnce() {
     QTRY_COMPARE_WITH_TIMEOUT(Caption(f), "Kavrin  [" + path + "]", 5000);
     QVERIFY(script.Seen().empty());
     QCOMPARE(f.w->FilePath, commandLine);
-    QCOMPARE(f.w->LastMove, short(0));
+    QCOMPARE(f.w->LastMove, 0);
     QCOMPARE(RangeMin(f.w->GameBar), 1);
     QCOMPARE(RangeMax(f.w->GameBar), 6);
     QCOMPARE(f.w->GameBar->GetPosition(), 1);
@@ -158,7 +158,7 @@ void FileCommandsTest::timerThatCannotBeStoppedIsReported() {
     QCOMPARE(script.Seen()[0].text, QString("Timer not killed"));
     QCOMPARE(script.Seen()[0].caption, QString("sorry"));
     QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
-    QCOMPARE(f.w->LastMove, short(0));
+    QCOMPARE(f.w->LastMove, 0);
 }
 
 void FileCommandsTest::openFromTheDialog() {
@@ -202,7 +202,7 @@ void FileCommandsTest::cancelKeepsWhatIsShown() {
     script.Then(ModalScript::Cancel());
     f.w->CMOpen();
     QCOMPARE(Caption(f), QString("Kavrin 1.51"));
-    QCOMPARE(f.w->LastMove, short(-1));
+    QCOMPARE(f.w->LastMove, -1);
     QCOMPARE(f.w->HeaderText->GetText(), std::string(kNoFileHeader));
     QCOMPARE(f.w->GameScore->GetText(), startText);
     QCOMPARE(f.w->FilePath, std::string("*.pgn"));
@@ -244,7 +244,7 @@ void FileCommandsTest::secondOpenReplacesTheGames() {
     QCOMPARE(RangeMin(f.w->GameBar), 1);
     QCOMPARE(RangeMax(f.w->GameBar), 2);
     QCOMPARE(f.w->GameBar->GetPosition(), 1);
-    QCOMPARE(f.w->LastMove, short(0));
+    QCOMPARE(f.w->LastMove, 0);
     QCOMPARE(f.w->MoveBar->GetPosition(), 0);
     QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 1"));
     QVERIFY(QString::fromStdString(f.w->HeaderText->GetText()).contains("Other"));
@@ -285,7 +285,7 @@ void FileCommandsTest::openWithNoGamesGoesBackToNoFile() {
     ClearInvalidatedRectsForTesting();
     OpenNamed(f, b);
     QCOMPARE(Caption(f), "Kavrin  [" + none + "]");
-    QCOMPARE(f.w->LastMove, short(-1));
+    QCOMPARE(f.w->LastMove, -1);
     QCOMPARE(RangeMin(f.w->GameBar), 0);
     QCOMPARE(RangeMax(f.w->GameBar), 100);
     QCOMPARE(f.w->GameBar->GetPosition(), 0);
@@ -333,7 +333,7 @@ void FileCommandsTest::anyBytesOpenWithoutHarm() {
         OpenNamed(f, p);
         QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
         int count = f.w->DataMan.GetGameCount();
-        QCOMPARE(f.w->LastMove, short(count > 0 ? 0 : -1));
+        QCOMPARE(f.w->LastMove, count > 0 ? 0 : -1);
         if (count > 0) QCOMPARE(RangeMax(f.w->GameBar), count);
     }
     // The long path was read in full: its two games are there.

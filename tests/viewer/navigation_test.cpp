@@ -100,6 +100,7 @@ private slots:
     void longTokenIsCutToTheLabel_data();
     void longTokenIsCutToTheLabel();
     void gameTheStoreDoesNotHold();
+    void halfMovesPastSixteenBits();
 };
 
 void NavigationTest::initTestCase() { TimerPending = 0; }
@@ -118,7 +119,7 @@ void NavigationTest::keysDoNothingBeforeALoadButReverseWorks() {
     QCOMPARE(f.GameLabel(), std::string("Game 1"));
     QCOMPARE(f.w->HeaderText->GetText(), header);
     QCOMPARE(f.w->GameScore->GetText(), text);
-    QCOMPARE(f.w->LastMove, short(-1));
+    QCOMPARE(f.w->LastMove, -1);
     QCOMPARE(board[At("e2")], short(PAWN));
     QVERIFY(InvalidatedRectsForTesting().empty());
     f.Key(Qt::Key_R);
@@ -206,7 +207,7 @@ void NavigationTest::shortGameKeepsTheCarriedHalfMove() {
     QCOMPARE(f.w->MoveBar->GetPosition(), 2);
     QCOMPARE(f.MoveLabel(), std::string("1...d5"));
     QCOMPARE(board[At("d5")], short(PAWN));
-    QCOMPARE(f.w->LastMove, short(6));
+    QCOMPARE(f.w->LastMove, 6);
     f.Key(Qt::Key_Left);
     QCOMPARE(f.GameLabel(), std::string("Game 1"));
     QCOMPARE(f.w->MoveBar->GetPosition(), 6);
@@ -230,7 +231,7 @@ void NavigationTest::nextGameWrapsAtHalfMoveTwo() {
     QCOMPARE(f.GameLabel(), std::string("Game 1"));
     QCOMPARE(f.w->MoveBar->GetPosition(), 2);
     QCOMPARE(f.MoveLabel(), std::string("1...e5"));
-    QCOMPARE(f.w->LastMove, short(2));
+    QCOMPARE(f.w->LastMove, 2);
     f.Click(f.w->NextGameButton);
     QCOMPARE(f.GameLabel(), std::string("Game 2"));
     QCOMPARE(f.MoveLabel(), std::string("1...d5"));
@@ -358,6 +359,30 @@ void NavigationTest::gameTheStoreDoesNotHold() {
     QCOMPARE(f.GameLabel(), std::string("Game 1"));
     QCOMPARE(f.MoveLabel(), std::string("   Start"));
     QCOMPARE(f.w->GameScore->GetText(), std::string(""));
+}
+
+// A game longer than 65535 half-moves: the half-move the user reaches is
+// carried as it is, so no position number ever reads as "no file".
+void NavigationTest::halfMovesPastSixteenBits() {
+    Loaded f;
+    FILE* out = std::fopen(f.path.c_str(), "wb");
+    std::fputs("[Event \"Long\"]\n\n", out);
+    for (int i = 0; i < 16400; ++i)
+        std::fprintf(out, "%d. Nf3 Nf6 %d. Ng1 Ng8 ", 2 * i + 1, 2 * i + 2);
+    std::fputs("*\n", out);
+    std::fclose(out);
+    f.Open();
+    f.Activate();
+    QCOMPARE(f.MoveHigh(), 65600);
+    f.w->MoveBar->SetPosition(65534);
+    f.w->HandleMoveBarMsg();
+    f.Key(Qt::Key_Down);
+    QCOMPARE(f.w->LastMove, 65535);
+    QCOMPARE(f.MoveLabel(), std::string("32768. Ng1"));
+    f.Key(Qt::Key_Down);
+    QCOMPARE(f.MoveLabel(), std::string("32768...Ng8"));
+    QCOMPARE(board[At("g8")], short(KNIGHT));
+    QCOMPARE(f.w->LastMove, 65536);
 }
 
 QTEST_MAIN(NavigationTest)

@@ -178,8 +178,8 @@ void WindowTest::startsInNoFileState() {
         QCOMPARE(static_cast<QScrollBar*>(bar->HWindow)->orientation(), Qt::Vertical);
     }
     QCOMPARE(w->Reversed, short(0));
-    QCOMPARE(w->LastMove, short(-1));
-    QCOMPARE(w->KeepLastMove, short(0));
+    QCOMPARE(w->LastMove, -1);
+    QCOMPARE(w->KeepLastMove, 0);
     QCOMPARE(w->GameTextShown, short(0));
     QCOMPARE(w->StartTimer, short(1));
     QVERIFY(w->SavedFocus == nullptr);
