@@ -50,8 +50,8 @@ void algbrGnu(short from, short to)
 {
     for (char* form : mvstr)
         form[0] = '\0';
-    if (from == 255 || to == 255) {
-        const char* const* texts = from == 255 ? kKingSide : kQueenSide;
+    if (from == kCastleMark || to == kCastleMark) {
+        const char* const* texts = from == kCastleMark ? kKingSide : kQueenSide;
         for (int i = 0; i < 3; ++i)
             Copy(mvstr[i + 1], texts[i]);
         return;

@@ -34,8 +34,6 @@ namespace {
 // The next free entry of moveList.
 int listEnd = 0;
 
-constexpr short kCastleMark = 255;
-
 // The corner a square is, 0..3 for a1, h1, a8, h8, or -1.
 int CornerOf(short square)
 {
@@ -70,7 +68,7 @@ void SetPawnDirs(short colour)
 bool OnBoard(int cell) { return mailbox[cell] >= 0; }
 
 // The frame tables and the start position's state, worked out once at
-// compile time by the same steps InitProgram and ResetGameState describe.
+// compile time so that InitProgram and ResetGameState only copy them.
 struct StartTables {
     short mailIndex[64];
     short mailbox[144];
@@ -452,19 +450,21 @@ short LeavesKingCapturable(short mover, MoveRecord move)
 
 namespace {
 
-// Geometry of each square pair: which movers on the second square could step
-// to the first on an empty board. Bit n for piece code n; pawns by colour.
-// Indexed by the target first, so a search for one target reads one row.
+// Geometry of each square pair: which pieces on the second square could
+// step to the first on an empty board. Bit n for piece code n; pawns by
+// colour. Indexed by the target first, so a search for one target reads one
+// row.
 constexpr unsigned char kWhitePawnBit = 1 << PAWN;
 constexpr unsigned char kBlackPawnBit = 1 << 7;
 
-struct ReachTable {
+struct GeometryTable {
     unsigned char bits[64][64];
 };
 
-constexpr ReachTable MakeReachTable()
+// With pawnPushes the pawns' straight steps count as well as their captures.
+constexpr GeometryTable MakeGeometryTable(bool pawnPushes)
 {
-    ReachTable t{};
+    GeometryTable t{};
     for (int f = 0; f < 64; ++f)
         for (int to = 0; to < 64; ++to) {
             const int dr = to / 8 - f / 8, df = to % 8 - f % 8;
@@ -479,9 +479,9 @@ constexpr ReachTable MakeReachTable()
                     b |= (1 << ROOK) | (1 << QUEEN);
                 if (adr <= 1 && adf <= 1)
                     b |= 1 << KING;
-                if ((df == 0 && (dr == 1 || (dr == 2 && f / 8 == 1))) || (dr == 1 && adf == 1))
+                if ((pawnPushes && df == 0 && (dr == 1 || (dr == 2 && f / 8 == 1))) || (dr == 1 && adf == 1))
                     b |= kWhitePawnBit;
-                if ((df == 0 && (dr == -1 || (dr == -2 && f / 8 == 6))) || (dr == -1 && adf == 1))
+                if ((pawnPushes && df == 0 && (dr == -1 || (dr == -2 && f / 8 == 6))) || (dr == -1 && adf == 1))
                     b |= kBlackPawnBit;
             }
             t.bits[to][f] = b;
@@ -489,7 +489,8 @@ constexpr ReachTable MakeReachTable()
     return t;
 }
 
-constexpr ReachTable kReach = MakeReachTable();
+// Every move the generator could make from the second square to the first.
+constexpr GeometryTable kReach = MakeGeometryTable(true);
 
 // Line directions by square pair: the index into dirOffset of the step from
 // the first square toward the second along a rank, file or diagonal, or -1.
@@ -526,41 +527,8 @@ constexpr LineTable kLine = MakeLineTable();
 // already known to stay on the board.
 constexpr short kSquareStep[8] = {1, 8, -1, -8, 7, 9, -7, -9};
 
-// Which attackers on the second square reach the first on an empty board,
-// bit n for piece code n; pawns by colour, capture steps only. Indexed by the
-// target first, so one scan reads a single row.
-struct AttackTable {
-    unsigned char bits[64][64];
-};
-
-constexpr AttackTable MakeAttackTable()
-{
-    AttackTable t{};
-    for (int f = 0; f < 64; ++f)
-        for (int to = 0; to < 64; ++to) {
-            const int dr = to / 8 - f / 8, df = to % 8 - f % 8;
-            const int adr = dr < 0 ? -dr : dr, adf = df < 0 ? -df : df;
-            unsigned char b = 0;
-            if (f != to) {
-                if ((adr == 1 && adf == 2) || (adr == 2 && adf == 1))
-                    b |= 1 << KNIGHT;
-                if (adr == adf)
-                    b |= (1 << BISHOP) | (1 << QUEEN);
-                if (adr == 0 || adf == 0)
-                    b |= (1 << ROOK) | (1 << QUEEN);
-                if (adr <= 1 && adf <= 1)
-                    b |= 1 << KING;
-                if (dr == 1 && adf == 1)
-                    b |= kWhitePawnBit;
-                if (dr == -1 && adf == 1)
-                    b |= kBlackPawnBit;
-            }
-            t.bits[to][f] = b;
-        }
-    return t;
-}
-
-constexpr AttackTable kAttack = MakeAttackTable();
+// Capture steps only: which attackers on the second square reach the first.
+constexpr GeometryTable kAttack = MakeGeometryTable(false);
 
 // The bit of the geometry tables each piece code of each colour needs, as
 // the reply-capture scan reads them: a listed square found empty (a side
@@ -787,7 +755,7 @@ short MakeStringMove(char* text)
             return 0;
         const CastleSide wing = side == 0 ? KING_SIDE : QUEEN_SIDE;
         if (CastlingAllowed(mover, wing))
-            consider(wing == KING_SIDE ? MoveRecord{255, 0, 0} : MoveRecord{0, 255, 0},
+            consider(wing == KING_SIDE ? MoveRecord{kCastleMark, 0, 0} : MoveRecord{0, kCastleMark, 0},
                      CastlingExposesKing(mover, wing));
     } else if (len >= 2 && IsFile(text[len - 2]) && IsRank(text[len - 1])) {
         const short target = static_cast<short>((text[len - 1] - '1') * 8 + (text[len - 2] - 'a'));

@@ -8,12 +8,14 @@ enum : short { EMPTY = 0, PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5,
 enum : short { NOCOLOR = 0, WHITE = 1, BLACK = 2 };
 
 // Square = 8 * rank + file, a1 = 0, h8 = 63; -1 is no square.
-// In castling records 255 marks the wing: from 255 is king-side, to 255 queen-side.
 struct MoveRecord {
     short from;
     short to;
     unsigned short flags;
 };
+// In castling records this marks the wing: from kCastleMark is king-side,
+// to kCastleMark queen-side.
+constexpr short kCastleMark = 255;
 constexpr unsigned short FLAG_EP = 0x10;
 constexpr unsigned short FLAG_PROMOTE = 0x40;
 
@@ -77,8 +79,7 @@ void TakeEnPassant(short victim, short from, short to, EnPassantMode mode);
 void GenerateCaptures(short capturer, short victim);
 short LeavesKingCapturable(short mover, MoveRecord move);
 
-// Plays the move that text names. Every candidate is rendered in each
-// text form and compared, so any spelling the renderer knows is accepted.
+// Plays the move that text names in any of the forms algbrGnu renders.
 // Returns 1 when exactly one legal move matches; 0, board untouched, else.
 // The text is cut in place at its first "=".
 short MakeStringMove(char* text);
