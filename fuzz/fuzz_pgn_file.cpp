@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "composed_diagnosis.h"
 #include "dataman.h"
 #include "diagnose.h"
 #include "pape.h"
@@ -68,20 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine.Reset();
         engine.FindError();
         // The one-pass diagnosis against counting and then replaying.
-        char expected[80] = "";
-        if (err != 0) {
-            std::snprintf(expected, sizeof expected, "%s at move %d", engine.ExplainError(err), (count + 1) / 2);
-        } else {
-            engine.Reset();
-            int b = engine.SetPositionToMove(count - 1);
-            if (b != 0)
-                std::snprintf(expected, sizeof expected, "%s%d illegal", b % 2 ? "White's move " : "Black's move ",
-                              (b + 1) / 2);
-        }
+        std::string expected = ComposedDiagnosis(engine);
         engine.Reset();
         const char* d = DiagnoseGame(engine, text, sizeof text);
         if (d && std::strlen(d) >= sizeof text) std::abort();
-        if (std::strcmp(d ? d : "", expected) != 0) std::abort();
+        if (std::strcmp(d ? d : "", expected.c_str()) != 0) std::abort();
         if (std::strcmp(engine.GetCurtok(), "Start") != 0) std::abort();
     }
 

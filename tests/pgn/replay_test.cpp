@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "composed_diagnosis.h"
 #include "diagnose.h"
 #include "engine.h"
 #include "pape.h"
@@ -77,24 +78,6 @@ TEST(Replay, CountsMovesAndDiagnoses) {
         EXPECT_EQ(board[kE4], EMPTY);
         EXPECT_EQ(board[kE2], PAWN);
     }
-}
-
-// The diagnosis as the window composes it from the engine's own steps.
-std::string ComposedDiagnosis(ParseAndPlayEngine& engine) {
-    engine.Reset();
-    short err = 0;
-    int count = engine.CountMoves(&err);
-    char text[80] = "";
-    if (err != 0) {
-        std::snprintf(text, sizeof text, "%s at move %d", engine.ExplainError(err), (count + 1) / 2);
-    } else {
-        engine.Reset();
-        int b = engine.SetPositionToMove(count - 1);
-        if (b != 0)
-            std::snprintf(text, sizeof text, "%s%d illegal", b % 2 ? "White's move " : "Black's move ",
-                          (b + 1) / 2);
-    }
-    return text;
 }
 
 // What a reset leaves that later calls can see.
