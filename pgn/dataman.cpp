@@ -79,12 +79,12 @@ const char* pgnDataMan::GetGame(int first) {
                 if (grown) pGames = grown;
                 size_t* grownAt =
                     grown ? static_cast<size_t*>(std::realloc(movetextAt, bigger * sizeof *movetextAt)) : nullptr;
-                if (grownAt) movetextAt = grownAt;
                 if (!grownAt) {
                     std::free(block);
                     outOfMemory = true;
                     break;
                 }
+                movetextAt = grownAt;
                 tableSize = bigger;
             }
             std::memcpy(block, text, size);

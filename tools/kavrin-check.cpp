@@ -180,10 +180,11 @@ void PrintLine(Progress& progress, const char* prefix, unsigned long long game, 
     std::fputc('\n', stdout);
 }
 
-void ReportFileError(Progress& progress, const char* name, int error) {
-    progress.Erase();
+// Says why a file could not be read; false, for the caller to return.
+bool FileFailed(const char* name, int error) {
     std::fflush(stdout);
     std::fprintf(stderr, "kavrin-check: %s: %s\n", name, std::strerror(error));
+    return false;
 }
 
 // Checks one file; false when it could not be read (to its end).
@@ -192,25 +193,12 @@ bool CheckFile(const char* name, const char* prefix, bool positions, ParseAndPla
     bool isStdin = std::strcmp(name, "-") == 0;
     struct stat st;
     int statResult = isStdin ? fstat(STDIN_FILENO, &st) : stat(name, &st);
-    if (statResult != 0) {
-        int error = errno;
-        Progress none;
-        ReportFileError(none, name, error);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        Progress none;
-        ReportFileError(none, name, EISDIR);
-        return false;
-    }
+    if (statResult != 0) return FileFailed(name, errno);
+    if (S_ISDIR(st.st_mode)) return FileFailed(name, EISDIR);
 
     PgnReader reader;
-    if (!(isStdin ? reader.OpenFd(STDIN_FILENO) : reader.Open(name))) {
-        int error = errno ? errno : EIO;
-        Progress none;
-        ReportFileError(none, name, error);
-        return false;
-    }
+    if (!(isStdin ? reader.OpenFd(STDIN_FILENO) : reader.Open(name)))
+        return FileFailed(name, errno ? errno : EIO);
 
     Progress progress;
     progress.Start(S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : 0, Now());
@@ -237,10 +225,7 @@ bool CheckFile(const char* name, const char* prefix, bool positions, ParseAndPla
     progress.Erase();
     int error = reader.Error();
     reader.Close();
-    if (error != 0) {
-        ReportFileError(progress, name, error);
-        return false;
-    }
+    if (error != 0) return FileFailed(name, error);
     return true;
 }
 
