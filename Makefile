@@ -33,11 +33,14 @@ fuzz: deps
 	@cmake --build build-fuzz -j $(JOBS)
 	@fuzz/run-all build-fuzz $(FUZZ_SECONDS)
 
+# The list of installed files is kept apart from CMake's manifest, which
+# every later install (the install test's too) writes over.
 install: build
 	@cmake --install build --prefix $(PREFIX)
+	@cp build/install_manifest.txt build/installed-files.txt
 
 uninstall:
-	@if [ -f build/install_manifest.txt ]; then xargs -r rm -f < build/install_manifest.txt; \
+	@if [ -f build/installed-files.txt ]; then xargs -r rm -f < build/installed-files.txt && rm build/installed-files.txt; \
 	 else echo "make uninstall: nothing installed from this build" >&2; fi
 
 clean:
