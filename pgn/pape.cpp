@@ -171,7 +171,7 @@ inline int KindOf(const char* t) {
     return IsResult(t) ? kResultToken : kMoveToken;
 }
 
-// PAPE::atoi of a token of that kind.
+// What PAPE::atoi gives for t, taken faster where its kind settles it.
 inline int MoveNumberOf(const char* t, int kind) {
     if (kind == kNumberToken) {
         // Nine digits fit an int as they are.
@@ -462,7 +462,7 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed) {
     checktoks.push_back({nullptr, kMoveToken});
     const CheckToken* tokens = checktoks.data();
 
-    // CountMoves.
+    // The shape check, step for step as CountMoves makes it.
     int n = 0;
     int count = 0;
     size_t c = 0;
