@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "corpus_file.h"
-#include "vevodozi.h"
+#include "bench_window.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -65,20 +65,10 @@ protected:
 };
 
 // The program's window, shown on the offscreen platform, with the file open.
-struct Viewer {
-    int argc = 1;
-    char arg0[7] = "kavrin";
-    char* argv[2] = {arg0, nullptr};
-    TZelApp app{"Vevodozi Application", argc, argv};
-    TZelWindow* w = nullptr;
+struct Viewer : BenchWindow {
     std::string commandLine;
 
-    Viewer() {
-        TimerPending = 0;
-        app.InitInstance();
-        w = static_cast<TZelWindow*>(app.MainWindow);
-        QCoreApplication::processEvents();
-    }
+    Viewer() { QCoreApplication::processEvents(); }
     void Open(const std::string& path) {
         commandLine = path;
         lpCommandLine = commandLine.data();

@@ -21,7 +21,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "vevodozi.h"
+#include "bench_window.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -40,20 +40,11 @@ std::string WriteKnightGame() {
     return path;
 }
 
-struct Viewer {
-    int argc = 1;
-    char arg0[7] = "kavrin";
-    char* argv[2] = {arg0, nullptr};
-    TZelApp app{"Vevodozi Application", argc, argv};
-    TZelWindow* w = nullptr;
+struct Viewer : BenchWindow {
     std::string path;
     bool ready = false;
 
-    Viewer() {
-        SetScreenSizeForTesting(1024, 768);
-        TimerPending = 0;
-        app.InitInstance();
-        w = static_cast<TZelWindow*>(app.MainWindow);
+    Viewer() : BenchWindow(1024, 768) {
         path = WriteKnightGame();
         w->DataMan.LoadGames(path.c_str());
         if (w->DataMan.GetGameCount() != 1) return;
