@@ -1,6 +1,6 @@
-#include "dsp.h"
+#include "engine/dsp.h"
 
-#include "engine.h"
+#include "engine/engine.h"
 
 char mvstr[5][7];
 

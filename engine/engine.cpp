@@ -1,6 +1,6 @@
-#include "engine.h"
+#include "engine/engine.h"
 
-#include "dsp.h"
+#include "engine/dsp.h"
 
 #include <bit>
 #include <cstring>

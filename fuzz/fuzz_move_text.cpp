@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine.h"
-#include "pape.h"
+#include "engine/engine.h"
+#include "pgn/pape.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "composed_diagnosis.h"
-#include "dataman.h"
-#include "diagnose.h"
-#include "pape.h"
-#include "pgnreader.h"
-#include "reference_splitter.h"
+#include "tests/pgn/composed_diagnosis.h"
+#include "pgn/dataman.h"
+#include "pgn/diagnose.h"
+#include "pgn/pape.h"
+#include "pgn/pgnreader.h"
+#include "tests/pgn/reference_splitter.h"
 
 namespace {
 

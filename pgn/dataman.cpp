@@ -1,10 +1,10 @@
-#include "dataman.h"
+#include "pgn/dataman.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "pgnreader.h"
+#include "pgn/pgnreader.h"
 
 namespace {
 

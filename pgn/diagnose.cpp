@@ -1,8 +1,8 @@
-#include "diagnose.h"
+#include "pgn/diagnose.h"
 
 #include <cstdio>
 
-#include "pape.h"
+#include "pgn/pape.h"
 
 const char* DiagnoseGame(ParseAndPlayEngine& engine, char* errorText, size_t size) {
     engine.Reset();

@@ -1,11 +1,11 @@
-#include "pape.h"
+#include "pgn/pape.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "engine.h"
+#include "engine/engine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pgnreader.h"
+#include "pgn/pgnreader.h"
 
 #include <cerrno>
 #include <cstdint>

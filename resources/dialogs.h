@@ -1,7 +1,7 @@
 // The About and Help boxes as data, in dialog units and resource order.
 #pragma once
 
-#include "dialogtemplate.h"
+#include "platform/dialogtemplate.h"
 
 extern const DialogTemplate AboutDialogTemplate;
 extern const DialogTemplate HelpDialogTemplate;

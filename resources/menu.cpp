@@ -1,4 +1,4 @@
-#include "menu.h"
+#include "resources/menu.h"
 
 #include <cstring>
 

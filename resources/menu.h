@@ -1,7 +1,7 @@
 // The menu bar and the accelerator table as data.
 #pragma once
 
-#include "menutemplate.h"
+#include "platform/menutemplate.h"
 
 extern const MenuTemplate ZelMenuTemplate;
 extern const AccelTable ZelAccelTable;

@@ -7,7 +7,7 @@
 
 #include "pgn/diagnose.h"
 #include "platform/dialog.h"
-#include "vevodozi.h"
+#include "viewer/vevodozi.h"
 
 namespace {
 

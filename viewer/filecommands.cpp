@@ -1,6 +1,6 @@
 // The File commands: Open (from the dialog, or once from the command line
 // when the start-up timer fires) and Save As, which copies the opened file.
-#include "filecommands.h"
+#include "viewer/filecommands.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "fortune.h"
+#include "viewer/fortune.h"
 #include "platform/dialog.h"
-#include "vevodozi.h"
+#include "viewer/vevodozi.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine.h"
-#include "vevodozi.h"
+#include "engine/engine.h"
+#include "viewer/vevodozi.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "vevodozi.h"
+#include "viewer/vevodozi.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "dialogs.h"
-#include "engine.h"
-#include "fortune.h"
-#include "menu.h"
+#include "resources/dialogs.h"
+#include "engine/engine.h"
+#include "viewer/fortune.h"
+#include "resources/menu.h"
 #include "platform/dialog.h"
 
 char* lpCommandLine = nullptr;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "dataman.h"
-#include "pape.h"
+#include "pgn/dataman.h"
+#include "pgn/pape.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"

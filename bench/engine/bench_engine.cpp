@@ -1,8 +1,8 @@
 // Half-moves per second of MakeStringMove replaying real games. The corpus
 // directory comes from KAVRIN_CORPUS, else the one beside the source tree.
-#include "corpus_reader.h"
-#include "engine.h"
-#include "reference_rule.h"
+#include "tests/engine/corpus_reader.h"
+#include "engine/engine.h"
+#include "tests/engine/reference_rule.h"
 
 #include <benchmark/benchmark.h>
 

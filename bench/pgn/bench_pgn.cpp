@@ -9,11 +9,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "corpus_file.h"
-#include "dataman.h"
-#include "diagnose.h"
-#include "pape.h"
-#include "pgnreader.h"
+#include "bench/corpus_file.h"
+#include "pgn/dataman.h"
+#include "pgn/diagnose.h"
+#include "pgn/pape.h"
+#include "pgn/pgnreader.h"
 
 namespace fs = std::filesystem;
 

@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "corpus_file.h"
-#include "bench_window.h"
+#include "bench/corpus_file.h"
+#include "bench/viewer/bench_window.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

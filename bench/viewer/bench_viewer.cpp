@@ -21,7 +21,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "bench_window.h"
+#include "bench/viewer/bench_window.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

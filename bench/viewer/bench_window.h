@@ -2,7 +2,7 @@
 // builds it, on the offscreen platform, with the start-up open switched off.
 #pragma once
 
-#include "vevodozi.h"
+#include "viewer/vevodozi.h"
 
 struct BenchWindow {
     int argc = 1;

@@ -1,10 +1,10 @@
 // The fast resolver against the long-way matching rule, on every position
 // of real games and on every text the renderer knows plus its near misses.
-#include "corpus_reader.h"
-#include "dsp.h"
-#include "engine.h"
-#include "position.h"
-#include "reference_rule.h"
+#include "tests/engine/corpus_reader.h"
+#include "engine/dsp.h"
+#include "engine/engine.h"
+#include "tests/engine/position.h"
+#include "tests/engine/reference_rule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "dsp.h"
-#include "engine.h"
-#include "position.h"
+#include "engine/dsp.h"
+#include "engine/engine.h"
+#include "tests/engine/position.h"
 
 #include <gtest/gtest.h>
 

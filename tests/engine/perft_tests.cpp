@@ -1,4 +1,4 @@
-#include "position.h"
+#include "tests/engine/position.h"
 
 #include <gtest/gtest.h>
 

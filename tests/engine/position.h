@@ -2,7 +2,7 @@
 // legal move trees with the engine's own operations.
 #pragma once
 
-#include "engine.h"
+#include "engine/engine.h"
 
 #include <cstring>
 #include <string>

@@ -3,8 +3,8 @@
 // must agree with it on every text.
 #pragma once
 
-#include "dsp.h"
-#include "engine.h"
+#include "engine/dsp.h"
+#include "engine/engine.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "pape.h"
+#include "pgn/pape.h"
 
 inline std::string ComposedDiagnosis(ParseAndPlayEngine& engine) {
     engine.Reset();

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dataman.h"
-#include "diagnose.h"
-#include "pape.h"
+#include "pgn/dataman.h"
+#include "pgn/diagnose.h"
+#include "pgn/pape.h"
 
 namespace fs = std::filesystem;
 

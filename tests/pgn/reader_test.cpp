@@ -8,9 +8,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "pgn_test_files.h"
-#include "pgnreader.h"
-#include "reference_splitter.h"
+#include "tests/pgn/pgn_test_files.h"
+#include "pgn/pgnreader.h"
+#include "tests/pgn/reference_splitter.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "composed_diagnosis.h"
-#include "diagnose.h"
-#include "engine.h"
-#include "pape.h"
+#include "tests/pgn/composed_diagnosis.h"
+#include "pgn/diagnose.h"
+#include "engine/engine.h"
+#include "pgn/pape.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "dataman.h"
-#include "diagnose.h"
-#include "pape.h"
-#include "pgn_test_files.h"
-#include "pgnreader.h"
+#include "pgn/dataman.h"
+#include "pgn/diagnose.h"
+#include "pgn/pape.h"
+#include "tests/pgn/pgn_test_files.h"
+#include "pgn/pgnreader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "pape.h"
+#include "pgn/pape.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dialogs.h"
+#include "resources/dialogs.h"
 
 #include <gtest/gtest.h>
 

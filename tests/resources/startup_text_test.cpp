@@ -1,4 +1,4 @@
-#include "fortune.h"
+#include "viewer/fortune.h"
 
 #include <gtest/gtest.h>
 

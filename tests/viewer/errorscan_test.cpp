@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "modalscript.h"
-#include "testsupport.h"
+#include "tests/viewer/modalscript.h"
+#include "tests/viewer/testsupport.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <cstring>
 
 #include "engine/engine.h"
-#include "filecommands.h"
-#include "modalscript.h"
-#include "testsupport.h"
+#include "viewer/filecommands.h"
+#include "tests/viewer/modalscript.h"
+#include "tests/viewer/testsupport.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "dialogs.h"
-#include "modalscript.h"
-#include "testsupport.h"
+#include "resources/dialogs.h"
+#include "tests/viewer/modalscript.h"
+#include "tests/viewer/testsupport.h"
 
 namespace {
 

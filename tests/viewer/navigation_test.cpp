@@ -6,8 +6,8 @@
 #include <QtTest>
 #include <set>
 
-#include "engine.h"
-#include "testsupport.h"
+#include "engine/engine.h"
+#include "tests/viewer/testsupport.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/winapi.h"
-#include "testsupport.h"
+#include "tests/viewer/testsupport.h"
 
 namespace {
 

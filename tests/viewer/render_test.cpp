@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "engine.h"
+#include "engine/engine.h"
 #include "platform/resource_p.h"
-#include "testsupport.h"
+#include "tests/viewer/testsupport.h"
 
 namespace {
 

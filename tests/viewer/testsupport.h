@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "vevodozi.h"
+#include "viewer/vevodozi.h"
 
 // The program as main builds it, with the main window created and shown
 // and the accelerator table loaded; the message loop is the test's.

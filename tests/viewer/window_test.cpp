@@ -10,7 +10,7 @@
 #include <QStyleOptionSlider>
 #include <QtTest>
 
-#include "testsupport.h"
+#include "tests/viewer/testsupport.h"
 
 namespace {
 
