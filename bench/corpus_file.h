@@ -3,13 +3,13 @@
 // the same way.
 #pragma once
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 // The concatenation, built once per run and removed at exit; the path is

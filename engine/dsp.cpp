@@ -11,53 +11,42 @@ const char kLower[] = " pnbrqk";
 const char* const kKingSide[3] = {"o-o", "O-O", "0-0"};
 const char* const kQueenSide[3] = {"o-o-o", "O-O-O", "0-0-0"};
 
-void Copy(char* dst, const char* src)
-{
+void Copy(char* dst, const char* src) {
     while ((*dst++ = *src++) != '\0') {
     }
 }
 
 // Appends the square's two characters at p and gives the end.
-char* PutSquare(char* p, short square)
-{
+char* PutSquare(char* p, short square) {
     *p++ = static_cast<char>('a' + square % 8);
     *p++ = static_cast<char>('1' + square / 8);
     return p;
 }
 
 // Letter, origin, capture mark, target square.
-void PieceForm(char* p, char letter, const char* origin, bool capture, short to)
-{
+void PieceForm(char* p, char letter, const char* origin, bool capture, short to) {
     *p++ = letter;
-    while (*origin != '\0')
-        *p++ = *origin++;
-    if (capture)
-        *p++ = 'x';
+    while (*origin != '\0') *p++ = *origin++;
+    if (capture) *p++ = 'x';
     *PutSquare(p, to) = '\0';
 }
 
 }  // namespace
 
-short CharToPiece(char ch)
-{
+short CharToPiece(char ch) {
     for (short i = 1; i <= KING; ++i)
-        if (kUpper[i] == ch || kLower[i] == ch)
-            return i;
+        if (kUpper[i] == ch || kLower[i] == ch) return i;
     return 0;
 }
 
-void algbrGnu(short from, short to)
-{
-    for (char* form : mvstr)
-        form[0] = '\0';
+void algbrGnu(short from, short to) {
+    for (char* form : mvstr) form[0] = '\0';
     if (from == kCastleMark || to == kCastleMark) {
         const char* const* texts = from == kCastleMark ? kKingSide : kQueenSide;
-        for (int i = 0; i < 3; ++i)
-            Copy(mvstr[i + 1], texts[i]);
+        for (int i = 0; i < 3; ++i) Copy(mvstr[i + 1], texts[i]);
         return;
     }
-    if (from < 0 || from > 63 || to < 0 || to > 63 || from == to)
-        return;
+    if (from < 0 || from > 63 || to < 0 || to > 63 || from == to) return;
 
     char* p = PutSquare(mvstr[0], from);
     *PutSquare(p, to) = '\0';

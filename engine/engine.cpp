@@ -35,8 +35,7 @@ namespace {
 int listEnd = 0;
 
 // The corner a square is, 0..3 for a1, h1, a8, h8, or -1.
-int CornerOf(short square)
-{
+int CornerOf(short square) {
     switch (square) {
     case 0: return 0;
     case 7: return 1;
@@ -46,21 +45,17 @@ int CornerOf(short square)
     }
 }
 
-void CountCornerMove(short from, short to, short delta)
-{
+void CountCornerMove(short from, short to, short delta) {
     const int a = CornerOf(from);
     const int b = CornerOf(to);
-    if (a >= 0)
-        cornerMoves[a] += delta;
-    if (b >= 0)
-        cornerMoves[b] += delta;
+    if (a >= 0) cornerMoves[a] += delta;
+    if (b >= 0) cornerMoves[b] += delta;
 }
 
 bool IsCastle(MoveRecord move) { return move.from == kCastleMark || move.to == kCastleMark; }
 CastleSide SideOf(MoveRecord move) { return move.from == kCastleMark ? KING_SIDE : QUEEN_SIDE; }
 
-void SetPawnDirs(short colour)
-{
+void SetPawnDirs(short colour) {
     firstDir[PAWN] = pawnCaptureDir[colour];
     lastDir[PAWN] = pawnCaptureDir[colour] + 1;
 }
@@ -79,17 +74,13 @@ struct StartTables {
     short pieceIndex[64];
 };
 
-constexpr StartTables MakeStartTables()
-{
+constexpr StartTables MakeStartTables() {
     StartTables t{};
     for (short r = 0; r < 8; ++r)
-        for (short f = 0; f < 8; ++f)
-            t.mailIndex[8 * r + f] = static_cast<short>(26 + 12 * r + f);
-    for (short& cell : t.mailbox)
-        cell = -1;
+        for (short f = 0; f < 8; ++f) t.mailIndex[8 * r + f] = static_cast<short>(26 + 12 * r + f);
+    for (short& cell : t.mailbox) cell = -1;
     for (short r = 0; r < 8; ++r)
-        for (short f = 0; f < 8; ++f)
-            t.mailbox[26 + 12 * r + f] = static_cast<short>(8 * r + f);
+        for (short f = 0; f < 8; ++f) t.mailbox[26 + 12 * r + f] = static_cast<short>(8 * r + f);
     const short backRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
     for (short f = 0; f < 8; ++f) {
         t.board[f] = backRank[f];
@@ -103,8 +94,7 @@ constexpr StartTables MakeStartTables()
     }
     for (short s = 0; s < 64; ++s) {
         const short c = t.color[s];
-        if (c == NOCOLOR)
-            continue;
+        if (c == NOCOLOR) continue;
         t.pieceIndex[s] = t.board[s] == KING ? 0 : ++t.pieceCount[c];
         t.pieceList[c][t.pieceIndex[s]] = s;
     }
@@ -117,21 +107,18 @@ constexpr StartTables kStart = MakeStartTables();
 
 // The tables are copied in whole on every call, so they are right afterwards
 // whatever was written to them before.
-void InitProgram()
-{
+void InitProgram() {
     std::memcpy(mailIndex, kStart.mailIndex, sizeof mailIndex);
     std::memcpy(mailbox, kStart.mailbox, sizeof mailbox);
     ResetGameState();
 }
 
-void PlacePiece(short square, short colour, short piece)
-{
+void PlacePiece(short square, short colour, short piece) {
     color[square] = colour;
     board[square] = piece;
 }
 
-void SetupStartPosition()
-{
+void SetupStartPosition() {
     std::memcpy(board, kStart.board, sizeof board);
     std::memcpy(color, kStart.color, sizeof color);
 }
@@ -139,13 +126,11 @@ void SetupStartPosition()
 // The piece lists are copied from the start position's rebuild: both lists
 // in full and pieceIndex of the 32 occupied squares (the others keep whatever
 // they held, as a rebuild leaves them).
-void ResetGameState()
-{
+void ResetGameState() {
     SetupStartPosition();
     epSquare = -1;
     kingMoves[WHITE] = kingMoves[BLACK] = 0;
-    for (short& n : cornerMoves)
-        n = 0;
+    for (short& n : cornerMoves) n = 0;
     sideToMove = WHITE;
     opponent = BLACK;
     std::memcpy(pieceList[WHITE], kStart.pieceList[WHITE], sizeof pieceList[WHITE]);
@@ -156,28 +141,24 @@ void ResetGameState()
     std::memcpy(pieceIndex + 48, kStart.pieceIndex + 48, 16 * sizeof(short));
 }
 
-void RebuildPieceLists()
-{
+void RebuildPieceLists() {
     pieceCount[WHITE] = pieceCount[BLACK] = 0;
     for (short s = 0; s < 64; ++s) {
         const short c = color[s];
-        if (c != WHITE && c != BLACK)
-            continue;
+        if (c != WHITE && c != BLACK) continue;
         if (board[s] == KING) {
             pieceIndex[s] = 0;
         } else {
             // More than fifteen men besides the king cannot arise from play;
             // a set-up that has them keeps the first fifteen.
-            if (pieceCount[c] >= 15)
-                continue;
+            if (pieceCount[c] >= 15) continue;
             pieceIndex[s] = ++pieceCount[c];
         }
         pieceList[c][pieceIndex[s]] = s;
     }
 }
 
-void DropFromList(short colour, short square)
-{
+void DropFromList(short colour, short square) {
     --pieceCount[colour];
     for (short i = pieceIndex[square]; i <= pieceCount[colour]; ++i) {
         pieceList[colour][i] = pieceList[colour][i + 1];
@@ -185,18 +166,15 @@ void DropFromList(short colour, short square)
     }
 }
 
-void AppendToList(short colour, short square)
-{
+void AppendToList(short colour, short square) {
     ++pieceCount[colour];
     pieceList[colour][pieceCount[colour]] = square;
     pieceIndex[square] = pieceCount[colour];
 }
 
-void ComputeAttacks(short colour)
-{
+void ComputeAttacks(short colour) {
     short* map = attackMap[colour];
-    for (int s = 0; s < 64; ++s)
-        map[s] = 0;
+    for (int s = 0; s < 64; ++s) map[s] = 0;
     SetPawnDirs(colour);
     for (int i = 0; i <= pieceCount[colour]; ++i) {
         const short sq = pieceList[colour][i];
@@ -206,33 +184,26 @@ void ComputeAttacks(short colour)
             int cell = m + dirOffset[d];
             while (OnBoard(cell)) {
                 const short t = mailbox[cell];
-                if (map[t] == 0 || map[t] > p)
-                    map[t] = p;
-                if (!slides[p] || board[t] != EMPTY)
-                    break;
+                if (map[t] == 0 || map[t] > p) map[t] = p;
+                if (!slides[p] || board[t] != EMPTY) break;
                 cell += dirOffset[d];
             }
         }
     }
 }
 
-int GenerateMoves(short colour)
-{
+int GenerateMoves(short colour) {
     listEnd = 0;
     SetPawnDirs(colour);
-    for (int i = 0; i <= pieceCount[colour]; ++i)
-        GeneratePieceMoves(pieceList[colour][i], colour);
+    for (int i = 0; i <= pieceCount[colour]; ++i) GeneratePieceMoves(pieceList[colour][i], colour);
     if (kingMoves[colour] == 0) {
-        if (Castling(colour, KING_SIDE, CASTLE_TEST))
-            moveList[listEnd++] = MoveRecord{kCastleMark, 0, 0};
-        if (Castling(colour, QUEEN_SIDE, CASTLE_TEST))
-            moveList[listEnd++] = MoveRecord{0, kCastleMark, 0};
+        if (Castling(colour, KING_SIDE, CASTLE_TEST)) moveList[listEnd++] = MoveRecord{kCastleMark, 0, 0};
+        if (Castling(colour, QUEEN_SIDE, CASTLE_TEST)) moveList[listEnd++] = MoveRecord{0, kCastleMark, 0};
     }
     return listEnd;
 }
 
-void GeneratePieceMoves(short square, short colour)
-{
+void GeneratePieceMoves(short square, short colour) {
     const short p = board[square];
     const short x = opponentOf[colour];
     const int m = mailIndex[square];
@@ -243,40 +214,33 @@ void GeneratePieceMoves(short square, short colour)
         // A pawn on its last rank cannot arise from play; it has no step.
         if (one >= 0 && one < 64 && board[one] == EMPTY) {
             AddMove(square, one);
-            if (square / 8 == homeRank && board[one + step] == EMPTY)
-                AddMove(square, one + step);
+            if (square / 8 == homeRank && board[one + step] == EMPTY) AddMove(square, one + step);
         }
         for (int d = pawnCaptureDir[colour]; d <= pawnCaptureDir[colour] + 1; ++d) {
             const short t = mailbox[m + dirOffset[d]];
-            if (t >= 0 && (color[t] == x || t == epSquare))
-                AddMove(square, t);
+            if (t >= 0 && (color[t] == x || t == epSquare)) AddMove(square, t);
         }
         return;
     }
-    if (p < PAWN || p > KING)
-        return;
+    if (p < PAWN || p > KING) return;
     for (int d = firstDir[p]; d <= lastDir[p]; ++d) {
         int cell = m + dirOffset[d];
         if (slides[p]) {
             while (OnBoard(cell)) {
                 const short t = mailbox[cell];
-                if (color[t] == colour)
-                    break;
+                if (color[t] == colour) break;
                 AddMove(square, t);
-                if (color[t] == x)
-                    break;
+                if (color[t] == x) break;
                 cell += dirOffset[d];
             }
         } else {
             const short t = mailbox[cell];
-            if (t >= 0 && color[t] != colour)
-                AddMove(square, t);
+            if (t >= 0 && color[t] != colour) AddMove(square, t);
         }
     }
 }
 
-void AddMove(short from, short to)
-{
+void AddMove(short from, short to) {
     unsigned short flags = 0;
     if (board[from] == PAWN) {
         if (to / 8 == 0 || to / 8 == 7)
@@ -284,12 +248,10 @@ void AddMove(short from, short to)
         else if (to == epSquare)
             flags = FLAG_EP;
     }
-    if (listEnd < kMoveListSize)
-        moveList[listEnd++] = MoveRecord{from, to, flags};
+    if (listEnd < kMoveListSize) moveList[listEnd++] = MoveRecord{from, to, flags};
 }
 
-short Castling(short colour, CastleSide side, CastleMode mode)
-{
+short Castling(short colour, CastleSide side, CastleMode mode) {
     const short b = colour == WHITE ? 0 : 56;
     const short kingFrom = b + 4;
     const short kingTo = side == KING_SIDE ? b + 6 : b + 2;
@@ -297,20 +259,15 @@ short Castling(short colour, CastleSide side, CastleMode mode)
     const short rookTo = side == KING_SIDE ? b + 5 : b + 3;
     switch (mode) {
     case CASTLE_TEST: {
-        if (board[kingFrom] != KING || color[kingFrom] != colour)
-            return 0;
+        if (board[kingFrom] != KING || color[kingFrom] != colour) return 0;
         // The rook must be the side's own and never have left, or been taken on, its corner.
-        if (board[rookFrom] != ROOK || color[rookFrom] != colour || cornerMoves[CornerOf(rookFrom)] != 0)
-            return 0;
+        if (board[rookFrom] != ROOK || color[rookFrom] != colour || cornerMoves[CornerOf(rookFrom)] != 0) return 0;
         const short* enemy = attackMap[opponentOf[colour]];
         const short safe[3] = {kingFrom, rookTo, kingTo};
         for (short s : safe)
-            if (enemy[s] != 0)
-                return 0;
-        if (board[rookTo] != EMPTY || board[kingTo] != EMPTY)
-            return 0;
-        if (side == QUEEN_SIDE && board[b + 1] != EMPTY)
-            return 0;
+            if (enemy[s] != 0) return 0;
+        if (board[rookTo] != EMPTY || board[kingTo] != EMPTY) return 0;
+        if (side == QUEEN_SIDE && board[b + 1] != EMPTY) return 0;
         return 1;
     }
     case CASTLE_DO:
@@ -334,8 +291,7 @@ short Castling(short colour, CastleSide side, CastleMode mode)
     return 0;
 }
 
-Captured ApplyMove(short mover, MoveRecord move)
-{
+Captured ApplyMove(short mover, MoveRecord move) {
     const short x = opponentOf[mover];
     epSquare = -1;
     if (IsCastle(move)) {
@@ -347,28 +303,22 @@ Captured ApplyMove(short mover, MoveRecord move)
     const short f = move.from;
     const short t = move.to;
     const Captured captured{board[t], color[t]};
-    if (board[t] != EMPTY)
-        DropFromList(x, t);
+    if (board[t] != EMPTY) DropFromList(x, t);
     color[t] = color[f];
     board[t] = board[f];
     pieceIndex[t] = pieceIndex[f];
     pieceList[mover][pieceIndex[t]] = t;
     color[f] = NOCOLOR;
     board[f] = EMPTY;
-    if (board[t] == PAWN && (t - f == 16 || f - t == 16))
-        epSquare = mover == WHITE ? f + 8 : f - 8;
-    if (move.flags & FLAG_PROMOTE)
-        board[t] = QUEEN;
-    if (board[t] == KING)
-        ++kingMoves[mover];
+    if (board[t] == PAWN && (t - f == 16 || f - t == 16)) epSquare = mover == WHITE ? f + 8 : f - 8;
+    if (move.flags & FLAG_PROMOTE) board[t] = QUEEN;
+    if (board[t] == KING) ++kingMoves[mover];
     CountCornerMove(f, t, 1);
-    if (move.flags & FLAG_EP)
-        TakeEnPassant(x, f, t, EP_REMOVE);
+    if (move.flags & FLAG_EP) TakeEnPassant(x, f, t, EP_REMOVE);
     return captured;
 }
 
-void RetractMove(short mover, MoveRecord move, Captured captured)
-{
+void RetractMove(short mover, MoveRecord move, Captured captured) {
     const short x = opponentOf[mover];
     epSquare = -1;
     if (IsCastle(move)) {
@@ -385,19 +335,14 @@ void RetractMove(short mover, MoveRecord move, Captured captured)
     pieceList[mover][pieceIndex[f]] = f;
     color[t] = captured.colour;
     board[t] = captured.piece;
-    if (captured.colour != NOCOLOR)
-        AppendToList(captured.colour, t);
-    if (move.flags & FLAG_PROMOTE)
-        board[f] = PAWN;
-    if (board[f] == KING)
-        --kingMoves[mover];
+    if (captured.colour != NOCOLOR) AppendToList(captured.colour, t);
+    if (move.flags & FLAG_PROMOTE) board[f] = PAWN;
+    if (board[f] == KING) --kingMoves[mover];
     CountCornerMove(f, t, -1);
-    if (move.flags & FLAG_EP)
-        TakeEnPassant(x, f, t, EP_RESTORE);
+    if (move.flags & FLAG_EP) TakeEnPassant(x, f, t, EP_RESTORE);
 }
 
-void TakeEnPassant(short victim, short from, short to, EnPassantMode mode)
-{
+void TakeEnPassant(short victim, short from, short to, EnPassantMode mode) {
     const short s = to > from ? to - 8 : to + 8;
     if (mode == EP_REMOVE)
         PlacePiece(s, NOCOLOR, EMPTY);
@@ -406,8 +351,7 @@ void TakeEnPassant(short victim, short from, short to, EnPassantMode mode)
     RebuildPieceLists();
 }
 
-void GenerateCaptures(short capturer, short victim)
-{
+void GenerateCaptures(short capturer, short victim) {
     SetPawnDirs(capturer);
     for (int i = 0; i <= pieceCount[capturer]; ++i) {
         const short sq = pieceList[capturer][i];
@@ -418,20 +362,17 @@ void GenerateCaptures(short capturer, short victim)
             while (OnBoard(cell)) {
                 const short t = mailbox[cell];
                 if (board[t] != EMPTY) {
-                    if (color[t] == victim && listEnd < kMoveListSize)
-                        moveList[listEnd++] = MoveRecord{sq, t, 0};
+                    if (color[t] == victim && listEnd < kMoveListSize) moveList[listEnd++] = MoveRecord{sq, t, 0};
                     break;
                 }
-                if (!slides[p])
-                    break;
+                if (!slides[p]) break;
                 cell += dirOffset[d];
             }
         }
     }
 }
 
-short LeavesKingCapturable(short mover, MoveRecord move)
-{
+short LeavesKingCapturable(short mover, MoveRecord move) {
     const int candidates = listEnd;
     const Captured captured = ApplyMove(mover, move);
     GenerateCaptures(opponentOf[mover], mover);
@@ -462,8 +403,7 @@ struct GeometryTable {
 };
 
 // With pawnPushes the pawns' straight steps count as well as their captures.
-constexpr GeometryTable MakeGeometryTable(bool pawnPushes)
-{
+constexpr GeometryTable MakeGeometryTable(bool pawnPushes) {
     GeometryTable t{};
     for (int f = 0; f < 64; ++f)
         for (int to = 0; to < 64; ++to) {
@@ -471,14 +411,10 @@ constexpr GeometryTable MakeGeometryTable(bool pawnPushes)
             const int adr = dr < 0 ? -dr : dr, adf = df < 0 ? -df : df;
             unsigned char b = 0;
             if (f != to) {
-                if ((adr == 1 && adf == 2) || (adr == 2 && adf == 1))
-                    b |= 1 << KNIGHT;
-                if (adr == adf)
-                    b |= (1 << BISHOP) | (1 << QUEEN);
-                if (adr == 0 || adf == 0)
-                    b |= (1 << ROOK) | (1 << QUEEN);
-                if (adr <= 1 && adf <= 1)
-                    b |= 1 << KING;
+                if ((adr == 1 && adf == 2) || (adr == 2 && adf == 1)) b |= 1 << KNIGHT;
+                if (adr == adf) b |= (1 << BISHOP) | (1 << QUEEN);
+                if (adr == 0 || adf == 0) b |= (1 << ROOK) | (1 << QUEEN);
+                if (adr <= 1 && adf <= 1) b |= 1 << KING;
                 if ((pawnPushes && df == 0 && (dr == 1 || (dr == 2 && f / 8 == 1))) || (dr == 1 && adf == 1))
                     b |= kWhitePawnBit;
                 if ((pawnPushes && df == 0 && (dr == -1 || (dr == -2 && f / 8 == 6))) || (dr == -1 && adf == 1))
@@ -498,8 +434,7 @@ struct LineTable {
     signed char dir[64][64];
 };
 
-constexpr LineTable MakeLineTable()
-{
+constexpr LineTable MakeLineTable() {
     LineTable t{};
     for (int f = 0; f < 64; ++f)
         for (int to = 0; to < 64; ++to) {
@@ -552,8 +487,7 @@ constexpr NeedTable kMapNeed = {
 // the rules of the reply-capture scan (need kCaptureNeed) or of the attack
 // map (kMapNeed). Like both, it reads each listed square's piece whatever
 // its colour; entry skip, a piece just captured, is left out.
-bool SquareAttacked(short s, short by, const NeedTable& needs, int skip = -1)
-{
+bool SquareAttacked(short s, short by, const NeedTable& needs, int skip = -1) {
     // Every entry is looked up without a branch; the few that pass are then
     // taken in turn.
     const short* list = pieceList[by];
@@ -564,19 +498,15 @@ bool SquareAttacked(short s, short by, const NeedTable& needs, int skip = -1)
         const bool hit = (kAttack.bits[s][a] & need[board[a] & 7]) != 0;
         hits |= static_cast<unsigned>(hit) << i;
     }
-    if (skip >= 0)
-        hits &= ~(1u << skip);
+    if (skip >= 0) hits &= ~(1u << skip);
     for (; hits != 0; hits &= hits - 1) {
         const short a = list[std::countr_zero(hits)];
         const short p = board[a];
-        if (!slides[p])
-            return true;
+        if (!slides[p]) return true;
         const short step = kSquareStep[kLine.dir[a][s]];
         short x = a + step;
-        while (x != s && board[x] == EMPTY)
-            x += step;
-        if (x == s)
-            return true;
+        while (x != s && board[x] == EMPTY) x += step;
+        if (x == s) return true;
     }
     return false;
 }
@@ -584,10 +514,8 @@ bool SquareAttacked(short s, short by, const NeedTable& needs, int skip = -1)
 // The legality test answered without a capture list: play the move on the
 // two arrays only and ask whether the mover's king is then attacked. An en
 // passant capture rebuilds both lists, so it takes the full test.
-bool KingExposed(short mover, MoveRecord move)
-{
-    if (move.flags & FLAG_EP)
-        return LeavesKingCapturable(mover, move) != 0;
+bool KingExposed(short mover, MoveRecord move) {
+    if (move.flags & FLAG_EP) return LeavesKingCapturable(mover, move) != 0;
     const short x = opponentOf[mover];
     const short f = move.from;
     const short t = move.to;
@@ -600,8 +528,8 @@ bool KingExposed(short mover, MoveRecord move)
     board[f] = EMPTY;
     color[f] = NOCOLOR;
     const short kingSquare = fromPiece == KING ? t : pieceList[mover][0];
-    const bool exposed = board[kingSquare] == KING && color[kingSquare] == mover &&
-                         SquareAttacked(kingSquare, x, kCaptureNeed, skip);
+    const bool exposed =
+        board[kingSquare] == KING && color[kingSquare] == mover && SquareAttacked(kingSquare, x, kCaptureNeed, skip);
     board[f] = fromPiece;
     color[f] = fromColour;
     board[t] = toPiece;
@@ -611,13 +539,11 @@ bool KingExposed(short mover, MoveRecord move)
 
 // Whether the piece on from may move to to by the generator's rules; the
 // flags it would carry go to flags.
-bool CanReach(short from, short to, short mover, unsigned short& flags)
-{
+bool CanReach(short from, short to, short mover, unsigned short& flags) {
     const short p = board[from];
-    const unsigned char need = p == PAWN ? (mover == WHITE ? kWhitePawnBit : kBlackPawnBit)
-                                         : static_cast<unsigned char>(1 << p);
-    if ((kReach.bits[to][from] & need) == 0)
-        return false;
+    const unsigned char need =
+        p == PAWN ? (mover == WHITE ? kWhitePawnBit : kBlackPawnBit) : static_cast<unsigned char>(1 << p);
+    if ((kReach.bits[to][from] & need) == 0) return false;
     flags = 0;
     if (p == PAWN) {
         const int step = mover == WHITE ? 8 : -8;
@@ -628,48 +554,39 @@ bool CanReach(short from, short to, short mover, unsigned short& flags)
             ok = board[to] == EMPTY;
         else
             ok = board[from + step] == EMPTY && board[to] == EMPTY;
-        if (!ok)
-            return false;
+        if (!ok) return false;
         if (to / 8 == 0 || to / 8 == 7)
             flags = FLAG_PROMOTE;
         else if (to == epSquare)
             flags = FLAG_EP;
         return true;
     }
-    if (color[to] == mover)
-        return false;
-    if (!slides[p])
-        return true;
+    if (color[to] == mover) return false;
+    if (!slides[p]) return true;
     const int dr = to / 8 - from / 8;
     const int df = to % 8 - from % 8;
     const int step = (dr > 0 ? 8 : dr < 0 ? -8 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
     for (int s = from + step; s != to; s += step)
-        if (board[s] != EMPTY)
-            return false;
+        if (board[s] != EMPTY) return false;
     return true;
 }
 
 // The castling test of the generator, with each attack map entry it reads
 // answered by SquareAttacked, which follows the same rules.
-bool CastlingAllowed(short mover, CastleSide side)
-{
+bool CastlingAllowed(short mover, CastleSide side) {
     const short b = mover == WHITE ? 0 : 56;
     const short kingTo = side == KING_SIDE ? b + 6 : b + 2;
     const short rookFrom = side == KING_SIDE ? b + 7 : b;
     const short rookTo = side == KING_SIDE ? b + 5 : b + 3;
-    if (board[b + 4] != KING || color[b + 4] != mover)
-        return false;
-    if (board[rookFrom] != ROOK || color[rookFrom] != mover || cornerMoves[CornerOf(rookFrom)] != 0)
-        return false;
-    if (board[rookTo] != EMPTY || board[kingTo] != EMPTY || (side == QUEEN_SIDE && board[b + 1] != EMPTY))
-        return false;
+    if (board[b + 4] != KING || color[b + 4] != mover) return false;
+    if (board[rookFrom] != ROOK || color[rookFrom] != mover || cornerMoves[CornerOf(rookFrom)] != 0) return false;
+    if (board[rookTo] != EMPTY || board[kingTo] != EMPTY || (side == QUEEN_SIDE && board[b + 1] != EMPTY)) return false;
     const short x = opponentOf[mover];
     return !SquareAttacked(b + 4, x, kMapNeed) && !SquareAttacked(rookTo, x, kMapNeed) &&
            !SquareAttacked(kingTo, x, kMapNeed);
 }
 
-bool CastlingExposesKing(short mover, CastleSide side)
-{
+bool CastlingExposesKing(short mover, CastleSide side) {
     Castling(mover, side, CASTLE_DO);
     const bool exposed = SquareAttacked(pieceList[mover][0], opponentOf[mover], kCaptureNeed);
     Castling(mover, side, CASTLE_UNDO);
@@ -679,25 +596,20 @@ bool CastlingExposesKing(short mover, CastleSide side)
 // Whether text, len bytes ending in the square to, equals one of the forms
 // algbrGnu renders for from..to; decided from the squares and the board
 // without rendering them.
-bool NamesMove(const char* text, size_t len, short from, short to)
-{
+bool NamesMove(const char* text, size_t len, short from, short to) {
     const char fromFile = static_cast<char>('a' + from % 8);
     const char fromRank = static_cast<char>('1' + from / 8);
-    if (len == 4 && text[0] == fromFile && text[1] == fromRank)
-        return true;
+    if (len == 4 && text[0] == fromFile && text[1] == fromRank) return true;
     const short p = board[from];
     if (p == PAWN) {
-        if (from % 8 == to % 8)
-            return len == 2;
+        if (from % 8 == to % 8) return len == 2;
         return text[0] == fromFile && (len == 3 || (len == 4 && text[1] == 'x'));
     }
-    if (p < KNIGHT || p > KING || text[0] != " PNBRQK"[p])
-        return false;
+    if (p < KNIGHT || p > KING || text[0] != " PNBRQK"[p]) return false;
     // Letter, origin, capture mark, target: end is where the origin stops.
     size_t end = len - 2;
     if (board[to] != EMPTY) {
-        if (end < 2 || text[end - 1] != 'x')
-            return false;
+        if (end < 2 || text[end - 1] != 'x') return false;
         --end;
     }
     switch (end) {
@@ -713,10 +625,8 @@ bool IsRank(char c) { return c >= '1' && c <= '8'; }
 
 }  // namespace
 
-short MakeStringMove(char* text)
-{
-    if (text == nullptr)
-        return 0;
+short MakeStringMove(char* text) {
+    if (text == nullptr) return 0;
     short choice = 0;
     size_t len = 0;
     for (; text[len] != '\0'; ++len)
@@ -742,17 +652,13 @@ short MakeStringMove(char* text)
     // pawn's two-file form ("ed"); castling has only its own six texts. So
     // the text alone says which candidates could match, and only those are
     // compared.
-    if (len == 0)
-        return 0;
+    if (len == 0) return 0;
     const char lead = text[0];
     if (lead == 'o' || lead == 'O' || lead == '0') {
         // "o-o" or "o-o-o" with one and the same character throughout.
         const bool pair = text[1] == '-' && text[2] == lead;
-        const int side = pair && len == 3                                        ? 0
-                         : pair && len == 5 && text[3] == '-' && text[4] == lead ? 1
-                                                                                 : -1;
-        if (side < 0 || kingMoves[mover] != 0)
-            return 0;
+        const int side = pair && len == 3 ? 0 : pair && len == 5 && text[3] == '-' && text[4] == lead ? 1 : -1;
+        if (side < 0 || kingMoves[mover] != 0) return 0;
         const CastleSide wing = side == 0 ? KING_SIDE : QUEEN_SIDE;
         if (CastlingAllowed(mover, wing))
             consider(wing == KING_SIDE ? MoveRecord{kCastleMark, 0, 0} : MoveRecord{0, kCastleMark, 0},
@@ -761,8 +667,7 @@ short MakeStringMove(char* text)
         const short target = static_cast<short>((text[len - 1] - '1') * 8 + (text[len - 2] - 'a'));
         auto tryFrom = [&](short from) {
             unsigned short flags;
-            if (!CanReach(from, target, mover, flags) || !NamesMove(text, len, from, target))
-                return;
+            if (!CanReach(from, target, mover, flags) || !NamesMove(text, len, from, target)) return;
             const MoveRecord move{from, target, flags};
             consider(move, KingExposed(mover, move));
         };
@@ -777,8 +682,7 @@ short MakeStringMove(char* text)
                 len == 4 && IsRank(text[1]) ? static_cast<short>((text[1] - '1') * 8 + (lead - 'a')) : -1;
             if (!listIsSet) {
                 for (int i = 0; i <= pieceCount[mover]; ++i)
-                    if (board[list[i]] == PAWN || list[i] == coordFrom)
-                        tryFrom(list[i]);
+                    if (board[list[i]] == PAWN || list[i] == coordFrom) tryFrom(list[i]);
             } else {
                 const short back = mover == WHITE ? -8 : 8;
                 short froms[2] = {-1, -1};
@@ -789,24 +693,19 @@ short MakeStringMove(char* text)
                     froms[1] = target + 2 * back;
                 } else if (len == 3 || (len == 4 && text[1] == 'x')) {
                     const int shift = (lead - 'a') - target % 8;
-                    if (shift == 1 || shift == -1)
-                        froms[0] = static_cast<short>(target + back + shift);
+                    if (shift == 1 || shift == -1) froms[0] = static_cast<short>(target + back + shift);
                 }
                 for (const short from : froms) {
-                    if (from < 0 || from >= 64)
-                        continue;
+                    if (from < 0 || from >= 64) continue;
                     const short i = pieceIndex[from];
-                    if (i < 0 || i > pieceCount[mover] || list[i] != from)
-                        continue;
-                    if (board[from] == PAWN || from == coordFrom)
-                        tryFrom(from);
+                    if (i < 0 || i > pieceCount[mover] || list[i] != from) continue;
+                    if (board[from] == PAWN || from == coordFrom) tryFrom(from);
                 }
             }
         } else {
             // A capital opens only the forms of the piece with that letter.
             const short letterPiece = CharToPiece(lead);
-            if (letterPiece <= PAWN || lead != " PNBRQK"[letterPiece])
-                return 0;
+            if (letterPiece <= PAWN || lead != " PNBRQK"[letterPiece]) return 0;
             // The pieces of that kind whose lines meet the target, found
             // without a branch per piece, then taken in list order.
             const unsigned char need = static_cast<unsigned char>(1 << letterPiece);
@@ -816,23 +715,19 @@ short MakeStringMove(char* text)
                 const bool hit = (board[a] == letterPiece) & ((kReach.bits[target][a] & need) != 0);
                 hits |= static_cast<unsigned>(hit) << i;
             }
-            for (; hits != 0; hits &= hits - 1)
-                tryFrom(list[std::countr_zero(hits)]);
+            for (; hits != 0; hits &= hits - 1) tryFrom(list[std::countr_zero(hits)]);
         }
     } else if (len == 2 && IsFile(text[0]) && IsFile(text[1])) {
         const int shift = text[1] - text[0];
-        if (shift != 1 && shift != -1)
-            return 0;
+        if (shift != 1 && shift != -1) return 0;
         // The two-file form names every pawn capture from the one file to the other.
         const short rankStep = mover == WHITE ? 8 : -8;
         for (int i = 0; i <= pieceCount[mover]; ++i) {
             const short from = pieceList[mover][i];
-            if (board[from] != PAWN || from % 8 != text[0] - 'a')
-                continue;
+            if (board[from] != PAWN || from % 8 != text[0] - 'a') continue;
             const int to = from + rankStep + shift;
             unsigned short flags;
-            if (to < 0 || to >= 64 || !CanReach(from, static_cast<short>(to), mover, flags))
-                continue;
+            if (to < 0 || to >= 64 || !CanReach(from, static_cast<short>(to), mover, flags)) continue;
             const MoveRecord move{from, static_cast<short>(to), flags};
             consider(move, KingExposed(mover, move));
         }
@@ -840,13 +735,11 @@ short MakeStringMove(char* text)
 
     if (count != 1) {
         // Each tested candidate was played and taken back, which clears it.
-        if (tested)
-            epSquare = -1;
+        if (tested) epSquare = -1;
         return 0;
     }
     ApplyMove(mover, found);
-    if ((found.flags & FLAG_PROMOTE) && choice >= KNIGHT && choice <= QUEEN)
-        board[found.to] = choice;
+    if ((found.flags & FLAG_PROMOTE) && choice >= KNIGHT && choice <= QUEEN) board[found.to] = choice;
     sideToMove = opponentOf[sideToMove];
     opponent = opponentOf[opponent];
     return 1;

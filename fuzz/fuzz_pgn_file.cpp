@@ -1,19 +1,19 @@
 // Any bytes as a PGN file: loaded, and every game counted, replayed and diagnosed.
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
-#include "tests/pgn/composed_diagnosis.h"
 #include "pgn/dataman.h"
 #include "pgn/diagnose.h"
 #include "pgn/pape.h"
 #include "pgn/pgnreader.h"
+#include "tests/pgn/composed_diagnosis.h"
 #include "tests/pgn/reference_splitter.h"
 
 namespace {

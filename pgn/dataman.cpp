@@ -16,8 +16,16 @@ char kNoGames[] = "3: panic! no games loaded";
 }  // namespace
 
 pgnDataMan::pgnDataMan()
-    : nGames(0), firstGame(0), nStored(0), pGames(nullptr), movetextAt(nullptr), tableSize(0),
-      readbuf(8000, '\0'), headerbuf(1000, '\0'), storeLimit(static_cast<size_t>(-1)), bytesStored(0),
+    : nGames(0),
+      firstGame(0),
+      nStored(0),
+      pGames(nullptr),
+      movetextAt(nullptr),
+      tableSize(0),
+      readbuf(8000, '\0'),
+      headerbuf(1000, '\0'),
+      storeLimit(static_cast<size_t>(-1)),
+      bytesStored(0),
       readBufferSize(PgnReader::kDefaultBufferSize) {}
 
 pgnDataMan::~pgnDataMan() {

@@ -45,8 +45,8 @@ private:
     int nGames;
     int firstGame;
     int nStored;
-    char** pGames;          // nStored entries used, tableSize allocated
-    size_t* movetextAt;     // where each stored game's movetext starts
+    char** pGames;       // nStored entries used, tableSize allocated
+    size_t* movetextAt;  // where each stored game's movetext starts
     size_t tableSize;
     std::vector<char> readbuf;
     std::vector<char> headerbuf;

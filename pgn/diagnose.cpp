@@ -16,8 +16,7 @@ const char* DiagnoseGame(ParseAndPlayEngine& engine, char* errorText, size_t siz
         // Unlike FindError, the window names the full move, not the count.
         std::snprintf(errorText, size, "%s at move %d", engine.ExplainError(err), (count + 1) / 2);
     } else if (b != 0) {
-        std::snprintf(errorText, size, "%s%d illegal", b % 2 ? "White's move " : "Black's move ",
-                      (b + 1) / 2);
+        std::snprintf(errorText, size, "%s%d illegal", b % 2 ? "White's move " : "Black's move ", (b + 1) / 2);
     }
     return errorText[0] ? errorText : nullptr;
 }

@@ -47,16 +47,12 @@ constexpr CommentStarts kCommentStarts;
 inline bool IsResult(const char* t) {
     // Byte by byte, each test stops at the terminator.
     switch (t[0]) {
-    case '*':
-        return t[1] == '\0';
-    case '0':
-        return t[1] == '-' && t[2] == '1' && t[3] == '\0';
+    case '*': return t[1] == '\0';
+    case '0': return t[1] == '-' && t[2] == '1' && t[3] == '\0';
     case '1':
         if (t[1] == '-') return t[2] == '0' && t[3] == '\0';
-        return t[1] == '/' && t[2] == '2' && t[3] == '-' && t[4] == '1' && t[5] == '/' && t[6] == '2' &&
-               t[7] == '\0';
-    default:
-        return false;
+        return t[1] == '/' && t[2] == '2' && t[3] == '-' && t[4] == '1' && t[5] == '/' && t[6] == '2' && t[7] == '\0';
+    default: return false;
     }
 }
 
@@ -64,11 +60,7 @@ char kStart[] = "Start";
 char kEmpty[] = "";
 
 char kErrorTexts[5][32] = {
-    "No error",
-    "No game result",
-    "Bad move number",
-    "Moves after game over",
-    "Bad argument to ExplainError",
+    "No error", "No game result", "Bad move number", "Moves after game over", "Bad argument to ExplainError",
 };
 
 char findErrorText[80];
@@ -84,8 +76,7 @@ inline char* PutLine(char* out, char c) {
 char* SkipComments(char* s) {
     for (;;) {
         switch (*s) {
-        case '\0':
-            return s;
+        case '\0': return s;
         case '{':
             do ++s;
             while (*s && *s != '}');
@@ -123,11 +114,8 @@ char* SkipComments(char* s) {
         case '+':
         case '#':
         case '?':
-        case '!':
-            ++s;
-            break;
-        default:
-            return s;
+        case '!': ++s; break;
+        default: return s;
         }
     }
 }
@@ -212,8 +200,14 @@ int PAPE::atoi(const char* s) {
 }
 
 ParseAndPlayEngine::ParseAndPlayEngine()
-    : comment(kEmpty), pGame(nullptr), curtok(nullptr), movenum(1), tokbuf(1, '\0'),
-      commentbuf(1, '\0'), scanpos(nullptr), textLength(0) {
+    : comment(kEmpty),
+      pGame(nullptr),
+      curtok(nullptr),
+      movenum(1),
+      tokbuf(1, '\0'),
+      commentbuf(1, '\0'),
+      scanpos(nullptr),
+      textLength(0) {
     comment = commentbuf.data();
     scanpos = tokbuf.data();
     InitProgram();
@@ -284,8 +278,7 @@ void ParseAndPlayEngine::FillComment() {
 char* ParseAndPlayEngine::ScanComments(char* s, char* out) {
     for (;;) {
         switch (*s) {
-        case '\0':
-            return out;
+        case '\0': return out;
         case '{':
             *s++ = ' ';
             while (*s && *s != '}') {
@@ -347,11 +340,8 @@ char* ParseAndPlayEngine::ScanComments(char* s, char* out) {
         case '+':
         case '#':
         case '?':
-        case '!':
-            ++s;
-            break;
-        default:
-            return out;
+        case '!': ++s; break;
+        default: return out;
         }
     }
 }
@@ -434,8 +424,8 @@ char* ParseAndPlayEngine::FindError() {
     Reset();
     int b = SetPositionToMove(count - 1);
     if (b == 0) return nullptr;
-    std::snprintf(findErrorText, sizeof findErrorText, "%s%d illegal",
-                  b % 2 ? "White's move " : "Black's move ", (b + 1) / 2);
+    std::snprintf(findErrorText, sizeof findErrorText, "%s%d illegal", b % 2 ? "White's move " : "Black's move ",
+                  (b + 1) / 2);
     return findErrorText;
 }
 

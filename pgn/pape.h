@@ -17,10 +17,10 @@ public:
     // Comments, variations and NAGs between the current token and the next,
     // with CR LF line ends; NUL-terminated, empty when there are none.
     char* comment;
-    char* pGame;                // not owned: the store's movetext
-    char* curtok;               // into tokbuf; null once the tokens are used up
-    int movenum;                // the half-move the next GetNextMove delivers
-    std::vector<char> tokbuf;   // work copy, cut in place
+    char* pGame;               // not owned: the store's movetext
+    char* curtok;              // into tokbuf; null once the tokens are used up
+    int movenum;               // the half-move the next GetNextMove delivers
+    std::vector<char> tokbuf;  // work copy, cut in place
 
     ParseAndPlayEngine();
     ParseAndPlayEngine(const ParseAndPlayEngine&) = delete;
@@ -59,13 +59,13 @@ private:
     char* Cut(const bool* delimiters);
     static char* ScanComments(char* text, char* out);
 
-    std::vector<char> commentbuf;   // storage behind comment
-    char* scanpos;                  // where the next token search resumes
-    size_t textLength;              // of the movetext copied by the last reset
-    std::vector<char> checkbuf;     // CheckGame's copy of the tokens
+    std::vector<char> commentbuf;  // storage behind comment
+    char* scanpos;                 // where the next token search resumes
+    size_t textLength;             // of the movetext copied by the last reset
+    std::vector<char> checkbuf;    // CheckGame's copy of the tokens
     struct CheckToken {
-        char* text;     // null past the end
-        int kind;       // what the token reads as, before any move is played
+        char* text;  // null past the end
+        int kind;    // what the token reads as, before any move is played
     };
     std::vector<CheckToken> checktoks;
 };

@@ -1,12 +1,12 @@
 #include "pgn/pgnreader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -29,8 +29,7 @@ inline char* FindFirstOf(char* p, char* e, char a, char b, char c) {
     const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
     while (e - p >= 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
-                                   _mm_cmpeq_epi8(v, vc));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
         if (int bits = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(bits));
         p += 16;
     }
@@ -103,9 +102,22 @@ size_t DropCarriageReturns(char* p, size_t n) {
 }  // namespace
 
 PgnReader::PgnReader(size_t bufferSize)
-    : fd(-1), ownsFd(false), eof(true), done(true), restoreBracket(false), state(BEFORE_MOVETEXT),
-      buf(nullptr), cap(0), initialCap(bufferSize < kSmallestBuffer ? kSmallestBuffer : bufferSize),
-      minRead(initialCap / 4), begin(0), scan(0), end(0), movetextAt(kNone), bytesRead(0), error(0) {}
+    : fd(-1),
+      ownsFd(false),
+      eof(true),
+      done(true),
+      restoreBracket(false),
+      state(BEFORE_MOVETEXT),
+      buf(nullptr),
+      cap(0),
+      initialCap(bufferSize < kSmallestBuffer ? kSmallestBuffer : bufferSize),
+      minRead(initialCap / 4),
+      begin(0),
+      scan(0),
+      end(0),
+      movetextAt(kNone),
+      bytesRead(0),
+      error(0) {}
 
 PgnReader::~PgnReader() {
     Close();

@@ -18,16 +18,16 @@ public:
     PgnReader(const PgnReader&) = delete;
     PgnReader& operator=(const PgnReader&) = delete;
 
-    bool Open(const char* path);        // false on failure, errno kept (ENOENT, EISDIR, ...)
-    bool OpenFd(int fd);                // e.g. 0 for standard input; the fd is not closed by Close()
+    bool Open(const char* path);  // false on failure, errno kept (ENOENT, EISDIR, ...)
+    bool OpenFd(int fd);          // e.g. 0 for standard input; the fd is not closed by Close()
     void Close();
     // Reads the next game. The first call always yields a game (an empty file yields one empty game);
     // returns false when no game is left. text is NUL-terminated and valid until the next call.
     bool NextGame(char*& text, size_t& length);
     // The same, with where the movetext starts as MovetextOffset would find it.
     bool NextGame(char*& text, size_t& length, size_t& movetext);
-    unsigned long long BytesRead() const; // bytes consumed from the file so far (for progress)
-    int Error() const;                  // errno of a read error, 0 if none
+    unsigned long long BytesRead() const;  // bytes consumed from the file so far (for progress)
+    int Error() const;                     // errno of a read error, 0 if none
 
     static constexpr size_t kDefaultBufferSize = size_t{1} << 20;
 
@@ -47,9 +47,9 @@ private:
     size_t cap;
     size_t initialCap;
     size_t minRead;     // never read less at once, so a big game costs few copies
-    size_t begin;   // first byte of the game being read
-    size_t scan;    // where the boundary search resumes
-    size_t end;     // end of the bytes held
+    size_t begin;       // first byte of the game being read
+    size_t scan;        // where the boundary search resumes
+    size_t end;         // end of the bytes held
     size_t movetextAt;  // from begin, where the scan entered the movetext; kNone before
     unsigned long long bytesRead;
     int error;

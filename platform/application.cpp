@@ -40,8 +40,8 @@ protected:
         if (qobject_cast<QMenuBar*>(obj)) return false;
         auto* key = static_cast<QKeyEvent*>(e);
         QByteArray text = key->text().toUtf8();
-        int command = TApplication::TranslateKey(app->HAccTable, key->key(),
-                                                 static_cast<int>(key->modifiers()), text.constData());
+        int command = TApplication::TranslateKey(app->HAccTable, key->key(), static_cast<int>(key->modifiers()),
+                                                 text.constData());
         if (command < 0) return false;
         main->DispatchCommand(command);
         return true;

@@ -17,9 +17,7 @@ TControl::TControl(TWindow* parent, int id, int x, int y, int w, int h)
 
 TControl::~TControl() = default;
 
-void TControl::Create() {
-    HWindow->setGeometry(Attr.X, Attr.Y, Attr.W, Attr.H);
-}
+void TControl::Create() { HWindow->setGeometry(Attr.X, Attr.Y, Attr.W, Attr.H); }
 
 void TControl::Place(QWidget* widget) {
     HWindow = widget;

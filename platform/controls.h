@@ -84,8 +84,7 @@ private:
 // Push button; the parent's child entry runs on each click.
 class TButton : public TControl {
 public:
-    TButton(TWindow* parent, int id, const char* text, int x, int y, int w, int h,
-            bool isDefault = false);
+    TButton(TWindow* parent, int id, const char* text, int x, int y, int w, int h, bool isDefault = false);
     std::string GetText() const;
 
 private:

@@ -10,8 +10,8 @@
 
 #include "platform/resource_p.h"
 #include "platform/text.h"
-#include "platform/window.h"
 #include "platform/winapi.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ public:
         // taken over the 52 letters, rounded, as dialog managers do; the
         // font's own average is narrower and cuts the texts short.
         QFontMetrics fm(font());
-        int cx = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) + 26) / 52;
+        int cx =
+            (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) + 26) / 52;
         int cy = fm.height();
         auto px = [cx](int v) { return v * cx / 4; };
         auto py = [cy](int v) { return v * cy / 8; };
@@ -137,8 +138,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags
     if ((flags & 0x00F0) == MB_ICONEXCLAMATION) icon = QMessageBox::Warning;
     bool yesNo = (flags & 0x000F) == MB_YESNO;
     QMessageBox box(icon, TextFromBytes(caption), TextFromBytes(text),
-                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                    owner ? owner->window() : nullptr);
+                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner ? owner->window() : nullptr);
     int r = box.exec();
     if (r == QMessageBox::Yes) return IDYES;
     if (r == QMessageBox::No) return IDNO;

@@ -3,8 +3,8 @@
 #pragma once
 
 enum class DialogItemKind {
-    PushButton,   // tab stop; closes the box with its id as the result
-    Icon,         // text names the icon resource
+    PushButton,  // tab stop; closes the box with its id as the result
+    Icon,        // text names the icon resource
     TextLeft,
     TextCentre,
     TextCentreBorder,

@@ -157,8 +157,7 @@ bool DeleteDC(HDC dc) {
     return true;
 }
 
-bool StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
-                unsigned long rop) {
+bool StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, unsigned long rop) {
     if (!dst || !dst->Painter() || !src || !src->bitmap) return false;
     if (rop != SRCAND && rop != PSDPXAX) return false;
     const QImage& image = src->bitmap->image;

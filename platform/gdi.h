@@ -9,8 +9,8 @@
 #include "platform/wintypes.h"
 
 using COLORREF = unsigned long;
-#define RGB(r, g, b) \
-    (static_cast<COLORREF>(static_cast<unsigned char>(r)) | \
+#define RGB(r, g, b)                                               \
+    (static_cast<COLORREF>(static_cast<unsigned char>(r)) |        \
      (static_cast<COLORREF>(static_cast<unsigned char>(g)) << 8) | \
      (static_cast<COLORREF>(static_cast<unsigned char>(b)) << 16))
 
@@ -44,10 +44,8 @@ HBRUSH CreateSolidBrush(COLORREF color);
 bool DeleteGdiObject(HGDIOBJ object);
 // A template beside DeleteObject(HBITMAP), so a bare null still means a bitmap.
 template <class T>
-    requires std::derived_from<T, TGdiObject>
-bool DeleteObject(T* object) {
-    return DeleteGdiObject(object);
-}
+requires std::derived_from<T, TGdiObject>
+bool DeleteObject(T* object) { return DeleteGdiObject(object); }
 
 // Puts a brush, a pen or (into a memory context) a bitmap into the context
 // and returns the object of that kind it replaces: the white brush and the
@@ -72,8 +70,7 @@ bool DeleteDC(HDC dc);
 // destination stays. Shrinking keeps a target pixel black when any source
 // pixel merged into it is black; enlarging takes the nearest pixel. False
 // for any other operation, an empty rectangle or a missing bitmap.
-bool StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
-                unsigned long rop);
+bool StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, unsigned long rop);
 
 // Draws count bytes of text in the default font, black on opaque white,
 // with (x, y) the top-left of the text.

@@ -16,7 +16,7 @@
 namespace {
 // Enough for any test to look back over a sequence of keys.
 constexpr size_t kRoutedLogLimit = 4096;
-}
+}  // namespace
 
 bool FrameWidget::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) owner->Activated();

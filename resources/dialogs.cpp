@@ -12,8 +12,7 @@ const DialogItem AboutItems[] = {
     {K::PushButton, 1, 113, 6, 24, 14, "OK"},
     {K::Icon, -1, 20, 6, 16, 16, "IDI_ZelApp"},
     {K::TextCentre, -1, 42, 25, 72, 8, "Kavrin 1.51"},
-    {K::TextCentreBorder, -1, 7, 39, 141, 19,
-     "Reads chess games in Portable Game Notation (.pgn) format."},
+    {K::TextCentreBorder, -1, 7, 39, 141, 19, "Reads chess games in Portable Game Notation (.pgn) format."},
     {K::TextCentre, -1, 10, 65, 138, 28,
      "Written by the Kavrin developers.\n"
      "Free to copy and pass on;\n"
@@ -34,23 +33,19 @@ const DialogItem AboutItems[] = {
 // button close it alike.
 const DialogItem HelpItems[] = {
     {K::PushButton, 2, 101, 46, 24, 14, "OK"},
-    {K::TextLeft, -1, 10, 15, 205, 8,
-     "Use the following keys to navigate through PGN files:"},
-    {K::TextLeft, -1, 10, 23, 205, 8,
-     "<up>, <down>, <left>, <right>, <enter>, \"T\" and \"R\"."},
+    {K::TextLeft, -1, 10, 15, 205, 8, "Use the following keys to navigate through PGN files:"},
+    {K::TextLeft, -1, 10, 23, 205, 8, "<up>, <down>, <left>, <right>, <enter>, \"T\" and \"R\"."},
     {K::TextLeft, -1, 10, 31, 205, 8, ""},
 };
 
 }  // namespace
 
 const DialogTemplate AboutDialogTemplate = {
-    "AboutDialog", "About Kavrin", 71, 25, 155, 196, true,
-    AboutItems, static_cast<int>(std::size(AboutItems)),
+    "AboutDialog", "About Kavrin", 71, 25, 155, 196, true, AboutItems, static_cast<int>(std::size(AboutItems)),
 };
 
 const DialogTemplate HelpDialogTemplate = {
-    "HelpDialog", "Kavrin Help", 18, 18, 225, 64, false,
-    HelpItems, static_cast<int>(std::size(HelpItems)),
+    "HelpDialog", "Kavrin Help", 18, 18, 225, 64, false, HelpItems, static_cast<int>(std::size(HelpItems)),
 };
 
 const DialogTemplate* FindDialogTemplate(const char* name) {

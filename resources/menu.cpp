@@ -24,15 +24,9 @@ const MenuPopupTemplate kPopups[] = {
 
 // Keypad Enter counts as Return; both cases of a letter have an entry.
 const AccelEntry kAccels[] = {
-    {AccelKind::VirtKey, VK_UP, 104},
-    {AccelKind::VirtKey, VK_DOWN, 105},
-    {AccelKind::VirtKey, VK_LEFT, 106},
-    {AccelKind::VirtKey, VK_RIGHT, 107},
-    {AccelKind::VirtKey, VK_RETURN, 108},
-    {AccelKind::Char, 'r', 109},
-    {AccelKind::Char, 'R', 109},
-    {AccelKind::Char, 't', 112},
-    {AccelKind::Char, 'T', 112},
+    {AccelKind::VirtKey, VK_UP, 104},    {AccelKind::VirtKey, VK_DOWN, 105},   {AccelKind::VirtKey, VK_LEFT, 106},
+    {AccelKind::VirtKey, VK_RIGHT, 107}, {AccelKind::VirtKey, VK_RETURN, 108}, {AccelKind::Char, 'r', 109},
+    {AccelKind::Char, 'R', 109},         {AccelKind::Char, 't', 112},          {AccelKind::Char, 'T', 112},
 };
 
 }  // namespace

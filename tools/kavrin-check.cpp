@@ -80,16 +80,23 @@ private:
 // Castling availability as the engine would judge it: king unmoved on its
 // square, and the rook on its corner with no move from or capture on it.
 void AppendCastling(char*& p) {
-    struct Wing { char letter; short colour; short kingSquare; short corner; short rookSquare; };
+    struct Wing {
+        char letter;
+        short colour;
+        short kingSquare;
+        short corner;
+        short rookSquare;
+    };
     static const Wing kWings[] = {
-        {'K', WHITE, 4, 1, 7}, {'Q', WHITE, 4, 0, 0},
-        {'k', BLACK, 60, 3, 63}, {'q', BLACK, 60, 2, 56},
+        {'K', WHITE, 4, 1, 7},
+        {'Q', WHITE, 4, 0, 0},
+        {'k', BLACK, 60, 3, 63},
+        {'q', BLACK, 60, 2, 56},
     };
     char* start = p;
     for (const Wing& w : kWings) {
-        if (kingMoves[w.colour] == 0 && cornerMoves[w.corner] == 0 &&
-            board[w.kingSquare] == KING && color[w.kingSquare] == w.colour &&
-            board[w.rookSquare] == ROOK && color[w.rookSquare] == w.colour)
+        if (kingMoves[w.colour] == 0 && cornerMoves[w.corner] == 0 && board[w.kingSquare] == KING &&
+            color[w.kingSquare] == w.colour && board[w.rookSquare] == ROOK && color[w.rookSquare] == w.colour)
             *p++ = w.letter;
     }
     if (p == start) *p++ = '-';
@@ -158,8 +165,7 @@ void ReplayToStop(ParseAndPlayEngine& engine, char* fen, size_t size) {
         for (int s = 0; s < 64; ++s) {
             occupiedBefore += boardBefore[s] != EMPTY;
             occupiedAfter += board[s] != EMPTY;
-            if (boardBefore[s] == PAWN && colorBefore[s] == mover &&
-                (board[s] != PAWN || color[s] != mover))
+            if (boardBefore[s] == PAWN && colorBefore[s] == mover && (board[s] != PAWN || color[s] != mover))
                 pawnMoved = true;
         }
         clock = (pawnMoved || occupiedAfter < occupiedBefore) ? 0 : clock + 1;
@@ -188,8 +194,7 @@ bool FileFailed(const char* name, int error) {
 }
 
 // Checks one file; false when it could not be read (to its end).
-bool CheckFile(const char* name, const char* prefix, bool positions, ParseAndPlayEngine& engine,
-               Totals& totals) {
+bool CheckFile(const char* name, const char* prefix, bool positions, ParseAndPlayEngine& engine, Totals& totals) {
     bool isStdin = std::strcmp(name, "-") == 0;
     struct stat st;
     int statResult = isStdin ? fstat(STDIN_FILENO, &st) : stat(name, &st);
@@ -197,8 +202,7 @@ bool CheckFile(const char* name, const char* prefix, bool positions, ParseAndPla
     if (S_ISDIR(st.st_mode)) return FileFailed(name, EISDIR);
 
     PgnReader reader;
-    if (!(isStdin ? reader.OpenFd(STDIN_FILENO) : reader.Open(name)))
-        return FileFailed(name, errno ? errno : EIO);
+    if (!(isStdin ? reader.OpenFd(STDIN_FILENO) : reader.Open(name))) return FileFailed(name, errno ? errno : EIO);
 
     Progress progress;
     progress.Start(S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : 0, Now());
@@ -272,8 +276,7 @@ int main(int argc, char** argv) {
     Totals totals;
     bool several = files.size() > 1;
     for (const char* name : files) {
-        if (!CheckFile(name, several ? name : nullptr, positions, engine, totals))
-            totals.readError = true;
+        if (!CheckFile(name, several ? name : nullptr, positions, engine, totals)) totals.readError = true;
     }
     std::fflush(stdout);
     std::fprintf(stderr, "kavrin-check: %llu %s, %llu faulty, %.2f s\n", totals.games,

@@ -64,9 +64,8 @@ void TZelWindow::CMErrors() {
     ScoreLabel->SetText("Game Score");
     SetCursor(LoadCursor(IDC_ARROW));
 
-    if (!ErrorList.empty() &&
-        MessageBox(HWindow, "Would you like the errors sent to the clipboard?", "Errors to clipboard?",
-                   MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
+    if (!ErrorList.empty() && MessageBox(HWindow, "Would you like the errors sent to the clipboard?",
+                                         "Errors to clipboard?", MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
         // The block handed to the clipboard, NUL included.
         char* block = new (std::nothrow) char[ErrorList.size() + 1]();
         if (!block) {

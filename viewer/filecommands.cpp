@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "viewer/fortune.h"
 #include "platform/dialog.h"
+#include "viewer/fortune.h"
 #include "viewer/vevodozi.h"
 
 namespace {
@@ -126,8 +126,7 @@ CopyStatus SaveTextCopy(const char* from, const char* to) {
     if (exists && ::fchown(out.Get(), st.st_uid, st.st_gid) != 0) {
         // Only root may give the file to another owner; anyone else keeps it.
     }
-    if (::fchmod(out.Get(), exists ? (st.st_mode & 07777) : NewFileMode()) != 0)
-        return fail(CopyStatus::WriteFailed);
+    if (::fchmod(out.Get(), exists ? (st.st_mode & 07777) : NewFileMode()) != 0) return fail(CopyStatus::WriteFailed);
 
     std::vector<char> chunk(64 * 1024);
     std::vector<char> translated;
@@ -200,8 +199,7 @@ void TZelWindow::CMOpen() {
     SetCaption(CaptionBuf.c_str());
 
     if (status[0] == '2') {
-        std::string text =
-            "Not enough memory: only the first " + std::to_string(count) + " games were loaded.";
+        std::string text = "Not enough memory: only the first " + std::to_string(count) + " games were loaded.";
         MessageBox(HWindow, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
     }
 }

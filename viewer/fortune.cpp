@@ -160,9 +160,7 @@ const char* FortuneAt(long clock) {
     return FortuneArray[index];
 }
 
-const char* fortune() {
-    return FortuneAt(static_cast<long>(std::time(nullptr)));
-}
+const char* fortune() { return FortuneAt(static_cast<long>(std::time(nullptr))); }
 
 char* szStartUpText() {
     const std::size_t bannerLength = std::strlen(Banner);

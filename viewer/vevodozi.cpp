@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "resources/dialogs.h"
 #include "engine/engine.h"
-#include "viewer/fortune.h"
-#include "resources/menu.h"
 #include "platform/dialog.h"
+#include "resources/dialogs.h"
+#include "resources/menu.h"
+#include "viewer/fortune.h"
 
 char* lpCommandLine = nullptr;
 short UseCommandLine = 1;
@@ -47,12 +47,8 @@ short ScaledX(int32_t screenWidth, unsigned short v) {
 short ScaledY(int32_t screenHeight, unsigned short v) {
     return static_cast<short>(screenHeight * static_cast<int32_t>(v) / 768);
 }
-unsigned short Sum(int a, int b = 0, int c = 0) {
-    return static_cast<unsigned short>(a + b + c);
-}
-unsigned short Half(short v) {
-    return static_cast<unsigned short>(static_cast<unsigned short>(v) >> 1);
-}
+unsigned short Sum(int a, int b = 0, int c = 0) { return static_cast<unsigned short>(a + b + c); }
+unsigned short Half(short v) { return static_cast<unsigned short>(static_cast<unsigned short>(v) >> 1); }
 
 }  // namespace
 
@@ -86,8 +82,7 @@ void TZelApp::InitInstance() {
 
 void TZelApp::InitMainWindow() { MainWindow = new TZelWindow(nullptr, "Kavrin 1.51"); }
 
-TZelWindow::TZelWindow(TWindow* parent, const char* title)
-    : TWindow(parent, title), FilePath("*.pgn") {
+TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, title), FilePath("*.pgn") {
     AssignMenu(FindMenuTemplate("ZelMenu"));
 
     ScreenDC = GetDC(HWindow);
@@ -105,27 +100,26 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title)
 
     MoveBar = new TScrollBar(this, 100, ScaledX(sw, moveBarX), ScaledY(sh, FirstBar_y), ScaledX(sw, BarWidth),
                              ScaledY(sh, barsHeight), false);
-    MoveLabel = new TStatic(this, 101, "   Start", ScaledX(sw, Sum(moveBarX, 15)),
-                            ScaledY(sh, Sum(FirstBar_y, -26)), ScaledX(sw, 120), ScaledY(sh, 26), 0);
+    MoveLabel = new TStatic(this, 101, "   Start", ScaledX(sw, Sum(moveBarX, 15)), ScaledY(sh, Sum(FirstBar_y, -26)),
+                            ScaledX(sw, 120), ScaledY(sh, 26), 0);
     GameBar = new TScrollBar(this, 102, ScaledX(sw, FirstBar_x), ScaledY(sh, FirstBar_y), ScaledX(sw, BarWidth),
                              ScaledY(sh, barsHeight), false);
-    GameLabel = new TStatic(this, 103, "Game 1", ScaledX(sw, Sum(FirstBar_x, 15)),
-                            ScaledY(sh, Sum(FirstBar_y, -26)), ScaledX(sw, 120), ScaledY(sh, 26), 0);
+    GameLabel = new TStatic(this, 103, "Game 1", ScaledX(sw, Sum(FirstBar_x, 15)), ScaledY(sh, Sum(FirstBar_y, -26)),
+                            ScaledX(sw, 120), ScaledY(sh, 26), 0);
     char* startUp = szStartUpText();
-    GameScore = new TEdit(this, 104, startUp, ScaledX(sw, TextWindow_x), ScaledY(sh, TextWindow_y),
-                          ScaledX(sw, 925), ScaledY(sh, 200), 0, true);
+    GameScore = new TEdit(this, 104, startUp, ScaledX(sw, TextWindow_x), ScaledY(sh, TextWindow_y), ScaledX(sw, 925),
+                          ScaledY(sh, 200), 0, true);
     // The edit control keeps its own copy.
     delete[] startUp;
-    ScoreLabel = new TStatic(this, 105, "Game Score", ScaledX(sw, TextWindow_x),
-                             ScaledY(sh, Sum(TextWindow_y, -26)), ScaledX(sw, 220), ScaledY(sh, 22), 0);
-    HeaderText = new TStatic(this, 106, "No .pgn file selected.\nPlease select a game file.",
-                             ScaledX(sw, FirstBar_x), ScaledY(sh, Sum(barsHeight, FirstBar_y, 30)),
-                             ScaledX(sw, 350), ScaledY(sh, 200), 0);
+    ScoreLabel = new TStatic(this, 105, "Game Score", ScaledX(sw, TextWindow_x), ScaledY(sh, Sum(TextWindow_y, -26)),
+                             ScaledX(sw, 220), ScaledY(sh, 22), 0);
+    HeaderText = new TStatic(this, 106, "No .pgn file selected.\nPlease select a game file.", ScaledX(sw, FirstBar_x),
+                             ScaledY(sh, Sum(barsHeight, FirstBar_y, 30)), ScaledX(sw, 350), ScaledY(sh, 200), 0);
     ReverseButton = new TButton(this, 107, "Reverse", ScaledX(sw, buttonX), ScaledY(sh, FirstBar_y),
                                 ScaledX(sw, buttonW), ScaledY(sh, 24), false);
-    NextGameButton = new TButton(this, 108, "Next Game", ScaledX(sw, buttonX),
-                                 ScaledY(sh, Sum(barsHeight, FirstBar_y, -24)), ScaledX(sw, buttonW),
-                                 ScaledY(sh, 24), false);
+    NextGameButton =
+        new TButton(this, 108, "Next Game", ScaledX(sw, buttonX), ScaledY(sh, Sum(barsHeight, FirstBar_y, -24)),
+                    ScaledX(sw, buttonW), ScaledY(sh, 24), false);
 
     Reversed = 0;
     GameScore->Attr.Style |= ES_READONLY;
@@ -322,9 +316,10 @@ int main(int argc, char** argv) {
         return v == nullptr || *v == '\0';
     };
     if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM")) {
-        std::fputs("kavrin: needs a graphical display; none is set (DISPLAY, WAYLAND_DISPLAY). "
-                   "Without one, try: xvfb-run kavrin FILE\n",
-                   stderr);
+        std::fputs(
+            "kavrin: needs a graphical display; none is set (DISPLAY, WAYLAND_DISPLAY). "
+            "Without one, try: xvfb-run kavrin FILE\n",
+            stderr);
         return 1;
     }
     auto* app = new TZelApp("Vevodozi Application", argc, argv);

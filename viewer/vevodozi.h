@@ -11,8 +11,8 @@
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
-#include "platform/window.h"
 #include "platform/winapi.h"
+#include "platform/window.h"
 
 // Module data shared by the window's handlers.
 extern char* lpCommandLine;

@@ -1,7 +1,7 @@
 // Half-moves per second of MakeStringMove replaying real games. The corpus
 // directory comes from KAVRIN_CORPUS, else the one beside the source tree.
-#include "tests/engine/corpus_reader.h"
 #include "engine/engine.h"
+#include "tests/engine/corpus_reader.h"
 #include "tests/engine/reference_rule.h"
 
 #include <benchmark/benchmark.h>
@@ -24,15 +24,12 @@ struct Corpus {
     size_t halfMoves = 0;
 };
 
-std::string CorpusDir()
-{
-    if (const char* env = std::getenv("KAVRIN_CORPUS"))
-        return env;
+std::string CorpusDir() {
+    if (const char* env = std::getenv("KAVRIN_CORPUS")) return env;
     return KAVRIN_CORPUS_DIR;
 }
 
-const Corpus& RealGames()
-{
+const Corpus& RealGames() {
     static const Corpus corpus = [] {
         Corpus c;
         std::vector<std::string> files;
@@ -40,8 +37,7 @@ const Corpus& RealGames()
         std::error_code ec;
         for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
              !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-            if (it->path().extension() == ".pgn")
-                files.push_back(it->path().string());
+            if (it->path().extension() == ".pgn") files.push_back(it->path().string());
         std::sort(files.begin(), files.end());
         for (const auto& f : files) {
             for (const auto& game : enginetest::ReadGames(f)) {
@@ -59,8 +55,7 @@ const Corpus& RealGames()
 }
 
 template <short (*Resolve)(char*)>
-void Replay(benchmark::State& state)
-{
+void Replay(benchmark::State& state) {
     const Corpus& c = RealGames();
     if (c.gameEnds.empty()) {
         state.SkipWithError(("no games under " + CorpusDir() + "/real-games").c_str());
@@ -92,13 +87,10 @@ void Replay(benchmark::State& state)
 // items_per_second is half-moves per second.
 BENCHMARK(Replay<MakeStringMove>)->Name("MakeStringMove/real-games")->Unit(benchmark::kMillisecond);
 // The same games through every candidate and every form, as the peer of the run.
-BENCHMARK(Replay<enginetest::ReferenceMakeStringMove>)
-    ->Name("ReferenceRule/real-games")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Replay<enginetest::ReferenceMakeStringMove>)->Name("ReferenceRule/real-games")->Unit(benchmark::kMillisecond);
 
 // The restart the replay engine makes before every replay from the start.
-void Restart(benchmark::State& state)
-{
+void Restart(benchmark::State& state) {
     for (auto _ : state) {
         InitProgram();
         benchmark::ClobberMemory();

@@ -9,6 +9,7 @@
 // The last lines give the ratios of the medians.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -19,7 +20,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 #include "bench/viewer/bench_window.h"
 

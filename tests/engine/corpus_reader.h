@@ -15,8 +15,7 @@ namespace enginetest {
 
 using GameTokens = std::vector<std::string>;
 
-inline std::vector<GameTokens> ReadGames(const std::string& path, size_t maxGames = 0)
-{
+inline std::vector<GameTokens> ReadGames(const std::string& path, size_t maxGames = 0) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -43,11 +42,9 @@ inline std::vector<GameTokens> ReadGames(const std::string& path, size_t maxGame
             if (!current.empty()) {
                 games.push_back(current);
                 current.clear();
-                if (maxGames != 0 && games.size() >= maxGames)
-                    return games;
+                if (maxGames != 0 && games.size() >= maxGames) return games;
             }
-            while (i < text.size() && text[i] != '\n')
-                ++i;
+            while (i < text.size() && text[i] != '\n') ++i;
             continue;
         }
         lineStart = false;
@@ -57,8 +54,7 @@ inline std::vector<GameTokens> ReadGames(const std::string& path, size_t maxGame
             continue;
         }
         if (c == ';') {
-            while (i < text.size() && text[i] != '\n')
-                ++i;
+            while (i < text.size() && text[i] != '\n') ++i;
             continue;
         }
         if (c == '(' || c == ')') {
@@ -76,26 +72,19 @@ inline std::vector<GameTokens> ReadGames(const std::string& path, size_t maxGame
             ++j;
         std::string token = text.substr(i, j - i);
         i = j;
-        if (depth > 0)
-            continue;
+        if (depth > 0) continue;
         size_t k = 0;
-        while (k < token.size() && std::isdigit(static_cast<unsigned char>(token[k])))
-            ++k;
+        while (k < token.size() && std::isdigit(static_cast<unsigned char>(token[k]))) ++k;
         if (k < token.size() && token[k] == '.') {
-            while (k < token.size() && token[k] == '.')
-                ++k;
+            while (k < token.size() && token[k] == '.') ++k;
             token.erase(0, k);
         }
-        if (token.empty() || token[0] == '$' || token == "1-0" || token == "0-1" || token == "1/2-1/2" ||
-            token == "*")
+        if (token.empty() || token[0] == '$' || token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*")
             continue;
-        while (!token.empty() && std::strchr("+#!?", token.back()) != nullptr)
-            token.pop_back();
-        if (!token.empty())
-            current.push_back(token);
+        while (!token.empty() && std::strchr("+#!?", token.back()) != nullptr) token.pop_back();
+        if (!token.empty()) current.push_back(token);
     }
-    if (!current.empty())
-        games.push_back(current);
+    if (!current.empty()) games.push_back(current);
     return games;
 }
 

@@ -1,8 +1,8 @@
 // The fast resolver against the long-way matching rule, on every position
 // of real games and on every text the renderer knows plus its near misses.
-#include "tests/engine/corpus_reader.h"
 #include "engine/dsp.h"
 #include "engine/engine.h"
+#include "tests/engine/corpus_reader.h"
 #include "tests/engine/position.h"
 #include "tests/engine/reference_rule.h"
 
@@ -19,32 +19,27 @@ using namespace enginetest;
 
 namespace {
 
-std::string CorpusDir()
-{
-    if (const char* env = std::getenv("KAVRIN_CORPUS"))
-        return env;
+std::string CorpusDir() {
+    if (const char* env = std::getenv("KAVRIN_CORPUS")) return env;
     return KAVRIN_CORPUS_DIR;
 }
 
 // Rendered forms of every pseudo-legal move, with the usual ways of getting
 // one wrong.
-std::set<std::string> TextsFor()
-{
+std::set<std::string> TextsFor() {
     ComputeAttacks(WHITE);
     ComputeAttacks(BLACK);
     const int n = GenerateMoves(sideToMove);
-    std::set<std::string> texts = {"", "O-O", "0-0-0", "e8Q", "o-o", "O-O-O", "0-0", "=Q", "exd", "e1g1", "ee",
-                                   "O-O-", "O-O-O-O", "O-0", "o-o-O", "OO", "O", "0-0=Q"};
+    std::set<std::string> texts = {"",     "O-O", "0-0-0", "e8Q",     "o-o", "O-O-O", "0-0", "=Q", "exd",
+                                   "e1g1", "ee",  "O-O-",  "O-O-O-O", "O-0", "o-o-O", "OO",  "O",  "0-0=Q"};
     for (int i = 0; i < n; ++i) {
         algbrGnu(moveList[i].from, moveList[i].to);
         for (int f = 0; f < 5; ++f) {
             const std::string form = mvstr[f];
-            if (form.empty())
-                continue;
+            if (form.empty()) continue;
             texts.insert(form);
             // Mutations on one form per move keep the set a manageable size.
-            if (f != (i % 4) + 1 && !(f == 0 && mvstr[i % 4 + 1][0] == '\0'))
-                continue;
+            if (f != (i % 4) + 1 && !(f == 0 && mvstr[i % 4 + 1][0] == '\0')) continue;
             std::string t = form;
             t[0] = static_cast<char>(std::isupper(static_cast<unsigned char>(t[0])) ? std::tolower(t[0])
                                                                                     : std::toupper(t[0]));
@@ -54,8 +49,7 @@ std::set<std::string> TextsFor()
                 texts.insert(form.substr(0, x) + form.substr(x + 1));
             else if (form.size() >= 3)
                 texts.insert(form.substr(0, form.size() - 2) + "x" + form.substr(form.size() - 2));
-            for (const char* suffix : {"=Q", "=n", "=K"})
-                texts.insert(form + suffix);
+            for (const char* suffix : {"=Q", "=n", "=K"}) texts.insert(form + suffix);
             texts.insert(form + "Q");
             texts.insert("x" + form);
         }
@@ -74,8 +68,7 @@ constexpr size_t kGames = 300;
 // Every text of TextsFor, and the extra ones, through both resolvers in the current position; the
 // first text they disagree on, or nullopt. Leaves the position as it was.
 std::optional<std::string> FirstDisagreement(long& compared, long& accepted,
-                                             const std::vector<std::string>& extra = {})
-{
+                                             const std::vector<std::string>& extra = {}) {
     const Snapshot start = Snapshot::Take();
     static ReferenceCandidates candidates;
     auto texts = TextsFor();
@@ -103,8 +96,7 @@ std::optional<std::string> FirstDisagreement(long& compared, long& accepted,
 
 }  // namespace
 
-TEST(Differential, FastResolverMatchesTheLongWay)
-{
+TEST(Differential, FastResolverMatchesTheLongWay) {
     const auto games = ReadGames(CorpusDir() + "/real-games/twic0920.pgn", kGames);
     ASSERT_GE(games.size(), kGames) << "corpus not found under " << CorpusDir();
     long positions = 0, compared = 0, accepted = 0;
@@ -131,8 +123,7 @@ TEST(Differential, FastResolverMatchesTheLongWay)
 // agree with the long way: a side without a king (its list's first entry
 // is stale and may repeat a square), two kings, more men than the list
 // holds, en passant that uncovers the king, check, pins and promotions.
-TEST(Differential, SetUpPositionsMatchTheLongWay)
-{
+TEST(Differential, SetUpPositionsMatchTheLongWay) {
     // Each position with texts for moves its list leaves out.
     const struct {
         const char* fen;
@@ -159,8 +150,7 @@ TEST(Differential, SetUpPositionsMatchTheLongWay)
     long compared = 0, accepted = 0;
     for (const auto& c : cases) {
         SetFen(c.fen);
-        if (const auto fault = FirstDisagreement(compared, accepted, c.extra))
-            ADD_FAILURE() << c.fen << " " << *fault;
+        if (const auto fault = FirstDisagreement(compared, accepted, c.extra)) ADD_FAILURE() << c.fen << " " << *fault;
     }
     EXPECT_GT(accepted, 30);
 }

@@ -15,21 +15,18 @@ using namespace enginetest;
 namespace {
 
 // Plays space-separated move texts; the index of the first refused one, or -1.
-int Play(const std::string& moves)
-{
+int Play(const std::string& moves) {
     std::istringstream in(moves);
     std::string token;
     for (int i = 0; in >> token; ++i) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%s", token.c_str());
-        if (!MakeStringMove(buf))
-            return i;
+        if (!MakeStringMove(buf)) return i;
     }
     return -1;
 }
 
-short Try(const char* text)
-{
+short Try(const char* text) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%s", text);
     return MakeStringMove(buf);
@@ -39,8 +36,7 @@ short Sq(const char* name) { return static_cast<short>((name[1] - '1') * 8 + (na
 
 }  // namespace
 
-TEST(Position, InitProgramSetsTheInitialPosition)
-{
+TEST(Position, InitProgramSetsTheInitialPosition) {
     InitProgram();
     EXPECT_EQ(board[4], KING);
     EXPECT_EQ(color[4], WHITE);
@@ -63,8 +59,7 @@ TEST(Position, InitProgramSetsTheInitialPosition)
     EXPECT_TRUE(ListsConsistent());
 }
 
-TEST(Position, FrameTables)
-{
+TEST(Position, FrameTables) {
     // Rebuilt on every call, whatever they held.
     std::fill(mailbox, mailbox + 144, 7);
     std::fill(mailIndex, mailIndex + 64, 0);
@@ -78,8 +73,7 @@ TEST(Position, FrameTables)
     EXPECT_EQ(mailbox[mailIndex[0] - 25], -1);
 }
 
-TEST(Position, InitProgramMidGameRestarts)
-{
+TEST(Position, InitProgramMidGameRestarts) {
     InitProgram();
     ASSERT_EQ(Play("e4 e5 Ke2 Ke7 Ke1 Nf6 d4 exd4 Qxd4 Nc6"), -1);
     EXPECT_EQ(kingMoves[WHITE], 2);
@@ -97,8 +91,7 @@ TEST(Position, InitProgramMidGameRestarts)
     EXPECT_TRUE(fresh.SamePosition(Snapshot::Take()));
 }
 
-TEST(Position, KingIsFirstInEveryList)
-{
+TEST(Position, KingIsFirstInEveryList) {
     SetFen("K7/8/8/8/8/8/8/pppp3k w - -");
     EXPECT_EQ(pieceList[WHITE][0], Sq("a8"));
     EXPECT_EQ(pieceList[BLACK][0], Sq("h1"));
@@ -107,8 +100,7 @@ TEST(Position, KingIsFirstInEveryList)
     EXPECT_TRUE(ListsConsistent());
 }
 
-TEST(Generation, TwentyFirstMoves)
-{
+TEST(Generation, TwentyFirstMoves) {
     InitProgram();
     ComputeAttacks(WHITE);
     ComputeAttacks(BLACK);
@@ -130,8 +122,7 @@ TEST(Generation, TwentyFirstMoves)
     }
 }
 
-TEST(Generation, AttackMapHoldsTheCheapestAttacker)
-{
+TEST(Generation, AttackMapHoldsTheCheapestAttacker) {
     InitProgram();
     ComputeAttacks(WHITE);
     EXPECT_EQ(attackMap[WHITE][Sq("e3")], PAWN);
@@ -159,41 +150,40 @@ const CastleCase kCastleCases[] = {
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "0-0-0", 1},
     {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", "", "O-O", 1},
     {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", "", "O-O-O", 1},
-    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "e1g1", 0},       // not a form
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "e1g1", 0},  // not a form
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "O-0", 0},
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "OO", 0},
-    {"r3k2r/8/8/8/8/8/8/R3K1NR w KQkq -", "", "O-O", 0},       // g1 occupied
-    {"r3k2r/8/8/8/8/8/8/R3KB1R w KQkq -", "", "O-O", 0},       // f1 occupied
-    {"r3k1nr/8/8/8/8/8/8/R3K2R b KQkq -", "", "0-0", 0},       // g8 occupied
-    {"r3k2r/8/8/8/8/8/8/RN2K2R w KQkq -", "", "O-O-O", 0},     // b1 occupied
-    {"r3k2r/8/8/8/8/8/8/R1B1K2R w KQkq -", "", "O-O-O", 0},    // c1 occupied
-    {"r3k2r/8/8/8/8/8/8/R2QK2R w KQkq -", "", "O-O-O", 0},     // d1 occupied
-    {"rn2k2r/8/8/8/8/8/8/R3K2R b KQkq -", "", "O-O-O", 0},     // b8 occupied
+    {"r3k2r/8/8/8/8/8/8/R3K1NR w KQkq -", "", "O-O", 0},     // g1 occupied
+    {"r3k2r/8/8/8/8/8/8/R3KB1R w KQkq -", "", "O-O", 0},     // f1 occupied
+    {"r3k1nr/8/8/8/8/8/8/R3K2R b KQkq -", "", "0-0", 0},     // g8 occupied
+    {"r3k2r/8/8/8/8/8/8/RN2K2R w KQkq -", "", "O-O-O", 0},   // b1 occupied
+    {"r3k2r/8/8/8/8/8/8/R1B1K2R w KQkq -", "", "O-O-O", 0},  // c1 occupied
+    {"r3k2r/8/8/8/8/8/8/R2QK2R w KQkq -", "", "O-O-O", 0},   // d1 occupied
+    {"rn2k2r/8/8/8/8/8/8/R3K2R b KQkq -", "", "O-O-O", 0},   // b8 occupied
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "", "O-O", 1},
-    {"r3k2r/8/8/8/4r3/8/8/R3K2R w KQ -", "", "O-O", 0},        // in check
+    {"r3k2r/8/8/8/4r3/8/8/R3K2R w KQ -", "", "O-O", 0},  // in check
     {"r3k2r/8/8/8/4r3/8/8/R3K2R w KQ -", "", "O-O-O", 0},
-    {"r3k2r/8/8/8/5r2/8/8/R3K2R w KQ -", "", "O-O", 0},        // f1 attacked
-    {"r3k2r/8/8/8/6r1/8/8/R3K2R w KQ -", "", "O-O", 0},        // g1 attacked
-    {"r3k2r/8/8/8/3r4/8/8/R3K2R w KQ -", "", "O-O-O", 0},      // d1 attacked
-    {"r3k2r/8/8/8/2r5/8/8/R3K2R w KQ -", "", "O-O-O", 0},      // c1 attacked
-    {"r3k2r/8/8/8/1r6/8/8/R3K2R w KQ -", "", "O-O-O", 1},      // b1 only
-    {"r3k2r/8/8/8/8/8/2p5/R3K2R w KQ -", "", "O-O-O", 0},      // a pawn guards d1
-    {"r3k2r/8/8/8/8/8/p7/R3K2R w KQ -", "", "O-O-O", 1},       // a pawn guards b1
-    {"r3k2r/8/8/8/8/8/7p/R3K2R w KQ -", "", "O-O", 0},         // a pawn guards g1
-    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "Kf1 Kf8 Ke1 Ke8", "O-O", 0},   // king went and came back
+    {"r3k2r/8/8/8/5r2/8/8/R3K2R w KQ -", "", "O-O", 0},                 // f1 attacked
+    {"r3k2r/8/8/8/6r1/8/8/R3K2R w KQ -", "", "O-O", 0},                 // g1 attacked
+    {"r3k2r/8/8/8/3r4/8/8/R3K2R w KQ -", "", "O-O-O", 0},               // d1 attacked
+    {"r3k2r/8/8/8/2r5/8/8/R3K2R w KQ -", "", "O-O-O", 0},               // c1 attacked
+    {"r3k2r/8/8/8/1r6/8/8/R3K2R w KQ -", "", "O-O-O", 1},               // b1 only
+    {"r3k2r/8/8/8/8/8/2p5/R3K2R w KQ -", "", "O-O-O", 0},               // a pawn guards d1
+    {"r3k2r/8/8/8/8/8/p7/R3K2R w KQ -", "", "O-O-O", 1},                // a pawn guards b1
+    {"r3k2r/8/8/8/8/8/7p/R3K2R w KQ -", "", "O-O", 0},                  // a pawn guards g1
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "Kf1 Kf8 Ke1 Ke8", "O-O", 0},  // king went and came back
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "Kf1 Kf8 Ke1 Ke8", "O-O-O", 0},
-    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "Rh2 Rh7 Rh1 Rh8", "O-O", 0},   // rook went and came back
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "Rh2 Rh7 Rh1 Rh8", "O-O", 0},  // rook went and came back
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "Rh2 Rh7 Rh1 Rh8", "O-O-O", 1},
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "Rh2 Rh7 Rh1 Rh8 O-O-O", "O-O", 0},
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "Rb1 Rb8 Ra1 Ra8", "O-O-O", 0},
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "Rb1 Rb8 Ra1 Ra8", "O-O", 1},
     {"4k2r/7r/8/8/8/8/1B6/4K3 b k -", "", "O-O", 1},
-    {"4k2r/7r/8/8/8/8/1B6/4K3 w k -", "Bxh8 Rxh8 Kd2", "O-O", 0},        // own rook back on a taken corner
+    {"4k2r/7r/8/8/8/8/1B6/4K3 w k -", "Bxh8 Rxh8 Kd2", "O-O", 0},  // own rook back on a taken corner
     {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "O-O", "O-O-O", 1},
 };
 
-TEST(Castling, AllowedOrRefused)
-{
+TEST(Castling, AllowedOrRefused) {
     for (const auto& c : kCastleCases) {
         SCOPED_TRACE(std::string(c.fen) + " | " + c.moves + " | " + c.text);
         SetFen(c.fen);
@@ -210,8 +200,7 @@ TEST(Castling, AllowedOrRefused)
     }
 }
 
-TEST(Castling, MovesKingAndRook)
-{
+TEST(Castling, MovesKingAndRook) {
     SetFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
     ASSERT_EQ(Play("O-O O-O-O"), -1);
     EXPECT_EQ(board[Sq("g1")], KING);
@@ -230,8 +219,7 @@ TEST(Castling, MovesKingAndRook)
 
 // The rook on the corner must be the castling side's own, even where no
 // attack would forbid castling.
-TEST(Castling, TestNeedsOwnRookOnUntouchedCorner)
-{
+TEST(Castling, TestNeedsOwnRookOnUntouchedCorner) {
     struct Case {
         const char* fen;
         short corner;  // to mark as moved, or -1
@@ -252,8 +240,7 @@ TEST(Castling, TestNeedsOwnRookOnUntouchedCorner)
     }
 }
 
-TEST(EnPassant, SetByTheDoubleStepAndCleared)
-{
+TEST(EnPassant, SetByTheDoubleStepAndCleared) {
     InitProgram();
     ASSERT_EQ(Try("e4"), 1);
     EXPECT_EQ(board[28], PAWN);
@@ -270,8 +257,7 @@ TEST(EnPassant, SetByTheDoubleStepAndCleared)
     EXPECT_EQ(epSquare, Sq("d6"));
 }
 
-TEST(EnPassant, CaptureInEveryForm)
-{
+TEST(EnPassant, CaptureInEveryForm) {
     for (const char* text : {"dxe3", "de", "de3", "d4e3", "fxe3", "fe", "fe3", "f4e3"}) {
         SCOPED_TRACE(text);
         SetFen("4k3/8/8/8/3p1p2/8/4P3/4K3 w - -");
@@ -280,8 +266,7 @@ TEST(EnPassant, CaptureInEveryForm)
         ComputeAttacks(BLACK);
         const int n = GenerateMoves(BLACK);
         int flagged = 0;
-        for (int i = 0; i < n; ++i)
-            flagged += (moveList[i].flags & FLAG_EP) != 0 && moveList[i].to == 20;
+        for (int i = 0; i < n; ++i) flagged += (moveList[i].flags & FLAG_EP) != 0 && moveList[i].to == 20;
         EXPECT_EQ(flagged, 2);
         EXPECT_EQ(Try(text), 1);
         EXPECT_EQ(board[Sq("e4")], EMPTY);
@@ -293,8 +278,7 @@ TEST(EnPassant, CaptureInEveryForm)
     }
 }
 
-TEST(EnPassant, RefusedLaterOrWhenItExposesTheKing)
-{
+TEST(EnPassant, RefusedLaterOrWhenItExposesTheKing) {
     SetFen("4k3/8/8/8/3p4/8/4P3/4K3 w - -");
     ASSERT_EQ(Play("e4 Kd7 Kd1"), -1);
     EXPECT_EQ(Try("dxe3"), 0);
@@ -314,15 +298,12 @@ struct PromoCase {
     const char* cut;  // the caller's text afterwards
 };
 
-TEST(Promotion, ChoiceWithAndWithoutSuffix)
-{
+TEST(Promotion, ChoiceWithAndWithoutSuffix) {
     const PromoCase cases[] = {
-        {"e8=N", 1, KNIGHT, "e8"}, {"e8=n", 1, KNIGHT, "e8"}, {"e8=B", 1, BISHOP, "e8"},
-        {"e8=r", 1, ROOK, "e8"},   {"e8=Q", 1, QUEEN, "e8"},  {"e8", 1, QUEEN, "e8"},
-        {"e8=K", 1, QUEEN, "e8"},  {"e8=P", 1, QUEEN, "e8"},  {"e8=X", 1, QUEEN, "e8"},
-        {"e8=", 1, QUEEN, "e8"},   {"e7e8", 1, QUEEN, "e7e8"}, {"e7e8=R", 1, ROOK, "e7e8"},
-        {"e8Q", 0, EMPTY, "e8Q"},  {"e8=N=Q", 1, KNIGHT, "e8"}, {"=Q", 0, EMPTY, ""},
-        {"Pe8", 0, EMPTY, "Pe8"},
+        {"e8=N", 1, KNIGHT, "e8"}, {"e8=n", 1, KNIGHT, "e8"},   {"e8=B", 1, BISHOP, "e8"},  {"e8=r", 1, ROOK, "e8"},
+        {"e8=Q", 1, QUEEN, "e8"},  {"e8", 1, QUEEN, "e8"},      {"e8=K", 1, QUEEN, "e8"},   {"e8=P", 1, QUEEN, "e8"},
+        {"e8=X", 1, QUEEN, "e8"},  {"e8=", 1, QUEEN, "e8"},     {"e7e8", 1, QUEEN, "e7e8"}, {"e7e8=R", 1, ROOK, "e7e8"},
+        {"e8Q", 0, EMPTY, "e8Q"},  {"e8=N=Q", 1, KNIGHT, "e8"}, {"=Q", 0, EMPTY, ""},       {"Pe8", 0, EMPTY, "Pe8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -336,8 +317,7 @@ TEST(Promotion, ChoiceWithAndWithoutSuffix)
     }
 }
 
-TEST(Promotion, CapturingAndBlack)
-{
+TEST(Promotion, CapturingAndBlack) {
     const struct {
         const char* fen;
         const char* text;
@@ -363,8 +343,7 @@ TEST(Promotion, CapturingAndBlack)
     }
 }
 
-TEST(Promotion, FlaggedAndTakenBack)
-{
+TEST(Promotion, FlaggedAndTakenBack) {
     SetFen("k7/4P3/8/8/8/8/8/4K3 w - -");
     const Snapshot before = Snapshot::Take();
     ComputeAttacks(WHITE);
@@ -372,8 +351,7 @@ TEST(Promotion, FlaggedAndTakenBack)
     const int n = GenerateMoves(WHITE);
     const MoveRecord* promo = nullptr;
     for (int i = 0; i < n; ++i)
-        if (moveList[i].from == Sq("e7"))
-            promo = &moveList[i];
+        if (moveList[i].from == Sq("e7")) promo = &moveList[i];
     ASSERT_NE(promo, nullptr);
     const MoveRecord m = *promo;
     EXPECT_EQ(m.flags, FLAG_PROMOTE);
@@ -385,19 +363,16 @@ TEST(Promotion, FlaggedAndTakenBack)
     EXPECT_TRUE(before.SamePosition(Snapshot::Take()));
 }
 
-TEST(Legality, PinnedKnightAndGuardedSquares)
-{
+TEST(Legality, PinnedKnightAndGuardedSquares) {
     SetFen("4k3/4r3/8/8/8/8/4N3/4K3 w - -");
     ComputeAttacks(WHITE);
     ComputeAttacks(BLACK);
     int n = GenerateMoves(WHITE);
     std::vector<MoveRecord> knight;
     for (int i = 0; i < n; ++i)
-        if (moveList[i].from == Sq("e2"))
-            knight.push_back(moveList[i]);
+        if (moveList[i].from == Sq("e2")) knight.push_back(moveList[i]);
     EXPECT_EQ(knight.size(), 6u);
-    for (const auto& m : knight)
-        EXPECT_EQ(LeavesKingCapturable(WHITE, m), 1);
+    for (const auto& m : knight) EXPECT_EQ(LeavesKingCapturable(WHITE, m), 1);
     EXPECT_EQ(Try("Nc3"), 0);
     EXPECT_EQ(Try("Kd2"), 1);
 
@@ -420,12 +395,29 @@ struct TextCase {
 };
 
 const TextCase kTextCases[] = {
-    {nullptr, "e4", 1},      {nullptr, "e2e4", 1},   {nullptr, "Nf3", 1},   {nullptr, "N1f3", 1},
-    {nullptr, "Ngf3", 1},    {nullptr, "Ng1f3", 1},  {nullptr, "g1f3", 1},  {nullptr, "nf3", 0},
-    {nullptr, "Pe4", 0},     {nullptr, "e5", 0},     {nullptr, "Nf3+", 0},  {nullptr, "O-O", 0},
-    {nullptr, "", 0},        {nullptr, "e4!", 0},    {nullptr, "1.e4", 0},  {nullptr, "Nxf3", 0},
-    {nullptr, "E4", 0},      {nullptr, "g1h1", 0},   {nullptr, "Ng1", 0},   {nullptr, "=", 0},
-    {nullptr, "e2-e4", 0},   {nullptr, "Kf1", 0},    {nullptr, "\xff\x01", 0},
+    {nullptr, "e4", 1},
+    {nullptr, "e2e4", 1},
+    {nullptr, "Nf3", 1},
+    {nullptr, "N1f3", 1},
+    {nullptr, "Ngf3", 1},
+    {nullptr, "Ng1f3", 1},
+    {nullptr, "g1f3", 1},
+    {nullptr, "nf3", 0},
+    {nullptr, "Pe4", 0},
+    {nullptr, "e5", 0},
+    {nullptr, "Nf3+", 0},
+    {nullptr, "O-O", 0},
+    {nullptr, "", 0},
+    {nullptr, "e4!", 0},
+    {nullptr, "1.e4", 0},
+    {nullptr, "Nxf3", 0},
+    {nullptr, "E4", 0},
+    {nullptr, "g1h1", 0},
+    {nullptr, "Ng1", 0},
+    {nullptr, "=", 0},
+    {nullptr, "e2-e4", 0},
+    {nullptr, "Kf1", 0},
+    {nullptr, "\xff\x01", 0},
     // Two knights reach d2.
     {"4k3/8/8/8/8/5N2/8/1N2K3 w - -", "Nd2", 0},
     {"4k3/8/8/8/8/5N2/8/1N2K3 w - -", "Nbd2", 1},
@@ -466,8 +458,7 @@ const TextCase kTextCases[] = {
     {"4k3/8/8/8/2p1p3/3P4/8/4K3 b - -", "exd3", 1},
 };
 
-TEST(MoveText, AcceptedAndRefusedTexts)
-{
+TEST(MoveText, AcceptedAndRefusedTexts) {
     for (const auto& c : kTextCases) {
         SCOPED_TRACE(std::string(c.fen ? c.fen : "start") + " | " + c.text);
         if (c.fen)
@@ -488,8 +479,7 @@ TEST(MoveText, AcceptedAndRefusedTexts)
     }
 }
 
-TEST(MoveText, PinDecidesBetweenKnights)
-{
+TEST(MoveText, PinDecidesBetweenKnights) {
     SetFen("4k3/8/2b5/8/8/5N2/8/1N5K w - -");
     EXPECT_EQ(Try("Nd2"), 1);
     EXPECT_EQ(board[Sq("b1")], EMPTY);
@@ -499,18 +489,14 @@ TEST(MoveText, PinDecidesBetweenKnights)
 
 // A failed call that tested a candidate leaves epSquare cleared; one that
 // matched nothing leaves it alone.
-TEST(MoveText, FailureAndEnPassantState)
-{
+TEST(MoveText, FailureAndEnPassantState) {
     const struct {
         const char* text;
         short ep;
     } cases[] = {
-        {"Kf7", -1},  // matches, but a rook guards f7
-        {"Kd8", -1},
-        {"Ka1", 20},  // no such move
-        {"Nf3", 20},
-        {"", 20},
-        {"Ke7", -1},  // played
+        {"Kf7", -1},                            // matches, but a rook guards f7
+        {"Kd8", -1}, {"Ka1", 20},               // no such move
+        {"Nf3", 20}, {"", 20},    {"Ke7", -1},  // played
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -532,19 +518,16 @@ TEST(MoveText, FailureAndEnPassantState)
     EXPECT_EQ(Try("Nbd7"), 1);
 }
 
-TEST(Notation, CharToPiece)
-{
+TEST(Notation, CharToPiece) {
     const struct {
         char ch;
         short piece;
-    } cases[] = {{'P', 1}, {'p', 1}, {'N', 2}, {'n', 2}, {'B', 3}, {'b', 3}, {'R', 4}, {'r', 4}, {'Q', 5},
+    } cases[] = {{'P', 1}, {'p', 1}, {'N', 2}, {'n', 2}, {'B', 3},  {'b', 3}, {'R', 4}, {'r', 4}, {'Q', 5},
                  {'q', 5}, {'K', 6}, {'k', 6}, {' ', 0}, {'\0', 0}, {'x', 0}, {'1', 0}, {'=', 0}};
-    for (const auto& c : cases)
-        EXPECT_EQ(CharToPiece(c.ch), c.piece) << c.ch;
+    for (const auto& c : cases) EXPECT_EQ(CharToPiece(c.ch), c.piece) << c.ch;
 }
 
-TEST(Notation, FiveForms)
-{
+TEST(Notation, FiveForms) {
     const struct {
         const char* fen;
         short from, to;
@@ -565,7 +548,6 @@ TEST(Notation, FiveForms)
         SCOPED_TRACE(std::to_string(c.from) + "-" + std::to_string(c.to));
         SetFen(c.fen);
         algbrGnu(c.from, c.to);
-        for (int i = 0; i < 5; ++i)
-            EXPECT_STREQ(mvstr[i], c.forms[i]) << "form " << i;
+        for (int i = 0; i < 5; ++i) EXPECT_STREQ(mvstr[i], c.forms[i]) << "form " << i;
     }
 }

@@ -4,8 +4,7 @@
 
 using namespace enginetest;
 
-TEST(PerftSlow, InitialPositionDepthFive)
-{
+TEST(PerftSlow, InitialPositionDepthFive) {
     InitProgram();
     const Snapshot before = Snapshot::Take();
     EXPECT_EQ(Perft(5), 4865609);

@@ -12,11 +12,9 @@ namespace enginetest {
 // Places a FEN position (board, side, castling, en passant) on the engine.
 // Castling rights become kingMoves and cornerMoves: a lost right counts as a
 // move already made.
-inline void SetFen(const std::string& fen)
-{
+inline void SetFen(const std::string& fen) {
     InitProgram();
-    for (short s = 0; s < 64; ++s)
-        PlacePiece(s, NOCOLOR, EMPTY);
+    for (short s = 0; s < 64; ++s) PlacePiece(s, NOCOLOR, EMPTY);
     size_t i = 0;
     int rank = 7, file = 0;
     for (; i < fen.size() && fen[i] != ' '; ++i) {
@@ -39,18 +37,15 @@ inline void SetFen(const std::string& fen)
     opponent = opponentOf[sideToMove];
     i += 2;
     std::string rights;
-    for (; i < fen.size() && fen[i] != ' '; ++i)
-        rights += fen[i];
+    for (; i < fen.size() && fen[i] != ' '; ++i) rights += fen[i];
     ++i;
     const bool has[4] = {rights.find('Q') != std::string::npos, rights.find('K') != std::string::npos,
                          rights.find('q') != std::string::npos, rights.find('k') != std::string::npos};
-    for (int c = 0; c < 4; ++c)
-        cornerMoves[c] = has[c] ? 0 : 1;
+    for (int c = 0; c < 4; ++c) cornerMoves[c] = has[c] ? 0 : 1;
     kingMoves[WHITE] = (has[0] || has[1]) ? 0 : 1;
     kingMoves[BLACK] = (has[2] || has[3]) ? 0 : 1;
     epSquare = -1;
-    if (i + 1 < fen.size() && fen[i] != '-')
-        epSquare = static_cast<short>((fen[i + 1] - '1') * 8 + (fen[i] - 'a'));
+    if (i + 1 < fen.size() && fen[i] != '-') epSquare = static_cast<short>((fen[i + 1] - '1') * 8 + (fen[i] - 'a'));
     RebuildPieceLists();
 }
 
@@ -61,8 +56,7 @@ struct Snapshot {
     short kingMoves[3], cornerMoves[4];
     short pieceList[3][16], pieceCount[3], pieceIndex[64];
 
-    static Snapshot Take()
-    {
+    static Snapshot Take() {
         Snapshot s;
         std::memcpy(s.board, ::board, sizeof s.board);
         std::memcpy(s.color, ::color, sizeof s.color);
@@ -76,8 +70,7 @@ struct Snapshot {
         std::memcpy(s.pieceIndex, ::pieceIndex, sizeof s.pieceIndex);
         return s;
     }
-    void Restore() const
-    {
+    void Restore() const {
         std::memcpy(::board, board, sizeof board);
         std::memcpy(::color, color, sizeof color);
         ::sideToMove = sideToMove;
@@ -90,8 +83,7 @@ struct Snapshot {
         std::memcpy(::pieceIndex, pieceIndex, sizeof pieceIndex);
     }
     // What a caller can observe: the squares and the move state.
-    bool SamePosition(const Snapshot& o) const
-    {
+    bool SamePosition(const Snapshot& o) const {
         return std::memcmp(board, o.board, sizeof board) == 0 && std::memcmp(color, o.color, sizeof color) == 0 &&
                sideToMove == o.sideToMove && opponent == o.opponent && epSquare == o.epSquare &&
                std::memcmp(kingMoves, o.kingMoves, sizeof kingMoves) == 0 &&
@@ -100,18 +92,14 @@ struct Snapshot {
 };
 
 // Piece lists agree with the board: every piece listed once, kings first.
-inline bool ListsConsistent()
-{
+inline bool ListsConsistent() {
     for (short c = WHITE; c <= BLACK; ++c) {
         int onBoard = 0;
-        for (short s = 0; s < 64; ++s)
-            onBoard += color[s] == c;
-        if (onBoard != pieceCount[c] + 1 || board[pieceList[c][0]] != KING)
-            return false;
+        for (short s = 0; s < 64; ++s) onBoard += color[s] == c;
+        if (onBoard != pieceCount[c] + 1 || board[pieceList[c][0]] != KING) return false;
         for (int i = 0; i <= pieceCount[c]; ++i) {
             const short s = pieceList[c][i];
-            if (color[s] != c || pieceIndex[s] != i)
-                return false;
+            if (color[s] != c || pieceIndex[s] != i) return false;
         }
     }
     return true;
@@ -119,24 +107,21 @@ inline bool ListsConsistent()
 
 // Leaves of the legal move tree, a promotion counting once per piece it may
 // become. Built only from the generator, the legality test and apply/retract.
-inline long long Perft(int depth)
-{
+inline long long Perft(int depth) {
     const short mover = sideToMove;
     const short ep = epSquare;
     ComputeAttacks(WHITE);
     ComputeAttacks(BLACK);
     const int n = GenerateMoves(mover);
     MoveRecord moves[256];
-    for (int i = 0; i < n; ++i)
-        moves[i] = moveList[i];
+    for (int i = 0; i < n; ++i) moves[i] = moveList[i];
     long long total = 0;
     for (int i = 0; i < n; ++i) {
         const MoveRecord m = moves[i];
         epSquare = ep;
         const bool illegal = LeavesKingCapturable(mover, m) != 0;
         epSquare = ep;
-        if (illegal)
-            continue;
+        if (illegal) continue;
         const bool promote = (m.flags & FLAG_PROMOTE) != 0;
         if (depth == 1) {
             total += promote ? 4 : 1;

@@ -18,8 +18,7 @@ struct ReferenceCandidates {
     char forms[kMoveListSize][5][7];
 };
 
-inline void PrepareCandidates(ReferenceCandidates& c)
-{
+inline void PrepareCandidates(ReferenceCandidates& c) {
     ComputeAttacks(WHITE);
     ComputeAttacks(BLACK);
     c.count = GenerateMoves(sideToMove);
@@ -31,8 +30,7 @@ inline void PrepareCandidates(ReferenceCandidates& c)
 }
 
 // The rule's remaining steps on candidates prepared in this same position.
-inline short ResolveWith(const ReferenceCandidates& c, char* text)
-{
+inline short ResolveWith(const ReferenceCandidates& c, char* text) {
     short choice = 0;
     if (char* eq = std::strchr(text, '=')) {
         *eq = '\0';
@@ -49,18 +47,15 @@ inline short ResolveWith(const ReferenceCandidates& c, char* text)
             found = c.moves[i];
         }
     }
-    if (count != 1)
-        return 0;
+    if (count != 1) return 0;
     ApplyMove(sideToMove, found);
-    if ((found.flags & FLAG_PROMOTE) && choice >= KNIGHT && choice <= QUEEN)
-        board[found.to] = choice;
+    if ((found.flags & FLAG_PROMOTE) && choice >= KNIGHT && choice <= QUEEN) board[found.to] = choice;
     sideToMove = opponentOf[sideToMove];
     opponent = opponentOf[opponent];
     return 1;
 }
 
-inline short ReferenceMakeStringMove(char* text)
-{
+inline short ReferenceMakeStringMove(char* text) {
     static ReferenceCandidates c;
     PrepareCandidates(c);
     return ResolveWith(c, text);

@@ -18,8 +18,7 @@ inline std::string ComposedDiagnosis(ParseAndPlayEngine& engine) {
         engine.Reset();
         int b = engine.SetPositionToMove(count - 1);
         if (b != 0)
-            std::snprintf(text, sizeof text, "%s%d illegal", b % 2 ? "White's move " : "Black's move ",
-                          (b + 1) / 2);
+            std::snprintf(text, sizeof text, "%s%d illegal", b % 2 ? "White's move " : "Black's move ", (b + 1) / 2);
     }
     return text;
 }

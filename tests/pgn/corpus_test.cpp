@@ -30,7 +30,7 @@ std::vector<fs::path> PgnFiles(const fs::path& dir) {
 
 struct Scan {
     int games = 0;
-    std::vector<std::string> faults;   // "file game N: diagnosis"
+    std::vector<std::string> faults;  // "file game N: diagnosis"
     std::vector<bool> faulty;
 };
 

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
 #include <random>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
-#include "tests/pgn/pgn_test_files.h"
 #include "pgn/pgnreader.h"
+#include "tests/pgn/pgn_test_files.h"
 #include "tests/pgn/reference_splitter.h"
 
 namespace {
@@ -32,10 +32,24 @@ std::vector<std::string> ReadAll(PgnReader& reader) {
 // game of more than a megabyte so the buffer has to grow.
 std::string RandomPgn(unsigned seed, size_t size) {
     static const char* const pieces[] = {
-        "[Event \"x\"]\n", "[Site \"a]b\"]\r\n", "[A \"q\\\"]\"]\n", "[B \"open\n", "\n", "\r\n",
-        "1. e4 e5 ",       "{note}",             "{[%clk 0:01:00]}", "{\n[not a tag]}\n",
-        "{open ",          "}",                  "[",                "]",
-        "\"",              "\\",                 " ",                "*\n\n",
+        "[Event \"x\"]\n",
+        "[Site \"a]b\"]\r\n",
+        "[A \"q\\\"]\"]\n",
+        "[B \"open\n",
+        "\n",
+        "\r\n",
+        "1. e4 e5 ",
+        "{note}",
+        "{[%clk 0:01:00]}",
+        "{\n[not a tag]}\n",
+        "{open ",
+        "}",
+        "[",
+        "]",
+        "\"",
+        "\\",
+        " ",
+        "*\n\n",
         "\t;x\n",
     };
     std::mt19937 rng(seed);
@@ -95,7 +109,7 @@ TEST(Reader, EmptyInputIsOneEmptyGame) {
     PgnReader reader;
     char* text = nullptr;
     size_t length = 99;
-    EXPECT_FALSE(reader.NextGame(text, length));   // nothing open
+    EXPECT_FALSE(reader.NextGame(text, length));  // nothing open
     ASSERT_TRUE(reader.Open(dir.Write("e.pgn", "").c_str()));
     ASSERT_TRUE(reader.NextGame(text, length));
     EXPECT_EQ(length, 0u);
@@ -135,7 +149,7 @@ TEST(Reader, FailsCleanlyOnWhatIsNotAFile) {
     EXPECT_EQ(games, std::vector<std::string>{""});
     EXPECT_EQ(reader.Error(), EISDIR);
     reader.Close();
-    EXPECT_EQ(close(fd), 0);   // Close() left the caller's descriptor open
+    EXPECT_EQ(close(fd), 0);  // Close() left the caller's descriptor open
 }
 
 TEST(Reader, MovetextOffsetFollowsTheTagRules) {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/pgn/composed_diagnosis.h"
-#include "pgn/diagnose.h"
 #include "engine/engine.h"
+#include "pgn/diagnose.h"
 #include "pgn/pape.h"
+#include "tests/pgn/composed_diagnosis.h"
 
 namespace {
 
@@ -25,16 +25,15 @@ struct CountCase {
     const char* text;
     int count;
     short code;
-    const char* findError;   // the engine's own message, counts as they are
-    const char* diagnosis;   // the window's message, full moves
+    const char* findError;  // the engine's own message, counts as they are
+    const char* diagnosis;  // the window's message, full moves
 };
 
 const CountCase kCountCases[] = {
     {"1. e4 e5 2. Nf3 Nc6 1-0", 5, 0, nullptr, nullptr},
     {"1. e4 e5 2. Nf3", 3, 1, "No game result at move 3", "No game result at move 2"},
     {"1. e4 e5 3. Nf3 1-0", 2, 2, "Bad move number at move 2", "Bad move number at move 1"},
-    {"1. e4 e5 1-0 2. d4", 3, 3, "Moves after game over at move 3",
-     "Moves after game over at move 2"},
+    {"1. e4 e5 1-0 2. d4", 3, 3, "Moves after game over at move 3", "Moves after game over at move 2"},
     {"1. e4 {comment} 1... e5 2. Nf3 *", 4, 0, nullptr, nullptr},
     {"1-0", 1, 0, nullptr, nullptr},
     {"", 0, 1, "No game result at move 0", "No game result at move 0"},
@@ -85,7 +84,8 @@ struct Restarted {
     std::string tokens, comment, current;
     short board[64], color[64];
     explicit Restarted(ParseAndPlayEngine& e)
-        : tokens(e.tokbuf.data(), std::strlen(e.pGame ? e.pGame : "") + 1), comment(e.comment),
+        : tokens(e.tokbuf.data(), std::strlen(e.pGame ? e.pGame : "") + 1),
+          comment(e.comment),
           current(e.curtok ? e.curtok : "(none)") {
         std::memcpy(board, ::board, sizeof board);
         std::memcpy(color, ::color, sizeof color);
@@ -100,14 +100,33 @@ struct Restarted {
 // the one-pass diagnosis must agree with counting and then replaying, and
 // leave the engine as a reset does.
 TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
-    const char* moves[] = {"1.", "e4", "e5", "2.", "Nf3", "Nc6", "3.", "Bb5", "a6", "4.", "Ba4", "Nf6",
-                           "5.", "O-O", "Be7", "6.", "Re1", "b5", "7.", "Bb3", "d6", "8.", "c3", "O-O",
-                           "9.", "h3", "Nb8", "10.", "d4", "Nbd7", "1-0"};
-    const char* extras[] = {"{c}", "{", "}", "(1. d4 {x)} d5)", "(", ")", ";x\n", "$1", "$", "1-0",
-                            "0-1", "*", "1/2-1/2", "1/2", "0-0", "e8=Q", "1-0=Q", ".", "...", "+", "#",
-                            "!?", "\n", "\r", "\t", "\v", "5", "12", "-3", "+2", "99999999999", "4...",
-                            "Nf3+", "{[%clk 0:00:59]}", "\n[", "", "1", "2", "3", "$7\tNf3", "$3\rd4",
-                            "(a {b} (c) ;d\n)", "(a {b", ";", "e4{x}", "{a}{b}", "$1$2"};
+    const char* moves[] = {"1.",  "e4",  "e5",  "2.",  "Nf3", "Nc6", "3.", "Bb5",  "a6",  "4.", "Ba4",
+                           "Nf6", "5.",  "O-O", "Be7", "6.",  "Re1", "b5", "7.",   "Bb3", "d6", "8.",
+                           "c3",  "O-O", "9.",  "h3",  "Nb8", "10.", "d4", "Nbd7", "1-0"};
+    const char* extras[] = {"{c}",         "{",
+                            "}",           "(1. d4 {x)} d5)",
+                            "(",           ")",
+                            ";x\n",        "$1",
+                            "$",           "1-0",
+                            "0-1",         "*",
+                            "1/2-1/2",     "1/2",
+                            "0-0",         "e8=Q",
+                            "1-0=Q",       ".",
+                            "...",         "+",
+                            "#",           "!?",
+                            "\n",          "\r",
+                            "\t",          "\v",
+                            "5",           "12",
+                            "-3",          "+2",
+                            "99999999999", "4...",
+                            "Nf3+",        "{[%clk 0:00:59]}",
+                            "\n[",         "",
+                            "1",           "2",
+                            "3",           "$7\tNf3",
+                            "$3\rd4",      "(a {b} (c) ;d\n)",
+                            "(a {b",       ";",
+                            "e4{x}",       "{a}{b}",
+                            "$1$2"};
     std::mt19937 rng(20261222);
     ParseAndPlayEngine engine;
     for (int round = 0; round < 20000; ++round) {

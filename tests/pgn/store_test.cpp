@@ -7,8 +7,8 @@
 #include "pgn/dataman.h"
 #include "pgn/diagnose.h"
 #include "pgn/pape.h"
-#include "tests/pgn/pgn_test_files.h"
 #include "pgn/pgnreader.h"
+#include "tests/pgn/pgn_test_files.h"
 
 namespace {
 
@@ -31,8 +31,7 @@ protected:
 TEST_F(Store, SplitsGamesAndHeaders) {
     EXPECT_STREQ(Load(kTwoGames), "0: file loaded");
     ASSERT_EQ(store.GetGameCount(), 2);
-    EXPECT_STREQ(store.GetpHeader(1),
-                 "[Event \"A\"]\n[Site \"B\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n\n");
+    EXPECT_STREQ(store.GetpHeader(1), "[Event \"A\"]\n[Site \"B\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n\n");
     EXPECT_STREQ(store.GetpHeader(2), "[Event \"C\"]\n\n1. d4 d5 *\n");
     EXPECT_EQ(Movetext(1), "1. e4 e5 2. Nf3 1-0\n\n");
     EXPECT_EQ(Header(1), "Event \"A\"\nSite \"B\"\nResult \"1-0\"\n\n");
@@ -43,34 +42,40 @@ TEST_F(Store, SplitsGamesAndHeaders) {
 struct SplitCase {
     const char* name;
     std::string bytes;
-    std::vector<std::string> games;   // stored texts in order
+    std::vector<std::string> games;  // stored texts in order
 };
 
 const SplitCase kSplitCases[] = {
     {"no tags", "\n\n1. e4 e5 *\n", {"\n\n1. e4 e5 *\n"}},
-    {"text before the first tag", "; note\n[E \"1\"]\n1. e4 *\n",
-     {"; note\n", "[E \"1\"]\n1. e4 *\n"}},
-    {"CR LF", "[E \"1\"]\r\n\r\n1. e4\r\ne5 *\r\n\r\n[E \"2\"]\r\n*\r\n",
+    {"text before the first tag", "; note\n[E \"1\"]\n1. e4 *\n", {"; note\n", "[E \"1\"]\n1. e4 *\n"}},
+    {"CR LF",
+     "[E \"1\"]\r\n\r\n1. e4\r\ne5 *\r\n\r\n[E \"2\"]\r\n*\r\n",
      {"[E \"1\"]\n\n1. e4\ne5 *\n\n", "[E \"2\"]\n*\n"}},
-    {"Ctrl-Z ends the input", std::string("[E \"1\"]\n1. e4 *\n\x1a[E \"2\"]\n*\n"),
-     {"[E \"1\"]\n1. e4 *\n"}},
+    {"Ctrl-Z ends the input", std::string("[E \"1\"]\n1. e4 *\n\x1a[E \"2\"]\n*\n"), {"[E \"1\"]\n1. e4 *\n"}},
     {"stray CR inside a line", "[E \"1\"]\n1. e\r4 *", {"[E \"1\"]\n1. e4 *"}},
-    {"bracket in a quoted value", "[E \"a]b\"]\n[S \"c[d\"]\n1. e4 *\n[E \"2\"]\n*",
+    {"bracket in a quoted value",
+     "[E \"a]b\"]\n[S \"c[d\"]\n1. e4 *\n[E \"2\"]\n*",
      {"[E \"a]b\"]\n[S \"c[d\"]\n1. e4 *\n", "[E \"2\"]\n*"}},
-    {"escaped quote", "[E \"say \\\"]\\\"\"]\n1. e4 *\n[E \"2\"]\n*",
+    {"escaped quote",
+     "[E \"say \\\"]\\\"\"]\n1. e4 *\n[E \"2\"]\n*",
      {"[E \"say \\\"]\\\"\"]\n1. e4 *\n", "[E \"2\"]\n*"}},
     // A line feed ends a quoted value, so a missing quote costs one line only.
-    {"unclosed quote", "[E \"open\n[S \"x\"]\n1. e4 *\n[E \"2\"]\n*",
+    {"unclosed quote",
+     "[E \"open\n[S \"x\"]\n1. e4 *\n[E \"2\"]\n*",
      {"[E \"open\n[S \"x\"]\n1. e4 *\n", "[E \"2\"]\n*"}},
-    {"clock in a comment", "[E \"1\"]\n1. e4 {[%clk 0:03:00]} e5 {[%clk 0:02:59]} *\n[E \"2\"]\n*",
+    {"clock in a comment",
+     "[E \"1\"]\n1. e4 {[%clk 0:03:00]} e5 {[%clk 0:02:59]} *\n[E \"2\"]\n*",
      {"[E \"1\"]\n1. e4 {[%clk 0:03:00]} e5 {[%clk 0:02:59]} *\n", "[E \"2\"]\n*"}},
-    {"unterminated comment", "[E \"1\"]\n1. e4 {never closed\ne5 [x]\n\n[E \"2\"]\n1. d4 *\n",
+    {"unterminated comment",
+     "[E \"1\"]\n1. e4 {never closed\ne5 [x]\n\n[E \"2\"]\n1. d4 *\n",
      {"[E \"1\"]\n1. e4 {never closed\ne5 [x]\n\n", "[E \"2\"]\n1. d4 *\n"}},
     {"bracket in movetext", "1. e4 [x] *\n", {"1. e4 ", "[x] *\n"}},
-    {"comment as first movetext byte", "[E \"1\"]\n{[a]} 1. e4 *\n[E \"2\"]\n*",
+    {"comment as first movetext byte",
+     "[E \"1\"]\n{[a]} 1. e4 *\n[E \"2\"]\n*",
      {"[E \"1\"]\n{[a]} 1. e4 *\n", "[E \"2\"]\n*"}},
     {"only tags", "[E \"1\"]\n[E \"2\"]\n", {"[E \"1\"]\n[E \"2\"]\n"}},
-    {"NUL bytes pass", std::string("[E \"1\"]\n1. e4\0 *\n[E \"2\"]\n*", 26),
+    {"NUL bytes pass",
+     std::string("[E \"1\"]\n1. e4\0 *\n[E \"2\"]\n*", 26),
      {std::string("[E \"1\"]\n1. e4"), "[E \"2\"]\n*"}},
 };
 
@@ -166,7 +171,7 @@ TEST_F(Store, LoadOneGameReadsIntoTheStoresBuffer) {
     ASSERT_TRUE(in.Open(dir.Write("t.pgn", kTwoGames).c_str()));
     int length = 0;
     EXPECT_EQ(store.LoadOneGame(in, length), 1);
-    EXPECT_EQ(length, 61);   // the first game and its terminator
+    EXPECT_EQ(length, 61);  // the first game and its terminator
     EXPECT_EQ(store.LoadOneGame(in, length), 1);
     EXPECT_EQ(length, 25);
     EXPECT_EQ(store.LoadOneGame(in, length), 0);
@@ -220,7 +225,7 @@ TEST_F(Store, ManyTinyGamesAreAllStored) {
 }
 
 TEST_F(Store, OutOfMemoryKeepsTheGamesBefore) {
-    const std::string game = "[E \"x\"]\n1. e4 *\n\n";   // 18 bytes stored each
+    const std::string game = "[E \"x\"]\n1. e4 *\n\n";  // 18 bytes stored each
     store.SetStoreLimit(50);
     EXPECT_STREQ(Load(game + game + game + game), "2: out of memory, file partly loaded");
     EXPECT_EQ(store.GetGameCount(), 2);

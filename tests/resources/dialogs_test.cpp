@@ -8,9 +8,7 @@
 
 namespace {
 
-std::string Text(const DialogTemplate& t, int i) {
-    return t.items[i].text;
-}
+std::string Text(const DialogTemplate& t, int i) { return t.items[i].text; }
 
 }  // namespace
 
@@ -25,10 +23,10 @@ TEST(AboutDialog, BoxAndControlsInResourceOrder) {
     EXPECT_TRUE(t.sizable);
     ASSERT_EQ(t.itemCount, 14);
 
-    const DialogItemKind kinds[] = {
-        DialogItemKind::PushButton, DialogItemKind::Icon, DialogItemKind::TextCentre,
-        DialogItemKind::TextCentreBorder, DialogItemKind::TextCentre, DialogItemKind::TextRight,
-        DialogItemKind::TextCentre, DialogItemKind::TextCentre};
+    const DialogItemKind kinds[] = {DialogItemKind::PushButton, DialogItemKind::Icon,
+                                    DialogItemKind::TextCentre, DialogItemKind::TextCentreBorder,
+                                    DialogItemKind::TextCentre, DialogItemKind::TextRight,
+                                    DialogItemKind::TextCentre, DialogItemKind::TextCentre};
     for (int i = 0; i < t.itemCount; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(t.items[i].kind, i < 8 ? kinds[i] : DialogItemKind::TextLeft);
@@ -46,8 +44,7 @@ TEST(AboutDialog, BoxAndControlsInResourceOrder) {
     const DialogItem& ok = t.items[0];
     EXPECT_EQ((std::array{ok.x, ok.y, ok.w, ok.h}), (std::array{113, 6, 24, 14}));
     const DialogItem& reference = t.items[5];
-    EXPECT_EQ((std::array{reference.x, reference.y, reference.w, reference.h}),
-              (std::array{4, 185, 145, 9}));
+    EXPECT_EQ((std::array{reference.x, reference.y, reference.w, reference.h}), (std::array{4, 185, 145, 9}));
     EXPECT_FALSE(Text(t, 5).empty());
     const DialogItem& credit = t.items[4];
     EXPECT_EQ((std::array{credit.x, credit.y, credit.w, credit.h}), (std::array{10, 65, 138, 28}));

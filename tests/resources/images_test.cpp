@@ -16,9 +16,7 @@ QString PiecePath(char letter, int variant) {
     return QString(KAVRIN_RESOURCES_DIR "/pieces/BITMAP_%1%2.pbm").arg(QChar(letter)).arg(variant);
 }
 
-bool IsBlack(const QImage& image, int x, int y) {
-    return qGray(image.pixel(x, y)) < 128;
-}
+bool IsBlack(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
 
 int BlackCount(const QImage& image) {
     int n = 0;
@@ -131,9 +129,8 @@ TEST(Icon, LoadsWithItsCornersCutOff) {
 TEST(Icon, UsesOnlyTheSixteenStandardColours) {
     const QImage icon(KAVRIN_RESOURCES_DIR "/IDI_ZelApp.xpm");
     ASSERT_FALSE(icon.isNull());
-    const QRgb vga[] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
-                        0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
-                        0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    const QRgb vga[] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+                        0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
     int strays = 0;
     for (int y = 0; y < icon.height(); ++y) {
         for (int x = 0; x < icon.width(); ++x) {

@@ -23,9 +23,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
     }
 }
 
-bool IsAttributed(const std::string& entry) {
-    return SplitLines(entry).back().rfind("--", 0) == 0;
-}
+bool IsAttributed(const std::string& entry) { return SplitLines(entry).back().rfind("--", 0) == 0; }
 
 bool IsQuoted(const std::string& entry) {
     return entry.size() > 1 && entry[0] == '\'' && entry.find('\'', 1) != std::string::npos;
@@ -102,7 +100,7 @@ const ClockCase kClockCases[] = {
     {82 + 5, 5},
     {1, 1},
     {42, 1},
-    {1767225600, 17},    // a present-day reading
+    {1767225600, 17},     // a present-day reading
     {(1L << 32) + 5, 5},  // the choice sees the clock as 32 bits
     {-1, 40},             // a 32-bit clock past 2038 reads negative
     {1L << 31, 2},

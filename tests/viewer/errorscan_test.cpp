@@ -58,9 +58,9 @@ struct View {
     bool operator==(const View&) const = default;
 };
 View Look(const WindowFixture& f) {
-    return {f.w->GameScore->GetText(), f.w->ScoreLabel->GetText(), f.w->MoveLabel->GetText(),
-            f.w->GameLabel->GetText(),  f.w->HeaderText->GetText(), f.w->GameBar->GetPosition(),
-            f.w->MoveBar->GetPosition(), f.w->LastMove};
+    return {
+        f.w->GameScore->GetText(),  f.w->ScoreLabel->GetText(),  f.w->MoveLabel->GetText(),   f.w->GameLabel->GetText(),
+        f.w->HeaderText->GetText(), f.w->GameBar->GetPosition(), f.w->MoveBar->GetPosition(), f.w->LastMove};
 }
 
 // Records each paint of a widget with the text it showed then.

@@ -13,9 +13,9 @@
 #include <cstring>
 
 #include "engine/engine.h"
-#include "viewer/filecommands.h"
 #include "tests/viewer/modalscript.h"
 #include "tests/viewer/testsupport.h"
+#include "viewer/filecommands.h"
 
 namespace {
 
@@ -355,8 +355,7 @@ void FileCommandsTest::partlyLoadedFileIsReported() {
     QVERIFY(count >= 1 && count < 6);
     QCOMPARE(script.Seen().size(), size_t(1));
     QCOMPARE(script.Seen()[0].caption, QString("Open"));
-    QCOMPARE(script.Seen()[0].text,
-             QString("Not enough memory: only the first %1 games were loaded.").arg(count));
+    QCOMPARE(script.Seen()[0].text, QString("Not enough memory: only the first %1 games were loaded.").arg(count));
     QCOMPARE(RangeMax(f.w->GameBar), count);
     QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
 }
@@ -366,8 +365,14 @@ void FileCommandsTest::copyFollowsTextMode_data() {
     QTest::addColumn<QByteArray>("copy");
     QTest::newRow("LF") << QByteArray("1. e4 e5\n2. Nf3 *\n") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
     QTest::newRow("CR LF") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
-    QTest::newRow("Ctrl-Z ends") << QByteArray("1. e4\n\x1a" "2. d4\n") << QByteArray("1. e4\r\n");
-    QTest::newRow("Ctrl-Z first") << QByteArray("\x1a" "1. e4\n") << QByteArray("");
+    QTest::newRow("Ctrl-Z ends") << QByteArray(
+                                        "1. e4\n\x1a"
+                                        "2. d4\n")
+                                 << QByteArray("1. e4\r\n");
+    QTest::newRow("Ctrl-Z first") << QByteArray(
+                                         "\x1a"
+                                         "1. e4\n")
+                                  << QByteArray("");
     QTest::newRow("lone CR dropped") << QByteArray("a\rb\r\r\n") << QByteArray("ab\r\n");
     QTest::newRow("empty") << QByteArray("") << QByteArray("");
     QTest::newRow("NUL kept") << QByteArray("a\0b\n", 4) << QByteArray("a\0b\r\n", 5);
@@ -501,8 +506,10 @@ void FileCommandsTest::saveAsOntoTheOpenedFile() {
 void FileCommandsTest::saveAsReportsWhatFailed_data() {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("message");
-    QTest::newRow("folder missing") << "folder" << "Unable to open output file";
-    QTest::newRow("input gone") << "input" << "Unable to open input file";
+    QTest::newRow("folder missing") << "folder"
+                                    << "Unable to open output file";
+    QTest::newRow("input gone") << "input"
+                                << "Unable to open input file";
 }
 
 void FileCommandsTest::saveAsReportsWhatFailed() {

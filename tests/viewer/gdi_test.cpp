@@ -177,8 +177,8 @@ void GdiTest::stretching_data() {
     }
     QTest::newRow("32") << 32 << 7 << QRect(7, 7, 1, 1);
     QTest::newRow("64") << 64 << 7 << QRect(14, 14, 2, 2);
-    QTest::newRow("40 px 3") << 40 << 3 << QRect(4, 4, 1, 1);   // 4*32/40 = 3, 5*32/40 = 4
-    QTest::newRow("40 px 4") << 40 << 4 << QRect(5, 5, 2, 2);   // 5 and 6 both floor to 4
+    QTest::newRow("40 px 3") << 40 << 3 << QRect(4, 4, 1, 1);  // 4*32/40 = 3, 5*32/40 = 4
+    QTest::newRow("40 px 4") << 40 << 4 << QRect(5, 5, 2, 2);  // 5 and 6 both floor to 4
 }
 
 void GdiTest::stretching() {

@@ -110,8 +110,7 @@ void NavigationTest::keysDoNothingBeforeALoadButReverseWorks() {
     f.Activate();
     const std::string header = f.w->HeaderText->GetText(), text = f.w->GameScore->GetText();
     ClearInvalidatedRectsForTesting();
-    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right, Qt::Key_Return,
-                      Qt::Key_T}) {
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right, Qt::Key_Return, Qt::Key_T}) {
         f.Key(k);
     }
     f.Click(f.w->NextGameButton);
@@ -150,9 +149,9 @@ void NavigationTest::stepsAndLabels() {
         int p;
         const char* label;
     } steps[] = {
-        {Qt::Key_Up, 0, "   Start"},  {Qt::Key_Down, 1, "1. e4"},   {Qt::Key_Down, 2, "1...e5"},
-        {Qt::Key_Down, 3, "2. Nf3"},  {Qt::Key_Down, 4, "2...Nc6"}, {Qt::Key_Up, 3, "2. Nf3"},
-        {Qt::Key_T, 2, "1...e5"},     {Qt::Key_Up, 1, "1. e4"},     {Qt::Key_Up, 0, "   Start"},
+        {Qt::Key_Up, 0, "   Start"}, {Qt::Key_Down, 1, "1. e4"},   {Qt::Key_Down, 2, "1...e5"},
+        {Qt::Key_Down, 3, "2. Nf3"}, {Qt::Key_Down, 4, "2...Nc6"}, {Qt::Key_Up, 3, "2. Nf3"},
+        {Qt::Key_T, 2, "1...e5"},    {Qt::Key_Up, 1, "1. e4"},     {Qt::Key_Up, 0, "   Start"},
         {Qt::Key_Up, 0, "   Start"},
     };
     for (const auto& s : steps) {
@@ -274,7 +273,7 @@ void NavigationTest::moveThatCannotBePlayed() {
 void NavigationTest::repaintsOnlyChangedSquares_data() {
     QTest::addColumn<int>("reversed");
     QTest::addColumn<int>("game");
-    QTest::addColumn<int>("before");  // the half-move before the step
+    QTest::addColumn<int>("before");           // the half-move before the step
     QTest::addColumn<QStringList>("squares");  // the last one gains a piece
     for (int reversed : {0, 1}) {
         const char* o = reversed ? "reversed" : "normal";
@@ -322,8 +321,10 @@ void NavigationTest::longTokenIsCutToTheLabel_data() {
     QTest::addColumn<QString>("label");
     const QByteArray x295(295, 'x');
     QTest::newRow("ascii") << QByteArray(1000, 'x') << "1. " + QString(296, 'x');
-    QTest::newRow("fits") << x295 + "\xC3\xA9" << "1. " + QString(295, 'x');  // 297 + 2 > 299
-    QTest::newRow("exact") << x295 + "y" << "1. " + QString(x295) + "y";
+    QTest::newRow("fits") << x295 + "\xC3\xA9"
+                          << "1. " + QString(295, 'x');  // 297 + 2 > 299
+    QTest::newRow("exact") << x295 + "y"
+                           << "1. " + QString(x295) + "y";
 }
 
 void NavigationTest::longTokenIsCutToTheLabel() {
@@ -367,8 +368,7 @@ void NavigationTest::halfMovesPastSixteenBits() {
     Loaded f;
     FILE* out = std::fopen(f.path.c_str(), "wb");
     std::fputs("[Event \"Long\"]\n\n", out);
-    for (int i = 0; i < 16400; ++i)
-        std::fprintf(out, "%d. Nf3 Nf6 %d. Ng1 Ng8 ", 2 * i + 1, 2 * i + 2);
+    for (int i = 0; i < 16400; ++i) std::fprintf(out, "%d. Nf3 Nf6 %d. Ng1 Ng8 ", 2 * i + 1, 2 * i + 2);
     std::fputs("*\n", out);
     std::fclose(out);
     f.Open();

@@ -107,8 +107,8 @@ void PlatformTest::bytesShowAsText_data() {
                                   << QString::fromUtf8("\xe2\x80\x9cHi\xe2\x80\x9d \xe2\x82\xac \xc5\xa0\xc5\xb8");
     QTest::newRow("cp1252 hole") << QByteArray("\x81") << QString(QChar(0x81));
     QTest::newRow("overlong is not utf-8") << QByteArray("\xc0\xaf") << QString::fromUtf8("\xc3\x80\xc2\xaf");
-    QTest::newRow("one bad byte decides") << QByteArray("\xc3\xa9 \xe9")
-                                          << QString::fromUtf8("\xc3\x83\xc2\xa9 \xc3\xa9");
+    QTest::newRow("one bad byte decides")
+        << QByteArray("\xc3\xa9 \xe9") << QString::fromUtf8("\xc3\x83\xc2\xa9 \xc3\xa9");
     QTest::newRow("line ends") << QByteArray("a\r\nb\nc\rd") << QString("a\nb\nc\nd");
 }
 
@@ -271,12 +271,12 @@ void PlatformTest::messageBoxAnswers_data() {
     QTest::addColumn<int>("press");
     QTest::addColumn<int>("icon");
     QTest::addColumn<int>("result");
-    QTest::newRow("ok, stop") << unsigned(MB_OK | MB_ICONSTOP) << int(QMessageBox::Ok)
-                              << int(QMessageBox::Critical) << int(IDOK);
+    QTest::newRow("ok, stop") << unsigned(MB_OK | MB_ICONSTOP) << int(QMessageBox::Ok) << int(QMessageBox::Critical)
+                              << int(IDOK);
     QTest::newRow("yes") << unsigned(MB_YESNO | MB_ICONEXCLAMATION) << int(QMessageBox::Yes)
                          << int(QMessageBox::Warning) << int(IDYES);
-    QTest::newRow("no") << unsigned(MB_YESNO | MB_ICONEXCLAMATION) << int(QMessageBox::No)
-                        << int(QMessageBox::Warning) << int(IDNO);
+    QTest::newRow("no") << unsigned(MB_YESNO | MB_ICONEXCLAMATION) << int(QMessageBox::No) << int(QMessageBox::Warning)
+                        << int(IDNO);
 }
 
 void PlatformTest::messageBoxAnswers() {

@@ -84,10 +84,10 @@ void RenderTest::initTestCase() { TimerPending = 0; }
 
 void RenderTest::initialPosition_data() {
     QTest::addColumn<int>("reversed");
-    QTest::addColumn<QRgb>("topLeft");     // tint of the rook in cell (0, 0)
-    QTest::addColumn<QRgb>("bottomLeft");  // and in cell (0, 7)
-    QTest::newRow("normal") << 0 << kRed << kPaleYellow;        // a8, a1
-    QTest::newRow("reversed") << 1 << kPaleYellow << kRed;      // h1, h8
+    QTest::addColumn<QRgb>("topLeft");                      // tint of the rook in cell (0, 0)
+    QTest::addColumn<QRgb>("bottomLeft");                   // and in cell (0, 7)
+    QTest::newRow("normal") << 0 << kRed << kPaleYellow;    // a8, a1
+    QTest::newRow("reversed") << 1 << kPaleYellow << kRed;  // h1, h8
 }
 
 void RenderTest::initialPosition() {
@@ -139,7 +139,7 @@ void RenderTest::piecesComposeTheirThreeImages() {
     const struct {
         int col, row, piece;
         QRgb tint, ground;
-    } cases[] = {{0, 7, ROOK, kPaleYellow, kDark},  {0, 0, ROOK, kRed, kLight},
+    } cases[] = {{0, 7, ROOK, kPaleYellow, kDark},    {0, 0, ROOK, kRed, kLight},
                  {1, 7, KNIGHT, kPaleYellow, kLight}, {4, 0, KING, kRed, kLight},
                  {3, 7, QUEEN, kPaleYellow, kLight},  {2, 1, PAWN, kRed, kDark}};
     for (const auto& c : cases) {
@@ -154,8 +154,8 @@ void RenderTest::piecesComposeTheirThreeImages() {
                                                        : c.ground;
                 tinted += want == c.tint;
                 if (img.pixel(x0 + x, y0 + y) != want)
-                    QFAIL(qPrintable(QString("piece %1 at (%2, %3): pixel %4,%5")
-                                         .arg(c.piece).arg(c.col).arg(c.row).arg(x).arg(y)));
+                    QFAIL(qPrintable(
+                        QString("piece %1 at (%2, %3): pixel %4,%5").arg(c.piece).arg(c.col).arg(c.row).arg(x).arg(y)));
             }
         }
         QVERIFY(tinted > 20);
@@ -199,8 +199,10 @@ void RenderTest::labels_data() {
     QTest::addColumn<int>("reversed");
     QTest::addColumn<QString>("ranks");
     QTest::addColumn<QString>("files");
-    QTest::newRow("normal") << 0 << "87654321" << "abcdefgh";
-    QTest::newRow("reversed") << 1 << "12345678" << "hgfedcba";
+    QTest::newRow("normal") << 0 << "87654321"
+                            << "abcdefgh";
+    QTest::newRow("reversed") << 1 << "12345678"
+                              << "hgfedcba";
 }
 
 // Each label's box is compared with the same text drawn alone, and must
