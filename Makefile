@@ -4,13 +4,15 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test sanitize bench run fuzz install uninstall clean
+.PHONY: deps configure build test sanitize bench run fuzz install uninstall clean
 
 deps:
 	@scripts/install-deps
 
-build: deps
+configure: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
 	@cmake --build build -j $(JOBS)
 
 test: build
@@ -24,9 +26,10 @@ sanitize: deps
 bench: build
 	@bench/run-all
 
-run: build
-	@if [ -x build/viewer/kavrin ]; then build/viewer/kavrin samples/classics.pgn; \
-	 else echo "make run: the viewer is not built yet" >&2; exit 1; fi
+# Only the viewer and the libraries it links: the tests and benchmarks wait for make test.
+run: configure
+	@cmake --build build -j $(JOBS) --target kavrin
+	@build/viewer/kavrin samples/classics.pgn
 
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRIN_FUZZ=ON -DKAVRIN_VIEWER=OFF >/dev/null

@@ -1,7 +1,6 @@
 #include "viewer/vevodozi.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine/engine.h"
 #include "platform/dialog.h"
@@ -304,33 +303,3 @@ void TZelWindow::CMHelp() { GetApplication()->ExecDialog(new TDialog(this, FindD
 void TZelWindow::CMAbout(TMessage&) {
     GetApplication()->ExecDialog(new TDialog(this, FindDialogTemplate("AboutDialog")));
 }
-
-#ifndef KAVRIN_NO_MAIN
-// The command line is the program's arguments joined with single blanks,
-// after Qt has taken its own options out.
-int main(int argc, char** argv) {
-    // Without a display the toolkit aborts with a long message and a core
-    // dump; one line that says what to do is kinder.
-    auto unset = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v == nullptr || *v == '\0';
-    };
-    if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("QT_QPA_PLATFORM")) {
-        std::fputs(
-            "kavrin: needs a graphical display; none is set (DISPLAY, WAYLAND_DISPLAY). "
-            "Without one, try: xvfb-run kavrin FILE\n",
-            stderr);
-        return 1;
-    }
-    auto* app = new TZelApp("Vevodozi Application", argc, argv);
-    static std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) commandLine += ' ';
-        commandLine += argv[i];
-    }
-    lpCommandLine = commandLine.data();
-    int status = app->Run();
-    delete app;
-    return status;
-}
-#endif

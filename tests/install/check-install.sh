@@ -3,6 +3,7 @@
 # then removes them through the install manifest as `make uninstall` does.
 set -euo pipefail
 build=${1:?build dir}
+viewer=${2:?1 when the viewer is built}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -14,7 +15,7 @@ expect() {
 expect bin/kavrin-check
 expect share/man/man1/kavrin-check.1
 "$prefix/bin/kavrin-check" --version | grep -qx 'kavrin-check 1.51' || { echo "kavrin-check does not run"; fail=1; }
-if [[ -f "$build/viewer/kavrin" ]]; then
+if [[ $viewer == 1 ]]; then
   expect bin/kavrin
   expect share/man/man1/kavrin.1
   expect share/applications/kavrin.desktop
