@@ -1,6 +1,7 @@
 #include "resources/menu.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -18,8 +19,8 @@ const MenuItemTemplate kHelpItems[] = {
 };
 
 const MenuPopupTemplate kPopups[] = {
-    {"&File", kFileItems, 4},
-    {"&Help", kHelpItems, 3},
+    {"&File", kFileItems, static_cast<int>(std::size(kFileItems))},
+    {"&Help", kHelpItems, static_cast<int>(std::size(kHelpItems))},
 };
 
 // Keypad Enter counts as Return; both cases of a letter have an entry.
@@ -31,8 +32,9 @@ const AccelEntry kAccels[] = {
 
 }  // namespace
 
-const MenuTemplate ZelMenuTemplate = {"ZelMenu", kPopups, 2};
-const AccelTable ZelAccelTable = {"ACCELTABLE", kAccels, 9};
+// Counted from the arrays, so an item added to one is never left out.
+const MenuTemplate ZelMenuTemplate = {"ZelMenu", kPopups, static_cast<int>(std::size(kPopups))};
+const AccelTable ZelAccelTable = {"ACCELTABLE", kAccels, static_cast<int>(std::size(kAccels))};
 
 const MenuTemplate* FindMenuTemplate(const char* name) {
     return name && std::strcmp(name, ZelMenuTemplate.name) == 0 ? &ZelMenuTemplate : nullptr;

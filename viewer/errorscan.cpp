@@ -66,7 +66,8 @@ void TZelWindow::CMErrors() {
 
     if (!ErrorList.empty() && MessageBox(HWindow, "Would you like the errors sent to the clipboard?",
                                          "Errors to clipboard?", MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
-        // The block handed to the clipboard, NUL included.
+        // The list goes through a block of its own, NUL included; the
+        // clipboard keeps a copy of the text, so the block is freed after.
         char* block = new (std::nothrow) char[ErrorList.size() + 1]();
         if (!block) {
             MessageBox(HWindow, "Insufficient memory for attempted operation", "Sorry", MB_OK | MB_ICONEXCLAMATION);

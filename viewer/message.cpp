@@ -1,6 +1,8 @@
-// Navigation: the window's handlers for the two bars, the keys and the two
-// buttons. Each change shows the labels, the header and the comment or
-// game text, and invalidates only the squares whose content changed.
+// Navigation only, whatever the module's name (it keeps the one the
+// program's layout gives it): the window's handlers for the two bars, the
+// keys and the two buttons. Each change shows the labels, the header and
+// the comment or game text, and invalidates only the squares whose
+// content changed.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -37,9 +39,9 @@ void TZelWindow::HandleMoveBarMsg() {
 
     int p = MoveBar->GetPosition();
     char label[300];
-    // A game number the store holds nothing for: the engine keeps what it
-    // has (it may point into games already released) and the view stays
-    // at the start.
+    // Open puts the bar on stored games only, and a load with none leaves
+    // LastMove at -1; should the bar still name a game the store holds
+    // nothing for, the engine is not asked and the view stays at the start.
     const bool stored = DataMan.GetpHeader(g) != nullptr;
     if (stored) {
         Engine.SetPositionToMove(p);

@@ -84,10 +84,11 @@ void TZelApp::InitMainWindow() { MainWindow = new TZelWindow(nullptr, "Kavrin 1.
 TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, title), FilePath("*.pgn") {
     AssignMenu(FindMenuTemplate("ZelMenu"));
 
-    ScreenDC = GetDC(HWindow);
-    ScreenWidth = GetDeviceCaps(ScreenDC, HORZRES);
-    ScreenHeight = GetDeviceCaps(ScreenDC, VERTRES);
-    ReleaseDC(HWindow, ScreenDC);
+    // Asked once: the context is released at once and not kept.
+    HDC screen = GetDC(HWindow);
+    ScreenWidth = GetDeviceCaps(screen, HORZRES);
+    ScreenHeight = GetDeviceCaps(screen, VERTRES);
+    ReleaseDC(HWindow, screen);
 
     InitDimentions(ScreenWidth, ScreenHeight);
 

@@ -125,7 +125,6 @@ public:
     ParseAndPlayEngine Engine;
     int32_t ScreenWidth;
     int32_t ScreenHeight;
-    HDC ScreenDC;
     short GameTextShown;
     short StartTimer;
     short TimerId;
