@@ -1,6 +1,7 @@
 // Half-moves per second of MakeStringMove replaying real games. The corpus
 // directory comes from KAVRIN_CORPUS, else the one beside the source tree.
 #include "engine/engine.h"
+#include "tests/corpus.h"
 #include "tests/engine/corpus_reader.h"
 #include "tests/engine/reference_rule.h"
 
@@ -24,23 +25,11 @@ struct Corpus {
     size_t halfMoves = 0;
 };
 
-std::string CorpusDir() {
-    if (const char* env = std::getenv("KAVRIN_CORPUS")) return env;
-    return KAVRIN_CORPUS_DIR;
-}
-
 const Corpus& RealGames() {
     static const Corpus corpus = [] {
         Corpus c;
-        std::vector<std::string> files;
-        const std::filesystem::path dir = std::filesystem::path(CorpusDir()) / "real-games";
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-            if (it->path().extension() == ".pgn") files.push_back(it->path().string());
-        std::sort(files.begin(), files.end());
-        for (const auto& f : files) {
-            for (const auto& game : enginetest::ReadGames(f)) {
+        for (const auto& f : PgnFilesUnder(CorpusDir() / "real-games")) {
+            for (const auto& game : enginetest::ReadGames(f.string())) {
                 for (const auto& token : game) {
                     char slot[kSlot] = {};
                     std::strncpy(slot, token.c_str(), kSlot - 1);
@@ -58,7 +47,7 @@ template <short (*Resolve)(char*)>
 void Replay(benchmark::State& state) {
     const Corpus& c = RealGames();
     if (c.gameEnds.empty()) {
-        state.SkipWithError(("no games under " + CorpusDir() + "/real-games").c_str());
+        state.SkipWithError(("no games under " + (CorpusDir() / "real-games").string()).c_str());
         return;
     }
     size_t played = 0, refused = 0;

@@ -19,14 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool HaveInput(benchmark::State& state) {
-    if (!RealGamesFile().empty()) return true;
-    state.SkipWithError("corpus not found (set KAVRIN_CORPUS)");
-    return false;
-}
-
 void BM_RawRead(benchmark::State& state) {
-    if (!HaveInput(state)) return;
+    if (!HaveRealGames(state)) return;
     std::vector<char> buf(1 << 20);
     long long bytes = 0;
     for (auto _ : state) {
@@ -41,7 +35,7 @@ void BM_RawRead(benchmark::State& state) {
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
 
 void BM_ReaderSplit(benchmark::State& state) {
-    if (!HaveInput(state)) return;
+    if (!HaveRealGames(state)) return;
     long long bytes = 0, games = 0;
     for (auto _ : state) {
         PgnReader reader;
@@ -57,7 +51,7 @@ void BM_ReaderSplit(benchmark::State& state) {
 BENCHMARK(BM_ReaderSplit)->Unit(benchmark::kMillisecond);
 
 void BM_LoadGames(benchmark::State& state) {
-    if (!HaveInput(state)) return;
+    if (!HaveRealGames(state)) return;
     pgnDataMan store;
     long long bytes = static_cast<long long>(fs::file_size(RealGamesFile()));
     int games = 0;
@@ -72,7 +66,7 @@ BENCHMARK(BM_LoadGames)->Unit(benchmark::kMillisecond);
 
 // The whole-file error scan: count, replay and diagnose every game.
 void BM_DiagnoseAll(benchmark::State& state) {
-    if (!HaveInput(state)) return;
+    if (!HaveRealGames(state)) return;
     pgnDataMan store;
     store.LoadGames(RealGamesFile().c_str());
     ParseAndPlayEngine engine;

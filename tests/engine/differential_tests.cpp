@@ -2,6 +2,7 @@
 // of real games and on every text the renderer knows plus its near misses.
 #include "engine/dsp.h"
 #include "engine/engine.h"
+#include "tests/corpus.h"
 #include "tests/engine/corpus_reader.h"
 #include "tests/engine/position.h"
 #include "tests/engine/reference_rule.h"
@@ -18,11 +19,6 @@
 using namespace enginetest;
 
 namespace {
-
-std::string CorpusDir() {
-    if (const char* env = std::getenv("KAVRIN_CORPUS")) return env;
-    return KAVRIN_CORPUS_DIR;
-}
 
 // Rendered forms of every pseudo-legal move, with the usual ways of getting
 // one wrong.
@@ -97,7 +93,7 @@ std::optional<std::string> FirstDisagreement(long& compared, long& accepted,
 }  // namespace
 
 TEST(Differential, FastResolverMatchesTheLongWay) {
-    const auto games = ReadGames(CorpusDir() + "/real-games/twic0920.pgn", kGames);
+    const auto games = ReadGames((CorpusDir() / "real-games/twic0920.pgn").string(), kGames);
     ASSERT_GE(games.size(), kGames) << "corpus not found under " << CorpusDir();
     long positions = 0, compared = 0, accepted = 0;
     for (size_t g = 0; g < games.size(); ++g) {

@@ -32,8 +32,6 @@ short Try(const char* text) {
     return MakeStringMove(buf);
 }
 
-short Sq(const char* name) { return static_cast<short>((name[1] - '1') * 8 + (name[0] - 'a')); }
-
 }  // namespace
 
 TEST(Position, InitProgramSetsTheInitialPosition) {

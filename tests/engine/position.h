@@ -9,6 +9,9 @@
 
 namespace enginetest {
 
+// The square a name such as "e4" gives: a1 is 0, b1 1, h8 63.
+inline short Sq(const char* name) { return static_cast<short>((name[1] - '1') * 8 + (name[0] - 'a')); }
+
 // Places a FEN position (board, side, castling, en passant) on the engine.
 // Castling rights become kingMoves and cornerMoves: a lost right counts as a
 // move already made.
@@ -45,7 +48,7 @@ inline void SetFen(const std::string& fen) {
     kingMoves[WHITE] = (has[0] || has[1]) ? 0 : 1;
     kingMoves[BLACK] = (has[2] || has[3]) ? 0 : 1;
     epSquare = -1;
-    if (i + 1 < fen.size() && fen[i] != '-') epSquare = static_cast<short>((fen[i + 1] - '1') * 8 + (fen[i] - 'a'));
+    if (i + 1 < fen.size() && fen[i] != '-') epSquare = Sq(fen.c_str() + i);
     RebuildPieceLists();
 }
 

@@ -10,23 +10,11 @@
 #include "pgn/dataman.h"
 #include "pgn/diagnose.h"
 #include "pgn/pape.h"
+#include "tests/corpus.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path CorpusRoot() {
-    const char* env = std::getenv("KAVRIN_CORPUS");
-    return env && *env ? fs::path(env) : fs::path(KAVRIN_CORPUS_DEFAULT);
-}
-
-std::vector<fs::path> PgnFiles(const fs::path& dir) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        if (entry.is_regular_file() && entry.path().extension() == ".pgn") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 struct Scan {
     int games = 0;
@@ -59,7 +47,7 @@ Scan ScanFile(const fs::path& file, pgnDataMan& store, ParseAndPlayEngine& engin
 class Corpus : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::is_directory(CorpusRoot())) GTEST_SKIP() << "no corpus at " << CorpusRoot();
+        if (!fs::is_directory(CorpusDir())) GTEST_SKIP() << "no corpus at " << CorpusDir();
     }
     pgnDataMan store;
     ParseAndPlayEngine engine;
@@ -68,9 +56,9 @@ protected:
 TEST_F(Corpus, EveryRealAndAnnotatedGameReplays) {
     int games = 0;
     for (const char* set : {"real-games", "annotated"}) {
-        fs::path dir = CorpusRoot() / set;
+        fs::path dir = CorpusDir() / set;
         ASSERT_TRUE(fs::is_directory(dir)) << dir;
-        for (const auto& file : PgnFiles(dir)) {
+        for (const auto& file : PgnFilesUnder(dir)) {
             Scan scan = ScanFile(file, store, engine);
             EXPECT_GT(scan.games, 0) << file;
             games += scan.games;
@@ -84,10 +72,10 @@ TEST_F(Corpus, EveryRealAndAnnotatedGameReplays) {
 // This viewer always starts from the initial position, so games set up from
 // a FEN tag are faulty and every other game is sound.
 TEST_F(Corpus, MixedGamesFailExactlyWhenSetUp) {
-    fs::path dir = CorpusRoot() / "mixed";
+    fs::path dir = CorpusDir() / "mixed";
     ASSERT_TRUE(fs::is_directory(dir)) << dir;
     int setUp = 0;
-    for (const auto& file : PgnFiles(dir)) {
+    for (const auto& file : PgnFilesUnder(dir)) {
         Scan scan = ScanFile(file, store, engine);
         for (int i = 1; i <= scan.games; ++i) {
             bool fen = std::strstr(store.GetpHeader(i), "[FEN ") != nullptr;
