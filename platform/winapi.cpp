@@ -14,7 +14,7 @@
 namespace {
 HCURSOR currentCursor = IDC_ARROW;
 bool overrideShown = false;
-std::vector<InvalidatedRect> invalidated;
+InvalidateRectHook invalidateRectHook;
 int testScreenWidth = 0, testScreenHeight = 0;
 }  // namespace
 
@@ -50,13 +50,12 @@ HWND GetFocus() { return QApplication::focusWidget(); }
 bool InvalidateRect(HWND window, const RECT* rect, bool erase) {
     if (!window) return false;
     RECT r = rect ? *rect : RECT{0, 0, window->width(), window->height()};
-    invalidated.push_back({r, erase});
+    if (invalidateRectHook) invalidateRectHook(r, erase);
     window->update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
     return true;
 }
 
-const std::vector<InvalidatedRect>& InvalidatedRectsForTesting() { return invalidated; }
-void ClearInvalidatedRectsForTesting() { invalidated.clear(); }
+void SetInvalidateRectHook(InvalidateRectHook hook) { invalidateRectHook = std::move(hook); }
 
 unsigned SetTimer(HWND window, unsigned id, unsigned ms) {
     auto* client = dynamic_cast<ClientWidget*>(window);

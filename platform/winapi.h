@@ -2,8 +2,8 @@
 // focus, timers, repaint, clipboard, sound, screen size and resources.
 #pragma once
 
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/wintypes.h"
 
@@ -16,14 +16,12 @@ HWND SetFocus(HWND window);
 HWND GetFocus();
 
 // Repaints rect (the whole client area when null) at the next paint. Qt
-// composes every paint, so erase only matters to the log.
+// composes every paint, so erase only matters to the hook.
 bool InvalidateRect(HWND window, const RECT* rect, bool erase);
-struct InvalidatedRect {
-    RECT rect;
-    bool erase;
-};
-const std::vector<InvalidatedRect>& InvalidatedRectsForTesting();
-void ClearInvalidatedRectsForTesting();
+// Tests watch the repaints asked for through this hook. The program sets
+// none, so it keeps nothing of them; an empty hook removes the one set.
+using InvalidateRectHook = std::function<void(const RECT& rect, bool erase)>;
+void SetInvalidateRectHook(InvalidateRectHook hook);
 
 // Timer messages (WM_TIMER, WParam = id) every ms milliseconds until
 // KillTimer. Returns id, or 0 when no timer could be started.

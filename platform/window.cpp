@@ -13,11 +13,6 @@
 #include "platform/widgets_p.h"
 #include "platform/winapi.h"
 
-namespace {
-// Enough for any test to look back over a sequence of keys.
-constexpr size_t kRoutedLogLimit = 4096;
-}  // namespace
-
 bool FrameWidget::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) owner->Activated();
     if (e->type() == QEvent::WindowDeactivate) owner->Deactivated();
@@ -133,8 +128,7 @@ void TWindow::AddRoute(RouteKind kind, int id, Handler handler, const char* name
 bool TWindow::Dispatch(RouteKind kind, int id, TMessage& msg) {
     for (Route& r : routes) {
         if (r.kind != kind || r.id != id) continue;
-        if (routed.size() >= kRoutedLogLimit) routed.erase(routed.begin(), routed.begin() + kRoutedLogLimit / 2);
-        routed.push_back({kind, id, r.name});
+        if (routeHook) routeHook({kind, id, r.name});
         r.handler(msg);
         return true;
     }

@@ -82,9 +82,11 @@ public:
     bool DispatchChild(int id, unsigned code);
     bool DispatchMessage(unsigned message, int wParam);
 
-    // The messages routed so far, oldest first, for tests to look at.
-    const std::vector<TRoutedMessage>& RoutedMessages() const { return routed; }
-    void ClearRoutedMessages() { routed.clear(); }
+    // Tests watch the messages routed through this hook, each told before
+    // its handler runs. The program sets none, so it keeps nothing of them;
+    // an empty hook removes the one set.
+    using RouteHook = std::function<void(const TRoutedMessage&)>;
+    void SetRouteHook(RouteHook hook) { routeHook = std::move(hook); }
 
 protected:
     // Message table entries, in the order they are added. A handler takes
@@ -134,5 +136,5 @@ private:
     ClientWidget* client;
     std::vector<TControl*> children;
     std::vector<Route> routes;
-    std::vector<TRoutedMessage> routed;
+    RouteHook routeHook;
 };

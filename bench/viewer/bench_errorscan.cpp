@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bench/corpus_file.h"
-#include "bench/viewer/bench_window.h"
+#include "tests/viewer/testsupport.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -64,17 +64,9 @@ protected:
     }
 };
 
-// The program's window, shown on the offscreen platform, with the file open.
-struct Viewer : BenchWindow {
-    std::string commandLine;
-
-    Viewer() { QCoreApplication::processEvents(); }
-    void Open(const std::string& path) {
-        commandLine = path;
-        lpCommandLine = commandLine.data();
-        UseCommandLine = 1;
-        w->CMOpen();
-    }
+// The program's window, shown on the offscreen platform's own screen.
+struct Viewer : WindowFixture {
+    Viewer() : WindowFixture(0, 0) { QCoreApplication::processEvents(); }
 };
 
 // Made on first use and deleted before main returns: Qt must not outlive
@@ -85,21 +77,15 @@ Viewer& TheViewer() {
     return *viewer;
 }
 
-bool HaveInput(benchmark::State& state) {
-    if (!RealGamesFile().empty()) return true;
-    state.SkipWithError("corpus not found (set KAVRIN_CORPUS)");
-    return false;
-}
-
 void BM_WindowOpen(benchmark::State& state) {
-    if (!HaveInput(state)) return;
+    if (!HaveRealGames(state)) return;
     Viewer& v = TheViewer();
     for (auto _ : state) v.Open(RealGamesFile());
     state.counters["games"] = v.w->DataMan.GetGameCount();
 }
 
 void BM_WindowScan(benchmark::State& state) {
-    if (!HaveInput(state)) return;
+    if (!HaveRealGames(state)) return;
     Viewer& v = TheViewer();
     v.Open(RealGamesFile());
     Answerer answerer;
@@ -143,7 +129,7 @@ void BM_FaultyScan(benchmark::State& state) {
 
 // The checker as a script runs it: a process of its own, output discarded.
 void BM_Checker(benchmark::State& state) {
-    if (!HaveInput(state)) return;
+    if (!HaveRealGames(state)) return;
     std::string file = RealGamesFile();
     char checker[] = KAVRIN_CHECK_BINARY;
     char* args[] = {checker, file.data(), nullptr};

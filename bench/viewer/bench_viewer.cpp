@@ -21,7 +21,8 @@
 #include <map>
 #include <string>
 
-#include "bench/viewer/bench_window.h"
+#include "tests/viewer/platformsupport.h"
+#include "tests/viewer/testsupport.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -40,18 +41,14 @@ std::string WriteKnightGame() {
     return path;
 }
 
-struct Viewer : BenchWindow {
+struct Viewer : WindowFixture {
     std::string path;
     bool ready = false;
 
-    Viewer() : BenchWindow(1024, 768) {
+    Viewer() : WindowFixture(1024, 768) {
         path = WriteKnightGame();
-        w->DataMan.LoadGames(path.c_str());
+        Open(path);
         if (w->DataMan.GetGameCount() != 1) return;
-        w->LastMove = 0;
-        w->GameBar->SetRange(1, 1);
-        w->GameBar->SetPosition(1);
-        w->HandleGameBarMsg();
         int lo = 0, hi = 0;
         w->MoveBar->GetRange(lo, hi);
         ready = hi == kHalfMoves && SquareSide == 48;
@@ -94,14 +91,15 @@ void TimeKey(benchmark::State& state, int from, void (TZelWindow::*key)()) {
     if (!Ready(state)) return;
     Viewer& v = TheViewer();
     size_t squares = 0;
+    RepaintLog repaints;
     for (auto _ : state) {
         v.GoTo(from);
-        ClearInvalidatedRectsForTesting();
+        repaints.Clear();
         Clock::time_point start = Clock::now();
         (v.w->*key)();
         std::chrono::duration<double> t = Clock::now() - start;
         state.SetIterationTime(t.count());
-        squares = InvalidatedRectsForTesting().size();
+        squares = repaints.Rects().size();
     }
     state.counters["squares"] = static_cast<double>(squares);
 }

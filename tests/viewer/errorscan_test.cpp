@@ -2,7 +2,6 @@
 // edit control while it grows, the clipboard holding exactly the list, and
 // the game shown again at the end.
 #include <QAction>
-#include <QFile>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QTemporaryDir>
@@ -13,35 +12,19 @@
 
 namespace {
 
-// Games 2 (an illegal king move) and 5 (no result) are faulty.
-const char kSix[] =
-    "[Event \"One\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n"
-    "[Event \"Two\"]\n\n1. e4 e5 2. Ke3 Nc6 0-1\n\n"
-    "[Event \"Three\"]\n\n1. d4 d5 1/2-1/2\n\n"
-    "[Event \"Four\"]\n\n1. c4 {English} e5 *\n\n"
-    "[Event \"Five\"]\n\n1. e4 e5 2. Nf3\n\n"
-    "[Event \"Six\"]\n\n1. Nf3 Nf6 2. g3 g6 *\n";
-const char kSixList[] = "Game 2 White's move 2 illegal\r\nGame 5 No game result at move 2\r\n";
 const char kSound[] = "[Event \"A\"]\n\n1. e4 e5 *\n\n[Event \"B\"]\n\n1. d4 {solid} d5 1-0\n";
 
-QString Write(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
-    QString path = dir.filePath(name);
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
-    return path;
-}
-
-// The window with path open and game g shown at half-move p.
-void OpenAt(WindowFixture& f, std::string& path, int g, int p) {
-    lpCommandLine = path.data();
-    UseCommandLine = 1;
-    TimerPending = 0;
-    f.w->CMOpen();
-    f.w->GameBar->SetPosition(g);
-    f.w->HandleGameBarMsg();
-    f.w->MoveBar->SetPosition(p);
-    f.w->HandleMoveBarMsg();
-}
+// The window with games written to a file and opened.
+struct Scanning : WindowFixture {
+    // False when the file could not be written.
+    bool Open(const QByteArray& games) {
+        QString path = dir.filePath("games.pgn");
+        if (!WriteFile(path, games)) return false;
+        WindowFixture::Open(path);
+        return true;
+    }
+    QTemporaryDir dir;
+};
 
 std::string Lf(std::string text) {
     std::string out;
@@ -85,94 +68,74 @@ class ErrorScanTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void listsFaultyGamesAndCopiesThem();
-    void noToTheFirstQuestionChangesNothing();
-    void soundFileAsksNoSecondQuestion();
-    void noToTheClipboardKeepsIt();
+    void answersToTheTwoQuestions_data();
+    void answersToTheTwoQuestions();
     void listsEveryFaultyGame();
     void progressIsPaintedWhileScanning();
     void nothingWithoutAFile();
     void findErrorLeavesTheGameRestarted();
 };
 
-void ErrorScanTest::listsFaultyGamesAndCopiesThem() {
-    QTemporaryDir dir;
-    std::string path = QFile::encodeName(Write(dir, "six.pgn", kSix)).toStdString();
-    WindowFixture f;
-    OpenAt(f, path, 3, 2);
-    View before = Look(f);
+void ErrorScanTest::answersToTheTwoQuestions_data() {
+    QTest::addColumn<QByteArray>("games");
+    QTest::addColumn<int>("game");  // shown before the scan, at half-move
+    QTest::addColumn<int>("move");
+    QTest::addColumn<QList<int>>("answers");  // Yes or No to each box, in turn
+    QTest::addColumn<QString>("list");        // ErrorList after the scan
+    QTest::addColumn<QString>("clipboard");
+    const QString six = kSixGamesErrors;
+    const QList<int> yesYes{QMessageBox::Yes, QMessageBox::Yes}, yesNo{QMessageBox::Yes, QMessageBox::No};
+    QTest::newRow("yes, yes") << QByteArray(kSixGames) << 3 << 2 << yesYes << six << six;
+    QTest::newRow("no: nothing changes") << QByteArray(kSixGames) << 4 << 1 << QList<int>{QMessageBox::No} << QString()
+                                         << "before";
+    QTest::newRow("yes, then no to the clipboard") << QByteArray(kSixGames) << 1 << 3 << yesNo << six << "before";
+    QTest::newRow("sound file: no second question")
+        << QByteArray(kSound) << 2 << 0 << QList<int>{QMessageBox::Yes} << QString() << "before";
+}
+
+// The questions as the user meets them, the list in the edit control at
+// the second one, the clipboard holding exactly the list when asked for,
+// and the game shown before the scan shown again after it.
+void ErrorScanTest::answersToTheTwoQuestions() {
+    QFETCH(QByteArray, games);
+    QFETCH(int, game);
+    QFETCH(int, move);
+    QFETCH(QList<int>, answers);
+    QFETCH(QString, list);
+    QFETCH(QString, clipboard);
+    Scanning f;
+    QVERIFY(f.Open(games));
+    f.Show(game, move);
+    const View before = Look(f);
+    const short textShown = f.w->GameTextShown;
     SetClipboardText("before");
     std::string listShown, labelAtQuestion;
     ModalScript script;
-    script.Then(ModalScript::Press(QMessageBox::Yes)).Then([&](QWidget* w) {
-        listShown = f.w->GameScore->GetText();
-        labelAtQuestion = f.w->ScoreLabel->GetText();
-        ModalScript::Press(QMessageBox::Yes)(w);
-    });
-    QAction* item = nullptr;
-    for (QAction* a : f.Frame()->findChildren<QAction*>())
-        if (a->text() == "&Find Errors...") item = a;
+    script.Then(ModalScript::Press(QMessageBox::StandardButton(answers[0])));
+    if (answers.size() > 1)
+        script.Then([&](QWidget* w) {
+            listShown = f.w->GameScore->GetText();
+            labelAtQuestion = f.w->ScoreLabel->GetText();
+            ModalScript::Press(QMessageBox::StandardButton(answers[1]))(w);
+        });
+    QAction* item = f.MenuItem("&Find Errors...");
     QVERIFY(item);
     item->trigger();
 
-    QCOMPARE(script.Seen().size(), size_t(2));
+    QCOMPARE(script.Seen().size(), size_t(answers.size()));
     QVERIFY(!script.Unexpected());
     QCOMPARE(script.Seen()[0].text, QString("Are you sure you wish to continue?"));
     QCOMPARE(script.Seen()[0].caption, QString("Error checking is slow"));
-    QCOMPARE(script.Seen()[1].text, QString("Would you like the errors sent to the clipboard?"));
-    QCOMPARE(script.Seen()[1].caption, QString("Errors to clipboard?"));
-    QCOMPARE(ErrorList, std::string(kSixList));
-    QCOMPARE(listShown, Lf(kSixList));
-    QCOMPARE(labelAtQuestion, std::string("Game Score"));
-    QCOMPARE(GetClipboardText(), std::string(kSixList));
-    // Game 3 at half-move 2 again, as before the scan.
+    if (answers.size() > 1) {
+        QCOMPARE(script.Seen()[1].text, QString("Would you like the errors sent to the clipboard?"));
+        QCOMPARE(script.Seen()[1].caption, QString("Errors to clipboard?"));
+        QCOMPARE(listShown, Lf(list.toStdString()));
+        QCOMPARE(labelAtQuestion, std::string("Game Score"));
+    }
+    QCOMPARE(QString::fromStdString(ErrorList), list);
+    QCOMPARE(QString::fromStdString(GetClipboardText()), clipboard);
     QCOMPARE(Look(f), before);
-}
-
-void ErrorScanTest::noToTheFirstQuestionChangesNothing() {
-    QTemporaryDir dir;
-    std::string path = QFile::encodeName(Write(dir, "six.pgn", kSix)).toStdString();
-    WindowFixture f;
-    OpenAt(f, path, 4, 1);
-    View before = Look(f);
-    SetClipboardText("before");
-    ModalScript script;
-    script.Then(ModalScript::Press(QMessageBox::No));
-    f.w->CMErrors();
-    QCOMPARE(script.Seen().size(), size_t(1));
-    QCOMPARE(Look(f), before);
-    QCOMPARE(GetClipboardText(), std::string("before"));
-    QCOMPARE(f.w->GameTextShown, short(0));  // the comment "English" is shown
-}
-
-void ErrorScanTest::soundFileAsksNoSecondQuestion() {
-    QTemporaryDir dir;
-    std::string path = QFile::encodeName(Write(dir, "sound.pgn", kSound)).toStdString();
-    WindowFixture f;
-    OpenAt(f, path, 2, 0);
-    View before = Look(f);
-    ModalScript script;
-    script.Then(ModalScript::Press(QMessageBox::Yes));
-    f.w->CMErrors();
-    QCOMPARE(script.Seen().size(), size_t(1));
-    QVERIFY(!script.Unexpected());
-    QVERIFY(ErrorList.empty());
-    QCOMPARE(Look(f), before);
-}
-
-void ErrorScanTest::noToTheClipboardKeepsIt() {
-    QTemporaryDir dir;
-    std::string path = QFile::encodeName(Write(dir, "six.pgn", kSix)).toStdString();
-    WindowFixture f;
-    OpenAt(f, path, 1, 3);
-    View before = Look(f);
-    SetClipboardText("before");
-    ModalScript script;
-    script.Then(ModalScript::Press(QMessageBox::Yes)).Then(ModalScript::Press(QMessageBox::No));
-    f.w->CMErrors();
-    QCOMPARE(script.Seen().size(), size_t(2));
-    QCOMPARE(GetClipboardText(), std::string("before"));
-    QCOMPARE(Look(f), before);
+    QCOMPARE(f.w->GameTextShown, textShown);
 }
 
 // Far more lines than 8000 characters would hold, every one of them listed.
@@ -190,10 +153,8 @@ void ErrorScanTest::listsEveryFaultyGame() {
             games += "[Event \"Good\"]\n\n1. e4 e5 *\n\n";
         }
     }
-    QTemporaryDir dir;
-    std::string path = QFile::encodeName(Write(dir, "many.pgn", games)).toStdString();
-    WindowFixture f;
-    OpenAt(f, path, 1, 0);
+    Scanning f;
+    QVERIFY(f.Open(games));
     std::string listShown;
     ModalScript script;
     script.Then(ModalScript::Press(QMessageBox::Yes)).Then([&](QWidget* w) {
@@ -210,11 +171,9 @@ void ErrorScanTest::listsEveryFaultyGame() {
 void ErrorScanTest::progressIsPaintedWhileScanning() {
     QByteArray games;
     for (int i = 0; i < 3000; ++i) games += "[Event \"X\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O *\n\n";
-    QTemporaryDir dir;
-    std::string path = QFile::encodeName(Write(dir, "long.pgn", games)).toStdString();
-    WindowFixture f;
+    Scanning f;
     QVERIFY(QTest::qWaitForWindowExposed(f.Frame()));
-    OpenAt(f, path, 1, 0);
+    QVERIFY(f.Open(games));
     QTest::qWait(20);
     PaintLog log(static_cast<QLabel*>(f.w->ScoreLabel->HWindow));
     ModalScript script;
@@ -232,7 +191,6 @@ void ErrorScanTest::progressIsPaintedWhileScanning() {
 
 void ErrorScanTest::nothingWithoutAFile() {
     WindowFixture f;
-    TimerPending = 0;
     View before = Look(f);
     ModalScript script;
     f.w->CMErrors();
@@ -242,10 +200,8 @@ void ErrorScanTest::nothingWithoutAFile() {
 }
 
 void ErrorScanTest::findErrorLeavesTheGameRestarted() {
-    QTemporaryDir dir;
-    std::string path = QFile::encodeName(Write(dir, "six.pgn", kSix)).toStdString();
-    WindowFixture f;
-    OpenAt(f, path, 1, 0);
+    Scanning f;
+    QVERIFY(f.Open(kSixGames));
     struct Case {
         int game;
         const char* diagnosis;  // null: sound

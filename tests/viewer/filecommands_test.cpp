@@ -14,18 +14,12 @@
 
 #include "engine/engine.h"
 #include "tests/viewer/modalscript.h"
+#include "tests/viewer/platformsupport.h"
 #include "tests/viewer/testsupport.h"
 #include "viewer/filecommands.h"
 
 namespace {
 
-const char kSix[] =
-    "[Event \"One\"]\n[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n"
-    "[Event \"Two\"]\n\n1. e4 e5 2. Ke3 Nc6 0-1\n\n"
-    "[Event \"Three\"]\n\n1. d4 d5 1/2-1/2\n\n"
-    "[Event \"Four\"]\n\n1. c4 {English} e5 *\n\n"
-    "[Event \"Five\"]\n\n1. e4 e5 2. Nf3\n\n"
-    "[Event \"Six\"]\n\n1. Nf3 Nf6 2. g3 g6 *\n";
 const char kTwo[] =
     "[Event \"Other\"]\n\n1. d4 Nf6 2. c4 e6 *\n\n"
     "[Event \"Second\"]\n\n1. b3 *\n";
@@ -36,40 +30,12 @@ QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 // Hidden names too, so a temporary file left behind shows.
 QStringList Entries(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QString Caption(const WindowFixture& f) { return f.Frame()->windowTitle(); }
-
-QAction* MenuItem(const WindowFixture& f, const char* text) {
-    for (QAction* a : f.Frame()->findChildren<QAction*>())
-        if (a->text() == QLatin1String(text)) return a;
-    return nullptr;
-}
-
-// The module data starts each test as a fresh program would, except that
-// the start-up timer does nothing unless a test asks for it.
-void FreshStart(std::string* commandLine, bool timerPending = false) {
-    lpCommandLine = commandLine ? commandLine->data() : nullptr;
-    UseCommandLine = 1;
-    TimerPending = timerPending ? 1 : 0;
-}
-
-// Opens path the way the command line does, without waiting for the timer.
-void OpenNamed(WindowFixture& f, std::string& path) {
-    lpCommandLine = path.data();
-    UseCommandLine = 1;
-    f.w->CMOpen();
-}
-
-std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 int RangeMin(TScrollBar* bar) {
     int lo, hi;
@@ -112,11 +78,10 @@ void FileCommandsTest::startupTimerOpensCommandLineOnce() {
     QTemporaryDir dir;
     // The command line is not parsed: a blank is part of the name.
     QString path = dir.filePath("my games.pgn");
-    QVERIFY(WriteAll(path, kSix));
+    QVERIFY(WriteFile(path, kSixGames));
     std::string commandLine = Local(path);
-    FreshStart(&commandLine, true);
     ModalScript script;
-    WindowFixture f;
+    WindowFixture f(commandLine);
     QCOMPARE(Caption(f), QString("Kavrin 1.51"));
     // The first paint starts the timer; 800 ms later the file is open.
     QTRY_COMPARE_WITH_TIMEOUT(Caption(f), "Kavrin  [" + path + "]", 5000);
@@ -136,7 +101,7 @@ void FileCommandsTest::startupTimerOpensCommandLineOnce() {
     QTest::qWait(50);
     QVERIFY(script.Seen().empty());
     script.Then(ModalScript::Cancel());
-    MenuItem(f, "&Open...")->trigger();
+    f.MenuItem("&Open...")->trigger();
     QCOMPARE(script.Seen().size(), size_t(1));
     QVERIFY(!script.Unexpected());
     QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
@@ -145,10 +110,8 @@ void FileCommandsTest::startupTimerOpensCommandLineOnce() {
 void FileCommandsTest::timerThatCannotBeStoppedIsReported() {
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn");
-    QVERIFY(WriteAll(path, kSix));
-    std::string commandLine = Local(path);
-    FreshStart(&commandLine, true);
-    WindowFixture f;
+    QVERIFY(WriteFile(path, kSixGames));
+    WindowFixture f(Local(path));
     // No paint has run yet: with the flag down no timer is ever started.
     f.w->StartTimer = 0;
     ModalScript script;
@@ -164,8 +127,7 @@ void FileCommandsTest::timerThatCannotBeStoppedIsReported() {
 void FileCommandsTest::openFromTheDialog() {
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn");
-    QVERIFY(WriteAll(path, kSix));
-    FreshStart(nullptr);
+    QVERIFY(WriteFile(path, kSixGames));
     WindowFixture f;
     QStringList filters;
     bool opening = false;
@@ -178,7 +140,7 @@ void FileCommandsTest::openFromTheDialog() {
         }
         ModalScript::Choose(path)(w);
     });
-    MenuItem(f, "&Open...")->trigger();
+    f.MenuItem("&Open...")->trigger();
     QVERIFY(!script.Unexpected());
     QVERIFY(!filters.isEmpty());
     QCOMPARE(filters.first(), QString("*.pgn"));
@@ -193,8 +155,7 @@ void FileCommandsTest::openFromTheDialog() {
 void FileCommandsTest::cancelKeepsWhatIsShown() {
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn");
-    QVERIFY(WriteAll(path, kSix));
-    FreshStart(nullptr);
+    QVERIFY(WriteFile(path, kSixGames));
     WindowFixture f;
     std::string startText = f.w->GameScore->GetText();
 
@@ -229,17 +190,12 @@ void FileCommandsTest::cancelKeepsWhatIsShown() {
 void FileCommandsTest::secondOpenReplacesTheGames() {
     QTemporaryDir dir;
     QString first = dir.filePath("six.pgn"), second = dir.filePath("two.pgn");
-    QVERIFY(WriteAll(first, kSix));
-    QVERIFY(WriteAll(second, kTwo));
-    FreshStart(nullptr);
+    QVERIFY(WriteFile(first, kSixGames));
+    QVERIFY(WriteFile(second, kTwo));
     WindowFixture f;
-    std::string a = Local(first), b = Local(second);
-    OpenNamed(f, a);
-    f.w->GameBar->SetPosition(5);
-    f.w->HandleGameBarMsg();
-    f.w->MoveBar->SetPosition(2);
-    f.w->HandleMoveBarMsg();
-    OpenNamed(f, b);
+    f.Open(first);
+    f.Show(5, 2);
+    f.Open(second);
     QCOMPARE(Caption(f), "Kavrin  [" + second + "]");
     QCOMPARE(RangeMin(f.w->GameBar), 1);
     QCOMPARE(RangeMax(f.w->GameBar), 2);
@@ -263,27 +219,22 @@ void FileCommandsTest::openWithNoGamesGoesBackToNoFile() {
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
     QString games = dir.filePath("six.pgn"), none = dir.filePath(name);
-    QVERIFY(WriteAll(games, kSix));
+    QVERIFY(WriteFile(games, kSixGames));
     if (bytes == "folder")
         QVERIFY(QDir().mkdir(none));
     else if (!bytes.isNull())
-        QVERIFY(WriteAll(none, bytes));
-    FreshStart(nullptr);
+        QVERIFY(WriteFile(none, bytes));
     WindowFixture f;
     short initialBoard[64], initialColor[64];
     std::memcpy(initialBoard, board, sizeof board);
     std::memcpy(initialColor, color, sizeof color);
 
-    std::string a = Local(games), b = Local(none);
-    OpenNamed(f, a);
-    f.w->GameBar->SetPosition(2);
-    f.w->HandleGameBarMsg();
-    f.w->MoveBar->SetPosition(3);
-    f.w->HandleMoveBarMsg();
+    f.Open(games);
+    f.Show(2, 3);
     QVERIFY(std::memcmp(board, initialBoard, sizeof board) != 0);
 
-    ClearInvalidatedRectsForTesting();
-    OpenNamed(f, b);
+    RepaintLog repaints;
+    f.Open(none);
     QCOMPARE(Caption(f), "Kavrin  [" + none + "]");
     QCOMPARE(f.w->LastMove, -1);
     QCOMPARE(RangeMin(f.w->GameBar), 0);
@@ -298,7 +249,7 @@ void FileCommandsTest::openWithNoGamesGoesBackToNoFile() {
     QVERIFY(std::memcmp(board, initialBoard, sizeof board) == 0);
     QVERIFY(std::memcmp(color, initialColor, sizeof color) == 0);
     bool boardRepainted = false;
-    for (const InvalidatedRect& r : InvalidatedRectsForTesting())
+    for (const InvalidatedRect& r : repaints.Rects())
         if (r.rect.left == 0 && r.rect.top == 0 && r.rect.right >= BoardCorner_x + BoardSide &&
             r.rect.bottom >= BoardCorner_y + BoardSide)
             boardRepainted = true;
@@ -318,19 +269,17 @@ void FileCommandsTest::anyBytesOpenWithoutHarm() {
     QByteArray junk;
     for (int i = 0; i < 20000; ++i) junk.append(char((i * 7919 + 13) % 256));
     junk.append("[[[]]]\"\"\"{{{((((");
-    QVERIFY(WriteAll(dir.filePath("junk.pgn"), junk));
-    QVERIFY(WriteAll(dir.filePath("brackets.pgn"), QByteArray(5000, '[') + QByteArray(5000, ']')));
+    QVERIFY(WriteFile(dir.filePath("junk.pgn"), junk));
+    QVERIFY(WriteFile(dir.filePath("brackets.pgn"), QByteArray(5000, '[') + QByteArray(5000, ']')));
     QString longPath = dir.path();
     while (longPath.size() < 400) longPath += "/" + QString(60, 'd');
     QVERIFY(QDir().mkpath(longPath));
     longPath += "/long.pgn";
-    QVERIFY(WriteAll(longPath, kTwo));
+    QVERIFY(WriteFile(longPath, kTwo));
 
-    FreshStart(nullptr);
     WindowFixture f;
     for (const QString& path : {dir.path(), dir.filePath("junk.pgn"), dir.filePath("brackets.pgn"), longPath}) {
-        std::string p = Local(path);
-        OpenNamed(f, p);
+        f.Open(path);
         QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
         int count = f.w->DataMan.GetGameCount();
         QCOMPARE(f.w->LastMove, count > 0 ? 0 : -1);
@@ -343,14 +292,12 @@ void FileCommandsTest::anyBytesOpenWithoutHarm() {
 void FileCommandsTest::partlyLoadedFileIsReported() {
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn");
-    QVERIFY(WriteAll(path, kSix));
-    FreshStart(nullptr);
+    QVERIFY(WriteFile(path, kSixGames));
     WindowFixture f;
     f.w->DataMan.SetStoreLimit(120);
     ModalScript script;
     script.Then(ModalScript::Press(QMessageBox::Ok));
-    std::string p = Local(path);
-    OpenNamed(f, p);
+    f.Open(path);
     int count = f.w->DataMan.GetGameCount();
     QVERIFY(count >= 1 && count < 6);
     QCOMPARE(script.Seen().size(), size_t(1));
@@ -392,7 +339,7 @@ void FileCommandsTest::copyFollowsTextMode() {
     QFETCH(QByteArray, copy);
     QTemporaryDir dir;
     QString from = dir.filePath("in.pgn"), to = dir.filePath("out.pgn");
-    QVERIFY(WriteAll(from, input));
+    QVERIFY(WriteFile(from, input));
     QCOMPARE(SaveTextCopy(Local(from).c_str(), Local(to).c_str()), CopyStatus::Done);
     QCOMPARE(ReadAll(to), copy);
     QCOMPARE(Entries(dir.path()), (QStringList{"in.pgn", "out.pgn"}));
@@ -408,7 +355,7 @@ void FileCommandsTest::copyFollowsTextMode() {
 void FileCommandsTest::copyFailuresLeaveNothingBehind() {
     QTemporaryDir dir;
     QString in = dir.filePath("in.pgn"), folder = dir.filePath("sub");
-    QVERIFY(WriteAll(in, "1. e4 *\n"));
+    QVERIFY(WriteFile(in, "1. e4 *\n"));
     QVERIFY(QDir().mkdir(folder));
     struct Case {
         QString from, to;
@@ -436,8 +383,8 @@ void FileCommandsTest::copyFailuresLeaveNothingBehind() {
 void FileCommandsTest::copyThroughLinksAndLongNames() {
     QTemporaryDir dir;
     QString in = dir.filePath("in.pgn"), real = dir.filePath("real.pgn"), link = dir.filePath("link.pgn");
-    QVERIFY(WriteAll(in, "1. e4 *\n"));
-    QVERIFY(WriteAll(real, "old\n"));
+    QVERIFY(WriteFile(in, "1. e4 *\n"));
+    QVERIFY(WriteFile(real, "old\n"));
     QVERIFY(QFile::link(real, link));
     QCOMPARE(SaveTextCopy(Local(in).c_str(), Local(link).c_str()), CopyStatus::Done);
     QVERIFY(QFileInfo(link).isSymLink());
@@ -452,11 +399,10 @@ void FileCommandsTest::copyThroughLinksAndLongNames() {
 void FileCommandsTest::saveAsThroughTheDialog() {
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn"), copy = dir.filePath("copy.pgn");
-    QVERIFY(WriteAll(path, kSix));
-    FreshStart(nullptr);
+    QVERIFY(WriteFile(path, kSixGames));
     WindowFixture f;
     std::string p = Local(path);
-    OpenNamed(f, p);
+    f.Open(p);
     QStringList filters;
     bool saving = false;
     ModalScript script;
@@ -467,11 +413,11 @@ void FileCommandsTest::saveAsThroughTheDialog() {
         }
         ModalScript::Choose(copy)(w);
     });
-    MenuItem(f, "&Save As...")->trigger();
+    f.MenuItem("&Save As...")->trigger();
     QCOMPARE(script.Seen().size(), size_t(1));
     QVERIFY(saving);
     QCOMPARE(filters.first(), QString("*.pgn"));
-    QCOMPARE(ReadAll(copy), QByteArray(kSix).replace("\n", "\r\n"));
+    QCOMPARE(ReadAll(copy), QByteArray(kSixGames).replace("\n", "\r\n"));
     QCOMPARE(Entries(dir.path()), (QStringList{"copy.pgn", "six.pgn"}));
     // The opened file is what Open left: the games and the caption stay.
     QCOMPARE(f.w->FilePath, p);
@@ -481,17 +427,16 @@ void FileCommandsTest::saveAsThroughTheDialog() {
 void FileCommandsTest::saveAsOntoTheOpenedFile() {
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn");
-    QVERIFY(WriteAll(path, kSix));
+    QVERIFY(WriteFile(path, kSixGames));
     QCOMPARE(chmod(Local(path).c_str(), 0640), 0);
-    FreshStart(nullptr);
     WindowFixture f;
     std::string p = Local(path);
-    OpenNamed(f, p);
+    f.Open(p);
     ModalScript script;
     script.Then(ModalScript::Choose(path));
     f.w->CMSave();
     QCOMPARE(script.Seen().size(), size_t(1));
-    QCOMPARE(ReadAll(path), QByteArray(kSix).replace("\n", "\r\n"));
+    QCOMPARE(ReadAll(path), QByteArray(kSixGames).replace("\n", "\r\n"));
     QCOMPARE(Entries(dir.path()), QStringList{"six.pgn"});
     struct stat st;
     QCOMPARE(stat(p.c_str(), &st), 0);
@@ -500,7 +445,7 @@ void FileCommandsTest::saveAsOntoTheOpenedFile() {
     // Saved again, the file is unchanged: CR LF copies as it is.
     script.Then(ModalScript::Choose(path));
     f.w->CMSave();
-    QCOMPARE(ReadAll(path), QByteArray(kSix).replace("\n", "\r\n"));
+    QCOMPARE(ReadAll(path), QByteArray(kSixGames).replace("\n", "\r\n"));
 }
 
 void FileCommandsTest::saveAsReportsWhatFailed_data() {
@@ -517,11 +462,9 @@ void FileCommandsTest::saveAsReportsWhatFailed() {
     QFETCH(QString, message);
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn");
-    QVERIFY(WriteAll(path, kSix));
-    FreshStart(nullptr);
+    QVERIFY(WriteFile(path, kSixGames));
     WindowFixture f;
-    std::string p = Local(path);
-    OpenNamed(f, p);
+    f.Open(path);
     QString target = dir.filePath("copy.pgn");
     if (failure == "folder") target = dir.filePath("nowhere/copy.pgn");
     if (failure == "input") QVERIFY(QFile::remove(path));
@@ -541,12 +484,10 @@ void FileCommandsTest::saveAsReportsWhatFailed() {
 void FileCommandsTest::saveAsWriteFailureKeepsTheTarget() {
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn"), target = dir.filePath("old.pgn");
-    QVERIFY(WriteAll(path, kSix));
-    QVERIFY(WriteAll(target, "old games\n"));
-    FreshStart(nullptr);
+    QVERIFY(WriteFile(path, kSixGames));
+    QVERIFY(WriteFile(target, "old games\n"));
     WindowFixture f;
-    std::string p = Local(path);
-    OpenNamed(f, p);
+    f.Open(path);
 
     rlimit saved;
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);

@@ -7,15 +7,10 @@
 
 #include "resources/dialogs.h"
 #include "tests/viewer/modalscript.h"
+#include "tests/viewer/platformsupport.h"
 #include "tests/viewer/testsupport.h"
 
 namespace {
-
-QAction* MenuItem(const WindowFixture& f, const QString& text) {
-    for (QAction* a : f.Frame()->findChildren<QAction*>())
-        if (a->text() == text) return a;
-    return nullptr;
-}
 
 const DialogTemplate* BoxFor(const QString& item) {
     return FindDialogTemplate(item == "&About..." ? "AboutDialog" : "HelpDialog");
@@ -43,7 +38,6 @@ void InfoBoxesTest::showTheirData() {
     QFETCH(QString, item);
     const DialogTemplate* t = BoxFor(item);
     QVERIFY(t);
-    TimerPending = 0;
     WindowFixture f;
     QString caption;
     QStringList texts, buttons;
@@ -61,8 +55,7 @@ void InfoBoxesTest::showTheirData() {
         }
         for (QPushButton* b : box->findChildren<QPushButton*>()) buttons << b->text();
         QFontMetrics fm(box->font());
-        int cx = (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") + 26) / 52;
-        expectedSize = QSize(t->w * cx / 4, t->h * fm.height() / 8);
+        expectedSize = DialogPixels(box, 0, 0, t->w, t->h).size();
         size = box->size();
         // Every text fits its place in the box, wrapped where it is meant
         // to wrap: none is cut short.
@@ -74,7 +67,7 @@ void InfoBoxesTest::showTheirData() {
         }
         box->close();
     });
-    MenuItem(f, item)->trigger();
+    f.MenuItem(item)->trigger();
     QCOMPARE(script.Seen().size(), size_t(1));
 
     QStringList expectedTexts;
@@ -105,7 +98,6 @@ void InfoBoxesTest::close_data() {
 void InfoBoxesTest::close() {
     QFETCH(QString, item);
     QFETCH(QString, how);
-    TimerPending = 0;
     WindowFixture f;
     bool forced = false;
     ModalScript script;
@@ -124,13 +116,13 @@ void InfoBoxesTest::close() {
         else
             box->close();
     });
-    MenuItem(f, item)->trigger();
+    f.MenuItem(item)->trigger();
     QCOMPARE(script.Seen().size(), size_t(1));
     QVERIFY(!forced);
     QVERIFY(!QApplication::activeModalWidget());
     // Each command builds a fresh box.
     script.Then([](QWidget* box) { box->close(); });
-    MenuItem(f, item)->trigger();
+    f.MenuItem(item)->trigger();
     QCOMPARE(script.Seen().size(), size_t(2));
     QVERIFY(!script.Unexpected());
 }

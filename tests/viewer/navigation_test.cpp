@@ -1,52 +1,47 @@
 // Stepping through a small file as the user does, with keys through the
 // accelerators and button clicks, checking the labels, the bars, the edit
 // control, the board and the squares asked to be repainted.
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <set>
 
 #include "engine/engine.h"
+#include "tests/engine/position.h"
+#include "tests/viewer/platformsupport.h"
 #include "tests/viewer/testsupport.h"
+
+using enginetest::Sq;
 
 namespace {
 
 // 1: a comment after Nf3 and castling at half-move 9. 2: two half-moves.
 // 3: en passant at half-move 5. 4: a result and no moves. 5: half-move 3
-// cannot be played. Each line must stay a game of its own.
+// cannot be played. 6: a pawn takes a pawn at half-move 3. Each line must
+// stay a game of its own.
 const char kFixture[] =
     "[Event \"One\"]\n[White \"A\"]\n\n"
     "1. e4 e5 2. Nf3 {A comment} Nc6 3. Bc4 Bc5 4. d3 d6 5. O-O Nf6 1-0\n\n"
     "[Event \"Two\"]\n\n1. d4 d5 1/2-1/2\n\n"
     "[Event \"Three\"]\n\n1. e4 a6 2. e5 d5 3. exd6 *\n\n"
     "[Event \"Four\"]\n\n1-0\n\n"
-    "[Event \"Five\"]\n\n1. e4 e5 2. Nf6 Nc6 0-1\n";
+    "[Event \"Five\"]\n\n1. e4 e5 2. Nf6 Nc6 0-1\n\n"
+    "[Event \"Six\"]\n\n1. e4 d5 2. exd5 *\n";
 
+// The window with a file of games, opened through Open unless a test
+// writes its own file first.
 struct Loaded : WindowFixture {
-    Loaded() {
-        path = dir.filePath("fixture.pgn").toStdString();
-        FILE* out = std::fopen(path.c_str(), "wb");
-        std::fputs(kFixture, out);
-        std::fclose(out);
-    }
-    // What Open does once the file is chosen.
-    void Open() {
-        w->DataMan.LoadGames(path.c_str());
-        int count = w->DataMan.GetGameCount();
-        if (count > 0) w->LastMove = 0;
-        w->GameBar->SetRange(1, count);
-        w->GameBar->SetPosition(1);
-        w->HandleGameBarMsg();
-    }
-    void Activate() {
-        Frame()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Frame()));
-    }
-    void Key(Qt::Key key, int times = 1) {
-        for (int i = 0; i < times; ++i) {
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Frame();
-            QTest::keyClick(target, key);
-        }
+    Loaded() { path = dir.filePath("fixture.pgn"); }
+    // False when the file could not be written.
+    bool Open(const QByteArray& games = kFixture) {
+        if (!WriteFile(path, games)) return false;
+        WindowFixture::Open(path);
+        return true;
     }
     void Click(TButton* b) { QTest::mouseClick(static_cast<QPushButton*>(b->HWindow), Qt::LeftButton); }
     std::string MoveLabel() const { return w->MoveLabel->GetText(); }
@@ -57,10 +52,8 @@ struct Loaded : WindowFixture {
         return hi;
     }
     QTemporaryDir dir;
-    std::string path;
+    QString path;
 };
-
-short At(const char* square) { return static_cast<short>((square[1] - '1') * 8 + (square[0] - 'a')); }
 
 // The rectangle of a square's cell, worked out from the orientation
 // table rather than from the window's own function.
@@ -70,9 +63,19 @@ QRect CellOf(int square, bool reversed) {
     return QRect(20 + col * 48, 40 + row * 48, 48, 48);
 }
 
-std::set<std::pair<int, int>> Invalidated() {
+// Bytes the program holds on the heap.
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;  // large blocks are mapped apart
+#endif
+}
+
+std::set<std::pair<int, int>> Invalidated(const RepaintLog& log) {
     std::set<std::pair<int, int>> out;
-    for (const InvalidatedRect& r : InvalidatedRectsForTesting()) {
+    for (const InvalidatedRect& r : log.Rects()) {
         if (r.erase) out.insert({-1, -1});
         out.insert({r.rect.left, r.rect.top});
         if (r.rect.right - r.rect.left != 48 || r.rect.bottom - r.rect.top != 48) out.insert({-2, -2});
@@ -86,8 +89,8 @@ class NavigationTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void keysDoNothingBeforeALoadButReverseWorks();
+    void keysDoNothingWithoutGamesButReverseWorks_data();
+    void keysDoNothingWithoutGamesButReverseWorks();
     void openShowsTheFirstGame();
     void stepsAndLabels();
     void commentThenGameTextAgain();
@@ -99,17 +102,31 @@ private slots:
     void repaintsOnlyChangedSquares();
     void longTokenIsCutToTheLabel_data();
     void longTokenIsCutToTheLabel();
-    void gameTheStoreDoesNotHold();
+    void keysLeaveTheHeapAsItWas();
     void halfMovesPastSixteenBits();
 };
 
-void NavigationTest::initTestCase() { TimerPending = 0; }
+void NavigationTest::keysDoNothingWithoutGamesButReverseWorks_data() {
+    QTest::addColumn<bool>("loadFirst");
+    QTest::newRow("no file yet") << false;
+    // Open with no games lets the old ones go and goes back to no file.
+    QTest::newRow("after a load with no games") << true;
+}
 
-void NavigationTest::keysDoNothingBeforeALoadButReverseWorks() {
+void NavigationTest::keysDoNothingWithoutGamesButReverseWorks() {
+    QFETCH(bool, loadFirst);
     Loaded f;
-    f.Activate();
+    QVERIFY(f.Activate());
+    if (loadFirst) {
+        QVERIFY(f.Open());
+        f.Key(Qt::Key_Down, 2);
+        f.WindowFixture::Open(f.dir.filePath("missing.pgn"));
+        QCOMPARE(f.w->DataMan.GetGameCount(), 0);
+    }
     const std::string header = f.w->HeaderText->GetText(), text = f.w->GameScore->GetText();
-    ClearInvalidatedRectsForTesting();
+    QCOMPARE(header, std::string("No .pgn file selected.\nPlease select a game file."));
+    QVERIFY(QString::fromStdString(text).startsWith("Kavrin 1.51"));
+    RepaintLog repaints;
     for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right, Qt::Key_Return, Qt::Key_T}) {
         f.Key(k);
     }
@@ -119,18 +136,18 @@ void NavigationTest::keysDoNothingBeforeALoadButReverseWorks() {
     QCOMPARE(f.w->HeaderText->GetText(), header);
     QCOMPARE(f.w->GameScore->GetText(), text);
     QCOMPARE(f.w->LastMove, -1);
-    QCOMPARE(board[At("e2")], short(PAWN));
-    QVERIFY(InvalidatedRectsForTesting().empty());
+    QCOMPARE(board[Sq("e2")], short(PAWN));
+    QVERIFY(repaints.Rects().empty());
     f.Key(Qt::Key_R);
     QCOMPARE(f.w->Reversed, short(1));
-    QCOMPARE(InvalidatedRectsForTesting().size(), size_t(1));
+    QCOMPARE(repaints.Rects().size(), size_t(1));
     f.Click(f.w->ReverseButton);
     QCOMPARE(f.w->Reversed, short(0));
 }
 
 void NavigationTest::openShowsTheFirstGame() {
     Loaded f;
-    f.Open();
+    QVERIFY(f.Open());
     QCOMPARE(f.GameLabel(), std::string("Game 1"));
     QCOMPARE(f.MoveLabel(), std::string("   Start"));
     QCOMPARE(f.w->HeaderText->GetText(), std::string("Event \"One\"\nWhite \"A\"\n\n"));
@@ -142,8 +159,8 @@ void NavigationTest::openShowsTheFirstGame() {
 
 void NavigationTest::stepsAndLabels() {
     Loaded f;
-    f.Open();
-    f.Activate();
+    QVERIFY(f.Open());
+    QVERIFY(f.Activate());
     const struct {
         Qt::Key key;
         int p;
@@ -162,22 +179,22 @@ void NavigationTest::stepsAndLabels() {
         QVERIFY(!f.w->HWindow->isAncestorOf(QApplication::focusWidget()));
     }
     f.Key(Qt::Key_Down);
-    QCOMPARE(board[At("e4")], short(PAWN));
-    QCOMPARE(color[At("e4")], short(WHITE));
-    QCOMPARE(board[At("e2")], short(EMPTY));
+    QCOMPARE(board[Sq("e4")], short(PAWN));
+    QCOMPARE(color[Sq("e4")], short(WHITE));
+    QCOMPARE(board[Sq("e2")], short(EMPTY));
     // Up at the start invalidates nothing.
     f.Key(Qt::Key_Up);
     f.w->HWindow->grab();
-    ClearInvalidatedRectsForTesting();
+    RepaintLog repaints;
     f.Key(Qt::Key_Up);
     QCOMPARE(f.MoveLabel(), std::string("   Start"));
-    QVERIFY(InvalidatedRectsForTesting().empty());
+    QVERIFY(repaints.Rects().empty());
 }
 
 void NavigationTest::commentThenGameTextAgain() {
     Loaded f;
-    f.Open();
-    f.Activate();
+    QVERIFY(f.Open());
+    QVERIFY(f.Activate());
     const std::string game = f.w->GameScore->GetText();
     f.Key(Qt::Key_Down, 3);
     QCOMPARE(f.MoveLabel(), std::string("2. Nf3"));
@@ -195,8 +212,8 @@ void NavigationTest::commentThenGameTextAgain() {
 // Half-move 6 of game 1, the two half-moves of game 2, and 6 again.
 void NavigationTest::shortGameKeepsTheCarriedHalfMove() {
     Loaded f;
-    f.Open();
-    f.Activate();
+    QVERIFY(f.Open());
+    QVERIFY(f.Activate());
     f.Key(Qt::Key_Down, 6);
     QCOMPARE(f.MoveLabel(), std::string("3...Bc5"));
     f.Key(Qt::Key_Right);
@@ -205,13 +222,13 @@ void NavigationTest::shortGameKeepsTheCarriedHalfMove() {
     QCOMPARE(f.MoveHigh(), 2);
     QCOMPARE(f.w->MoveBar->GetPosition(), 2);
     QCOMPARE(f.MoveLabel(), std::string("1...d5"));
-    QCOMPARE(board[At("d5")], short(PAWN));
+    QCOMPARE(board[Sq("d5")], short(PAWN));
     QCOMPARE(f.w->LastMove, 6);
     f.Key(Qt::Key_Left);
     QCOMPARE(f.GameLabel(), std::string("Game 1"));
     QCOMPARE(f.w->MoveBar->GetPosition(), 6);
     QCOMPARE(f.MoveLabel(), std::string("3...Bc5"));
-    QCOMPARE(board[At("c5")], short(BISHOP));
+    QCOMPARE(board[Sq("c5")], short(BISHOP));
     f.Key(Qt::Key_Left);  // game 1 stays game 1
     QCOMPARE(f.GameLabel(), std::string("Game 1"));
     QCOMPARE(f.w->MoveBar->GetPosition(), 6);
@@ -219,13 +236,13 @@ void NavigationTest::shortGameKeepsTheCarriedHalfMove() {
 
 void NavigationTest::nextGameWrapsAtHalfMoveTwo() {
     Loaded f;
-    f.Open();
-    f.Activate();
-    f.Key(Qt::Key_Right, 4);
-    QCOMPARE(f.GameLabel(), std::string("Game 5"));
+    QVERIFY(f.Open());
+    QVERIFY(f.Activate());
+    f.Key(Qt::Key_Right, 5);
+    QCOMPARE(f.GameLabel(), std::string("Game 6"));
     f.Key(Qt::Key_Right);  // no wrap
-    QCOMPARE(f.GameLabel(), std::string("Game 5"));
-    QCOMPARE(f.w->GameBar->GetPosition(), 5);
+    QCOMPARE(f.GameLabel(), std::string("Game 6"));
+    QCOMPARE(f.w->GameBar->GetPosition(), 6);
     f.Key(Qt::Key_Return);
     QCOMPARE(f.GameLabel(), std::string("Game 1"));
     QCOMPARE(f.w->MoveBar->GetPosition(), 2);
@@ -242,8 +259,8 @@ void NavigationTest::nextGameWrapsAtHalfMoveTwo() {
 
 void NavigationTest::resultWithoutMoves() {
     Loaded f;
-    f.Open();
-    f.Activate();
+    QVERIFY(f.Open());
+    QVERIFY(f.Activate());
     f.Key(Qt::Key_Right, 3);
     QCOMPARE(f.GameLabel(), std::string("Game 4"));
     QCOMPARE(f.MoveHigh(), 1);
@@ -251,23 +268,23 @@ void NavigationTest::resultWithoutMoves() {
     f.Key(Qt::Key_Down, 2);
     QCOMPARE(f.w->MoveBar->GetPosition(), 1);
     QCOMPARE(f.MoveLabel(), "1. " + std::string(f.w->Engine.GetCurtok()));
-    QCOMPARE(board[At("e2")], short(PAWN));
+    QCOMPARE(board[Sq("e2")], short(PAWN));
 }
 
 void NavigationTest::moveThatCannotBePlayed() {
     Loaded f;
-    f.Open();
-    f.Activate();
+    QVERIFY(f.Open());
+    QVERIFY(f.Activate());
     f.Key(Qt::Key_Right, 4);
     f.Key(Qt::Key_Down, 3);
     QCOMPARE(f.MoveLabel(), std::string("2. Nf6"));
-    QCOMPARE(board[At("e5")], short(PAWN));
-    QCOMPARE(color[At("e5")], short(BLACK));
-    QCOMPARE(board[At("g1")], short(KNIGHT));
-    QCOMPARE(board[At("f6")], short(EMPTY));
+    QCOMPARE(board[Sq("e5")], short(PAWN));
+    QCOMPARE(color[Sq("e5")], short(BLACK));
+    QCOMPARE(board[Sq("g1")], short(KNIGHT));
+    QCOMPARE(board[Sq("f6")], short(EMPTY));
     f.Key(Qt::Key_Up);
     QCOMPARE(f.MoveLabel(), std::string("1...e5"));
-    QCOMPARE(board[At("e5")], short(PAWN));
+    QCOMPARE(board[Sq("e5")], short(PAWN));
 }
 
 void NavigationTest::repaintsOnlyChangedSquares_data() {
@@ -281,6 +298,8 @@ void NavigationTest::repaintsOnlyChangedSquares_data() {
         QTest::addRow("bishop %s", o) << reversed << 1 << 4 << QStringList{"f1", "c4"};
         QTest::addRow("en passant %s", o) << reversed << 3 << 4 << QStringList{"e5", "d5", "d6"};
         QTest::addRow("castling %s", o) << reversed << 1 << 8 << QStringList{"e1", "h1", "g1", "f1"};
+        // The same piece, the other side's: only the colour tells d5 changed.
+        QTest::addRow("pawn takes pawn %s", o) << reversed << 6 << 2 << QStringList{"e4", "d5"};
     }
 }
 
@@ -292,26 +311,29 @@ void NavigationTest::repaintsOnlyChangedSquares() {
     QFETCH(int, before);
     QFETCH(QStringList, squares);
     Loaded f;
-    f.Open();
-    f.Activate();
+    QVERIFY(f.Open());
+    QVERIFY(f.Activate());
     if (reversed) f.Key(Qt::Key_R);
     f.Key(Qt::Key_Right, game - 1);
     f.Key(Qt::Key_Down, before);
     QCOMPARE(f.w->MoveBar->GetPosition(), before);
     f.w->HWindow->grab();
-    ClearInvalidatedRectsForTesting();
+    RepaintLog repaints;
     f.Key(Qt::Key_Down);
     std::set<std::pair<int, int>> want;
     for (const QString& s : squares) {
-        QRect r = CellOf(At(s.toLatin1().constData()), reversed);
+        QRect r = CellOf(Sq(s.toLatin1().constData()), reversed);
         want.insert({r.left(), r.top()});
     }
-    QCOMPARE(InvalidatedRectsForTesting().size(), size_t(squares.size()));
-    QVERIFY(Invalidated() == want);
+    QCOMPARE(repaints.Rects().size(), size_t(squares.size()));
+    QVERIFY(Invalidated(repaints) == want);
     QImage img = f.w->HWindow->grab().toImage();
-    QRect arrived = CellOf(At(squares.last().toLatin1().constData()), reversed);
+    QRect arrived = CellOf(Sq(squares.last().toLatin1().constData()), reversed);
     QVERIFY(img.pixelColor(arrived.center()) != img.pixelColor(arrived.topLeft() + QPoint(2, 2)));
-    for (int i = 0; i < 64; ++i) QCOMPARE(boarddraw[i], board[i]);
+    for (int i = 0; i < 64; ++i) {
+        QCOMPARE(boarddraw[i], board[i]);
+        QCOMPARE(colordraw[i], color[i]);
+    }
 }
 
 // A token longer than the label's 300-byte buffer is cut, and never in
@@ -331,48 +353,45 @@ void NavigationTest::longTokenIsCutToTheLabel() {
     QFETCH(QByteArray, token);
     QFETCH(QString, label);
     Loaded f;
-    FILE* out = std::fopen(f.path.c_str(), "wb");
-    std::fprintf(out, "[Event \"Long\"]\n\n1. %s *\n", token.constData());
-    std::fclose(out);
-    f.Open();
-    f.Activate();
+    QVERIFY(f.Open("[Event \"Long\"]\n\n1. " + token + " *\n"));
+    QVERIFY(f.Activate());
     f.Key(Qt::Key_Down);
     QCOMPARE(QString::fromStdString(f.MoveLabel()), label);
 }
 
-// After a load with no games the bar sits on a number the store has
-// nothing for: the view stays at the start and the keys leave it there.
-void NavigationTest::gameTheStoreDoesNotHold() {
+// Recording repaints and routed messages for tests costs the program
+// nothing: with no hook set, the heap is the same after thousands of keys.
+void NavigationTest::keysLeaveTheHeapAsItWas() {
     Loaded f;
-    f.Open();
-    f.Activate();
-    f.Key(Qt::Key_Down, 2);
-    f.path = f.dir.filePath("missing.pgn").toStdString();
-    f.Open();
-    QCOMPARE(f.w->DataMan.GetGameCount(), 0);
-    QCOMPARE(f.GameLabel(), std::string("Game 1"));
+    QVERIFY(f.Open());
+    QVERIFY(f.Activate());
+    auto press = [&f](int times) {
+        for (int i = 0; i < times; ++i) {
+            f.Key(Qt::Key_Down);
+            f.Key(Qt::Key_Up);
+            if (i % 100 == 0) QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+    };
+    press(500);  // the caches of the first paints fill up
     QCOMPARE(f.MoveLabel(), std::string("   Start"));
-    QCOMPARE(f.w->HeaderText->GetText(), std::string(""));
-    f.Key(Qt::Key_Down);
-    f.Key(Qt::Key_Return);
-    f.Key(Qt::Key_Right);
-    f.Key(Qt::Key_T);
-    QCOMPARE(f.GameLabel(), std::string("Game 1"));
-    QCOMPARE(f.MoveLabel(), std::string("   Start"));
-    QCOMPARE(f.w->GameScore->GetText(), std::string(""));
+    const size_t before = HeapInUse();
+    // 80,000 repaints: a list that kept them would hold well over 1 MB;
+    // Qt's own allocations come and go by some 64 kB.
+    press(20000);
+    const size_t after = HeapInUse();
+    QVERIFY2(after < before + 512 * 1024, qPrintable(QString("%1 bytes more").arg(qint64(after) - qint64(before))));
 }
 
 // A game longer than 65535 half-moves: the half-move the user reaches is
 // carried as it is, so no position number ever reads as "no file".
 void NavigationTest::halfMovesPastSixteenBits() {
+    QByteArray games = "[Event \"Long\"]\n\n";
+    for (int i = 0; i < 16400; ++i)
+        games += QString("%1. Nf3 Nf6 %2. Ng1 Ng8 ").arg(2 * i + 1).arg(2 * i + 2).toLatin1();
     Loaded f;
-    FILE* out = std::fopen(f.path.c_str(), "wb");
-    std::fputs("[Event \"Long\"]\n\n", out);
-    for (int i = 0; i < 16400; ++i) std::fprintf(out, "%d. Nf3 Nf6 %d. Ng1 Ng8 ", 2 * i + 1, 2 * i + 2);
-    std::fputs("*\n", out);
-    std::fclose(out);
-    f.Open();
-    f.Activate();
+    QVERIFY(f.Open(games + "*\n"));
+    QVERIFY(f.Activate());
     QCOMPARE(f.MoveHigh(), 65600);
     f.w->MoveBar->SetPosition(65534);
     f.w->HandleMoveBarMsg();
@@ -381,7 +400,7 @@ void NavigationTest::halfMovesPastSixteenBits() {
     QCOMPARE(f.MoveLabel(), std::string("32768. Ng1"));
     f.Key(Qt::Key_Down);
     QCOMPARE(f.MoveLabel(), std::string("32768...Ng8"));
-    QCOMPARE(board[At("g8")], short(KNIGHT));
+    QCOMPARE(board[Sq("g8")], short(KNIGHT));
     QCOMPARE(f.w->LastMove, 65536);
 }
 

@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <climits>
@@ -16,7 +15,8 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/winapi.h"
-#include "tests/viewer/testsupport.h"
+#include "tests/viewer/modalscript.h"
+#include "tests/viewer/platformsupport.h"
 
 namespace {
 
@@ -51,21 +51,6 @@ public:
     std::vector<RECT> paints;
     int commandWParam = 0;
 };
-
-QRect SubControl(QScrollBar* bar, QStyle::SubControl sc) {
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.subControls = QStyle::SC_All;
-    opt.orientation = bar->orientation();
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.singleStep = bar->singleStep();
-    opt.pageStep = bar->pageStep();
-    opt.upsideDown = false;
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, bar);
-}
 
 bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -206,21 +191,18 @@ void PlatformTest::scrollBarReportsOncePerAction() {
 void PlatformTest::routesByKindAndId() {
     TestWindow w;
     w.Create();
+    RouteLog routed(&w);
     QTest::mouseClick(static_cast<QPushButton*>(w.Button->HWindow), Qt::LeftButton);
     QVERIFY(w.DispatchCommand(103));
     QCOMPARE(w.commandWParam, 103);
     QVERIFY(!w.DispatchChild(101, BN_CLICKED));
     QVERIFY(!w.DispatchCommand(100));
-    const auto& log = w.RoutedMessages();
-    QCOMPARE(log.size(), size_t(2));
-    QVERIFY(log[0].kind == RouteKind::Child && log[0].id == 103);
-    QCOMPARE(log[0].handler, "OnButton");
-    QVERIFY(log[1].kind == RouteKind::Command && log[1].id == 103);
-    QCOMPARE(log[1].handler, "OnCommand");
+    QCOMPARE(routed.Lines(), (QStringList{"Child 103 OnButton", "Command 103 OnCommand"}));
 }
 
 void PlatformTest::timerRepeatsUntilKilled() {
     TestWindow w;
+    RouteLog routed(&w);
     QCOMPARE(SetTimer(nullptr, 1, 10), 0u);
     QCOMPARE(SetTimer(w.HWindow, 7, 10), 7u);
     QTRY_VERIFY(w.timerIds.size() >= 2);
@@ -230,7 +212,7 @@ void PlatformTest::timerRepeatsUntilKilled() {
     QTest::qWait(50);
     QCOMPARE(w.timerIds.size(), seen);
     QCOMPARE(w.timerIds.front(), 7);
-    QCOMPARE(w.RoutedMessages().front().handler, "OnTimer");
+    QCOMPARE(routed.Lines().front(), QString("Message %1 OnTimer").arg(WM_TIMER));
 }
 
 void PlatformTest::invalidateRectRepaintsThatArea() {
@@ -240,13 +222,13 @@ void PlatformTest::invalidateRectRepaintsThatArea() {
     QVERIFY(QTest::qWaitForWindowExposed(w.HWindow->window()));
     QTest::qWait(20);
     w.paints.clear();
-    ClearInvalidatedRectsForTesting();
+    RepaintLog repaints;
     RECT r{20, 40, 68, 88};
     QVERIFY(InvalidateRect(w.HWindow, &r, false));
     QVERIFY(!InvalidateRect(nullptr, &r, false));
-    QCOMPARE(InvalidatedRectsForTesting().size(), size_t(1));
-    QVERIFY(SameRect(InvalidatedRectsForTesting()[0].rect, r));
-    QVERIFY(!InvalidatedRectsForTesting()[0].erase);
+    QCOMPARE(repaints.Rects().size(), size_t(1));
+    QVERIFY(SameRect(repaints.Rects()[0].rect, r));
+    QVERIFY(!repaints.Rects()[0].erase);
     QTRY_VERIFY(!w.paints.empty());
     QVERIFY(SameRect(w.paints.back(), r));
 }
@@ -287,7 +269,8 @@ void PlatformTest::messageBoxAnswers() {
     QString text, caption;
     int shownIcon = -1;
     bool hasNo = false;
-    OnNextModal answer([&](QWidget* modal) {
+    ModalScript answer;
+    answer.Then([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box) return;
         text = box->text();
@@ -331,12 +314,10 @@ void PlatformTest::templateDialogCloses() {
     QRect okRect, okExpected;
     QSize size, sizeExpected;
     bool iconShown = false;
-    OnNextModal answer([&](QWidget* modal) {
-        QFontMetrics fm(modal->font());
-        int cx = (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") + 26) / 52;
-        int cy = fm.height();
-        okExpected = QRect(113 * cx / 4, 6 * cy / 8, 24 * cx / 4, 14 * cy / 8);
-        sizeExpected = QSize(155 * cx / 4, 96 * cy / 8);
+    ModalScript answer;
+    answer.Then([&](QWidget* modal) {
+        okExpected = DialogPixels(modal, 113, 6, 24, 14);
+        sizeExpected = DialogPixels(modal, 0, 0, 155, 96).size();
         size = modal->size();
         auto buttons = modal->findChildren<QPushButton*>();
         for (QPushButton* b : buttons)
@@ -384,7 +365,8 @@ void PlatformTest::fileDialogPath() {
     std::string given = path;
     QStringList filters, selected;
     bool saving = false;
-    OnNextModal answer([&](QWidget* modal) {
+    ModalScript answer;
+    answer.Then([&](QWidget* modal) {
         auto* fd = qobject_cast<QFileDialog*>(modal);
         if (!fd) return;
         filters = fd->nameFilters();

@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "platform/resource_p.h"
+#include "tests/viewer/platformsupport.h"
 #include "tests/viewer/testsupport.h"
 
 namespace {
@@ -67,7 +68,6 @@ class RenderTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void initialPosition_data();
     void initialPosition();
     void piecesComposeTheirThreeImages();
@@ -78,9 +78,6 @@ private slots:
     void reverseTwiceGivesTheSameImage();
     void firstPaintStartsTheTimerAndTakesTheFocus();
 };
-
-// The start-up timer would open a file dialog in the middle of a test.
-void RenderTest::initTestCase() { TimerPending = 0; }
 
 void RenderTest::initialPosition_data() {
     QTest::addColumn<int>("reversed");
@@ -247,10 +244,10 @@ void RenderTest::reverseTwiceGivesTheSameImage() {
     WindowFixture f;
     auto* button = static_cast<QPushButton*>(f.w->ReverseButton->HWindow);
     QImage first = Grab(f.w);
-    ClearInvalidatedRectsForTesting();
+    RepaintLog repaints;
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(InvalidatedRectsForTesting().size(), size_t(1));
-    const InvalidatedRect& area = InvalidatedRectsForTesting()[0];
+    QCOMPARE(repaints.Rects().size(), size_t(1));
+    const InvalidatedRect& area = repaints.Rects()[0];
     QCOMPARE(QRect(QPoint(area.rect.left, area.rect.top), QPoint(area.rect.right - 1, area.rect.bottom - 1)),
              QRect(0, 0, 500, 520));
     QVERIFY(!area.erase);
@@ -265,11 +262,8 @@ void RenderTest::reverseTwiceGivesTheSameImage() {
 
 void RenderTest::firstPaintStartsTheTimerAndTakesTheFocus() {
     WindowFixture f;
-    f.Frame()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(f.Frame()));
-    QWidget* edit = f.w->GameScore->HWindow;
-    edit->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    QVERIFY(f.Activate());
+    QVERIFY(f.FocusEdit());
     Grab(f.w);
     QCOMPARE(f.w->StartTimer, short(0));
     QCOMPARE(f.w->TimerId, short(1));

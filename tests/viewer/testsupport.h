@@ -1,22 +1,98 @@
-// Shared by the window tests: the application with its main window on a
-// pretend screen, and a way to answer the modal box a step will open.
+// The program for the window tests and benchmarks: the application with
+// its main window on a pretend screen, a fresh program's module data, and
+// the steps a user takes (a menu item, a key, a file opened).
 #pragma once
 
+#include <QAction>
 #include <QApplication>
-#include <QTimer>
-#include <functional>
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+#include <string>
 
 #include "viewer/vevodozi.h"
 
+// Six games; 2 (an illegal king move) and 5 (no result) are faulty, and 4
+// has a comment after White's first move.
+inline constexpr char kSixGames[] =
+    "[Event \"One\"]\n[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n"
+    "[Event \"Two\"]\n\n1. e4 e5 2. Ke3 Nc6 0-1\n\n"
+    "[Event \"Three\"]\n\n1. d4 d5 1/2-1/2\n\n"
+    "[Event \"Four\"]\n\n1. c4 {English} e5 *\n\n"
+    "[Event \"Five\"]\n\n1. e4 e5 2. Nf3\n\n"
+    "[Event \"Six\"]\n\n1. Nf3 Nf6 2. g3 g6 *\n";
+// Find Errors' list for them.
+inline constexpr char kSixGamesErrors[] = "Game 2 White's move 2 illegal\r\nGame 5 No game result at move 2\r\n";
+
+inline bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A path as the program's byte strings hold it.
+inline std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
 // The program as main builds it, with the main window created and shown
-// and the accelerator table loaded; the message loop is the test's.
+// and the accelerator table loaded; the message loop is the test's. Each
+// fixture starts from a fresh program's module data, so no test depends
+// on one that ran before it. The start-up open is taken as done, so that
+// no Open dialog comes up in the middle of a test, unless the fixture is
+// made with a command line: then the timer opens that as the program does.
 struct WindowFixture {
+    // A screen size of 0 x 0 leaves the platform's own.
     explicit WindowFixture(int screenWidth = 1024, int screenHeight = 768)
-        : screen(screenWidth, screenHeight), app("Vevodozi Application", argc, argv) {
-        app.InitInstance();
-        w = static_cast<TZelWindow*>(app.MainWindow);
-    }
+        : WindowFixture(screenWidth, screenHeight, nullptr) {}
+    explicit WindowFixture(const std::string& startupCommandLine) : WindowFixture(1024, 768, &startupCommandLine) {}
+
     QWidget* Frame() const { return w->HWindow->window(); }
+
+    // The menu item with that text, mnemonic and all ("&Open..."), or null.
+    QAction* MenuItem(const QString& text) const {
+        for (QAction* a : Frame()->findChildren<QAction*>())
+            if (a->text() == text) return a;
+        return nullptr;
+    }
+
+    // Brings the window to the front; false when it did not become active.
+    bool Activate() {
+        Frame()->activateWindow();
+        return QTest::qWaitForWindowActive(Frame());
+    }
+
+    // Gives the edit control the keyboard focus, as a click into it does;
+    // false when it did not take it.
+    bool FocusEdit() {
+        QWidget* edit = w->GameScore->HWindow;
+        edit->setFocus();
+        return QTest::qWaitFor([edit] { return QApplication::focusWidget() == edit; });
+    }
+
+    // Presses key where the keyboard focus is, as a user does.
+    void Key(Qt::Key key, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Frame();
+            QTest::keyClick(target, key);
+        }
+    }
+
+    // Opens path through Open as it opens the command line's file: no dialog.
+    void Open(const std::string& path) {
+        commandLine = path;
+        lpCommandLine = commandLine.data();
+        UseCommandLine = 1;
+        w->CMOpen();
+    }
+    void Open(const QString& path) { Open(Local(path)); }
+
+    // Shows game g at half-move p, as the two bars do.
+    void Show(int g, int p) {
+        w->GameBar->SetPosition(g);
+        w->HandleGameBarMsg();
+        w->MoveBar->SetPosition(p);
+        w->HandleMoveBarMsg();
+    }
 
     struct ScreenSize {
         ScreenSize(int width, int height) { SetScreenSizeForTesting(width, height); }
@@ -25,29 +101,24 @@ struct WindowFixture {
     int argc = 1;
     char arg0[7] = "kavrin";
     char* argv[2] = {arg0, nullptr};
+    std::string commandLine;
     ScreenSize screen;
     TZelApp app;
     TZelWindow* w = nullptr;
-};
-
-// While it lives, acts on the first modal widget that comes up, once.
-// Make it before the step that opens the box.
-class OnNextModal {
-public:
-    explicit OnNextModal(std::function<void(QWidget*)> act) : act(std::move(act)) {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal) return;
-            timer.stop();
-            this->act(modal);
-        });
-        timer.start();
-    }
-    OnNextModal(const OnNextModal&) = delete;
-    OnNextModal& operator=(const OnNextModal&) = delete;
 
 private:
-    std::function<void(QWidget*)> act;
-    QTimer timer;
+    WindowFixture(int screenWidth, int screenHeight, const std::string* startup)
+        : commandLine(startup ? *startup : std::string()),
+          screen(screenWidth, screenHeight),
+          app("Vevodozi Application", argc, argv) {
+        lpCommandLine = startup ? commandLine.data() : nullptr;
+        UseCommandLine = 1;
+        TimerPending = startup ? 1 : 0;
+        CaptionBuf.clear();
+        ErrorList.clear();
+        ErrorText[0] = '\0';
+        for (int i = 0; i < 64; ++i) boarddraw[i] = colordraw[i] = hilight[i] = 0;
+        app.InitInstance();
+        w = static_cast<TZelWindow*>(app.MainWindow);
+    }
 };

@@ -7,9 +7,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleOptionSlider>
 #include <QtTest>
 
+#include "tests/viewer/modalscript.h"
+#include "tests/viewer/platformsupport.h"
 #include "tests/viewer/testsupport.h"
 
 namespace {
@@ -20,26 +21,13 @@ struct Rect {
 
 QRect Geometry(TControl* c) { return c->HWindow->geometry(); }
 
-const TRoutedMessage* LastRouted(TZelWindow* w) {
-    return w->RoutedMessages().empty() ? nullptr : &w->RoutedMessages().back();
-}
-
-QAction* FindAction(QWidget* frame, const QString& text) {
-    for (QAction* a : frame->findChildren<QAction*>())
-        if (a->text() == text) return a;
-    return nullptr;
-}
-
 }  // namespace
-
-Q_DECLARE_METATYPE(RouteKind)
 
 class WindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
-    void layoutStartsAtDesignValues();
+    void initTestCase();
     void initDimentions_data();
     void initDimentions();
     void controlRectangles_data();
@@ -57,11 +45,8 @@ private slots:
     void exitEndsTheMessageLoop();
 };
 
-// The start-up open would put its dialog in front of these tests.
-void WindowTest::init() { TimerPending = 0; }
-
-// Must run first: no window has adapted the globals yet.
-void WindowTest::layoutStartsAtDesignValues() {
+// The layout's design values, before any window has adapted them.
+void WindowTest::initTestCase() {
     QCOMPARE(SquareSide, short(48));
     QCOMPARE(BoardSide, short(384));
     QCOMPARE(BoardCorner_x, short(20));
@@ -246,17 +231,14 @@ void WindowTest::menuItemsReachTheirHandlers() {
     }
     QCOMPARE(layout, (QStringList{"&File", "&Open...", "&Save As...", "-", "E&xit", "&Help", "&Help...",
                                   "&Find Errors...", "&About..."}));
-    // A later step's handler may open a box; close whatever comes up.
-    OnNextModal answer([](QWidget* modal) { modal->close(); });
-    QAction* action = FindAction(f.Frame(), item);
+    // The handler may open a box; a script with no steps closes any that comes up.
+    ModalScript closeAny;
+    QAction* action = f.MenuItem(item);
     QVERIFY(action);
-    f.w->ClearRoutedMessages();
+    RouteLog routed(f.w);
     action->trigger();
-    QVERIFY(!f.w->RoutedMessages().empty());
-    const TRoutedMessage& first = f.w->RoutedMessages().front();
-    QVERIFY(first.kind == RouteKind::Command);
-    QCOMPARE(first.id, command);
-    QCOMPARE(QString(first.handler), handler);
+    QVERIFY(!routed.Lines().isEmpty());
+    QCOMPARE(routed.Lines().front(), QString("Command %1 %2").arg(command).arg(handler));
 }
 
 void WindowTest::keysReachCommandsFromTheEdit_data() {
@@ -288,25 +270,18 @@ void WindowTest::keysReachCommandsFromTheEdit() {
     QFETCH(int, command);
     QFETCH(QString, handler);
     WindowFixture f;
-    f.Frame()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(f.Frame()));
+    QVERIFY(f.Activate());
+    QVERIFY(f.FocusEdit());
     QWidget* edit = f.w->GameScore->HWindow;
-    edit->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), edit);
     auto* plain = static_cast<QPlainTextEdit*>(edit);
     int cursorBefore = plain->textCursor().position();
-    f.w->ClearRoutedMessages();
+    RouteLog routed(f.w);
     QTest::sendKeyEvent(QTest::KeyAction::Click, edit, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
-    const TRoutedMessage* last = LastRouted(f.w);
     if (command < 0) {
-        QVERIFY(last == nullptr);
+        QCOMPARE(routed.Lines(), QStringList());
         return;
     }
-    QVERIFY(last);
-    QVERIFY(last->kind == RouteKind::Command);
-    QCOMPARE(last->id, command);
-    QCOMPARE(QString(last->handler), handler);
-    QCOMPARE(f.w->RoutedMessages().size(), size_t(1));
+    QCOMPARE(routed.Lines(), QStringList{QString("Command %1 %2").arg(command).arg(handler)});
     // The key went to the window, not to the edit control.
     QCOMPARE(plain->textCursor().position(), cursorBefore);
 }
@@ -314,41 +289,28 @@ void WindowTest::keysReachCommandsFromTheEdit() {
 // After SetFocus(null), as the handlers leave it, keys reach the window itself.
 void WindowTest::keysWorkWithNoFocusedControl() {
     WindowFixture f;
-    f.Frame()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(f.Frame()));
+    QVERIFY(f.Activate());
     SetFocus(f.w->GameScore->HWindow);
     QTRY_COMPARE(QApplication::focusWidget(), f.w->GameScore->HWindow);
     SetFocus(f.w->SavedFocus);
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : f.Frame();
     QVERIFY(!f.w->HWindow->isAncestorOf(target));
-    f.w->ClearRoutedMessages();
+    RouteLog routed(f.w);
     QTest::keyClick(target, Qt::Key_Down);
     QTest::keyClick(target, 't');
-    const auto& log = f.w->RoutedMessages();
-    QCOMPARE(log.size(), size_t(2));
-    QCOMPARE(log[0].handler, "HandleDownKeyMsg");
-    QCOMPARE(log[1].handler, "HandleTopKeyMsg");
+    QCOMPARE(routed.Lines(), (QStringList{"Command 105 HandleDownKeyMsg", "Command 112 HandleTopKeyMsg"}));
 }
 
 void WindowTest::commandsAndChildrenAreSeparate() {
     WindowFixture f;
-    f.Frame()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(f.Frame()));
-    f.w->ClearRoutedMessages();
+    QVERIFY(f.Activate());
+    RouteLog routed(f.w);
     QTest::mouseClick(static_cast<QPushButton*>(f.w->ReverseButton->HWindow), Qt::LeftButton);
     QTest::keyClick(f.w->GameScore->HWindow, Qt::Key_Right);
     QTest::mouseClick(static_cast<QPushButton*>(f.w->NextGameButton->HWindow), Qt::LeftButton);
     QTest::keyClick(f.w->GameScore->HWindow, Qt::Key_Return);
-    const auto& log = f.w->RoutedMessages();
-    QCOMPARE(log.size(), size_t(4));
-    QVERIFY(log[0].kind == RouteKind::Child && log[0].id == 107);
-    QCOMPARE(log[0].handler, "HandleReverseMsg");
-    QVERIFY(log[1].kind == RouteKind::Command && log[1].id == 107);
-    QCOMPARE(log[1].handler, "HandleRightKeyMsg");
-    QVERIFY(log[2].kind == RouteKind::Child && log[2].id == 108);
-    QCOMPARE(log[2].handler, "HandleNextGameMsg");
-    QVERIFY(log[3].kind == RouteKind::Command && log[3].id == 108);
-    QCOMPARE(log[3].handler, "HandleEnterKeyMsg");
+    QCOMPARE(routed.Lines(), (QStringList{"Child 107 HandleReverseMsg", "Command 107 HandleRightKeyMsg",
+                                          "Child 108 HandleNextGameMsg", "Command 108 HandleEnterKeyMsg"}));
 }
 
 void WindowTest::barsReportToTheirHandlers() {
@@ -356,52 +318,37 @@ void WindowTest::barsReportToTheirHandlers() {
     QVERIFY(QTest::qWaitForWindowExposed(f.Frame()));
     struct BarCase {
         TScrollBar* bar;
-        int id;
-        const char* handler;
+        const char* routed;
     };
     for (const BarCase& c :
-         {BarCase{f.w->MoveBar, 100, "HandleMoveBarMsg"}, BarCase{f.w->GameBar, 102, "HandleGameBarMsg"}}) {
-        f.w->ClearRoutedMessages();
+         {BarCase{f.w->MoveBar, "Child 100 HandleMoveBarMsg"}, BarCase{f.w->GameBar, "Child 102 HandleGameBarMsg"}}) {
+        RouteLog routed(f.w);
         auto* bar = static_cast<QScrollBar*>(c.bar->HWindow);
         int before = c.bar->GetPosition();
-        QStyleOptionSlider opt;
-        opt.initFrom(bar);
-        opt.orientation = Qt::Vertical;
-        opt.minimum = bar->minimum();
-        opt.maximum = bar->maximum();
-        opt.sliderPosition = bar->sliderPosition();
-        opt.pageStep = bar->pageStep();
-        opt.singleStep = bar->singleStep();
-        QRect down = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddLine, bar);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, down.center());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, SubControl(bar, QStyle::SC_ScrollBarAddLine).center());
         QCOMPARE(c.bar->GetPosition(), before + 1);
-        QCOMPARE(f.w->RoutedMessages().size(), size_t(1));
-        QVERIFY(f.w->RoutedMessages()[0].kind == RouteKind::Child);
-        QCOMPARE(f.w->RoutedMessages()[0].id, c.id);
-        QCOMPARE(f.w->RoutedMessages()[0].handler, c.handler);
+        QCOMPARE(routed.Lines(), QStringList{c.routed});
     }
 }
 
 void WindowTest::timerReachesWMTimer() {
     WindowFixture f;
-    f.w->ClearRoutedMessages();
+    RouteLog routed(f.w);
     QCOMPARE(SetTimer(f.w->HWindow, 1, 5), 1u);
-    QTRY_VERIFY(!f.w->RoutedMessages().empty());
+    QTRY_VERIFY(!routed.Messages().empty());
     QVERIFY(KillTimer(f.w->HWindow, 1));
-    const TRoutedMessage& m = f.w->RoutedMessages().front();
-    QVERIFY(m.kind == RouteKind::Message);
-    QCOMPARE(m.id, int(WM_TIMER));
-    QCOMPARE(m.handler, "WMTimer");
+    QCOMPARE(routed.Lines().front(), QString("Message %1 WMTimer").arg(WM_TIMER));
 }
 
 void WindowTest::exitEndsTheMessageLoop() {
     WindowFixture f;
-    QAction* exitAction = FindAction(f.Frame(), "E&xit");
+    RouteLog routed(f.w);
+    QAction* exitAction = f.MenuItem("E&xit");
     QVERIFY(exitAction);
     QTimer::singleShot(0, exitAction, &QAction::trigger);
     QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
     QCOMPARE(QApplication::exec(), 0);
-    QCOMPARE(f.w->RoutedMessages().back().handler, "CMQuit");
+    QCOMPARE(routed.Lines().back(), QString("Command 101 CMQuit"));
 }
 
 QTEST_MAIN(WindowTest)
