@@ -2,9 +2,6 @@
 // accelerators and button clicks, checking the labels, the bars, the edit
 // control, the board and the squares asked to be repainted.
 #include <malloc.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -62,6 +59,11 @@ QRect CellOf(int square, bool reversed) {
     int col = reversed ? 7 - file : file, row = reversed ? rank : 7 - rank;
     return QRect(20 + col * 48, 40 + row * 48, 48, 48);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator keeps its own count; g++ ships no header for it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 // Bytes the program holds on the heap.
 size_t HeapInUse() {
