@@ -1,6 +1,6 @@
 #include "engine/dsp.h"
 
-#include "engine/engine.h"
+#include "engine/position.h"
 
 char mvstr[5][7];
 

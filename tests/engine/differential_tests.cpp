@@ -2,6 +2,7 @@
 // of real games and on every text the renderer knows plus its near misses.
 #include "engine/dsp.h"
 #include "engine/engine.h"
+#include "engine/generate.h"
 #include "tests/corpus.h"
 #include "tests/engine/corpus_reader.h"
 #include "tests/engine/position.h"

@@ -1,5 +1,6 @@
 #include "engine/dsp.h"
 #include "engine/engine.h"
+#include "engine/generate.h"
 #include "tests/engine/position.h"
 
 #include <gtest/gtest.h>

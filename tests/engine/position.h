@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "engine/generate.h"
 
 #include <cstring>
 #include <string>

@@ -5,6 +5,7 @@
 
 #include "engine/dsp.h"
 #include "engine/engine.h"
+#include "engine/generate.h"
 
 #include <cstring>
 
@@ -48,10 +49,7 @@ inline short ResolveWith(const ReferenceCandidates& c, char* text) {
         }
     }
     if (count != 1) return 0;
-    ApplyMove(sideToMove, found);
-    if ((found.flags & FLAG_PROMOTE) && choice >= KNIGHT && choice <= QUEEN) board[found.to] = choice;
-    sideToMove = opponentOf[sideToMove];
-    opponent = opponentOf[opponent];
+    PlayMove(found, choice);
     return 1;
 }
 

@@ -1,393 +1,18 @@
-#include "engine/engine.h"
+// Move text resolution, the live path. MakeStringMove reads from the text
+// which moves it could name and tries only those, where the rule renders
+// every generated move in every form and compares. Its answers and the
+// positions it leaves must be exactly the rule's: the Differential tests
+// (tests/engine/differential_tests.cpp) hold it to the reference rule of
+// tests/engine/reference_rule.h, built from generate.cpp and algbrGnu, on
+// every position of real games and of odd set-ups, text by text.
+#include "engine/movetext.h"
 
 #include "engine/dsp.h"
+#include "engine/generate.h"
+#include "engine/position.h"
 
 #include <bit>
-#include <cstring>
-
-short board[64];
-short color[64];
-
-short sideToMove;
-short opponent;
-short epSquare;
-short kingMoves[3];
-short cornerMoves[4];
-short pieceList[3][16];
-short pieceCount[3];
-short pieceIndex[64];
-const short opponentOf[3] = {0, 2, 1};
-
-short mailIndex[64];
-short mailbox[144];
-const short dirOffset[16] = {1, 12, -1, -12, 11, 13, -11, -13, 10, -10, 14, -14, 23, -23, 25, -25};
-short firstDir[7] = {6, 4, 8, 4, 0, 0, 0};
-short lastDir[7] = {7, 5, 15, 7, 3, 7, 7};
-const short slides[7] = {0, 0, 0, 1, 1, 1, 0};
-const short pawnCaptureDir[3] = {0, 4, 6};
-
-MoveRecord moveList[kMoveListSize];
-short attackMap[3][64];
-
-namespace {
-
-// The next free entry of moveList.
-int listEnd = 0;
-
-// The corner a square is, 0..3 for a1, h1, a8, h8, or -1.
-int CornerOf(short square) {
-    switch (square) {
-    case 0: return 0;
-    case 7: return 1;
-    case 56: return 2;
-    case 63: return 3;
-    default: return -1;
-    }
-}
-
-void CountCornerMove(short from, short to, short delta) {
-    const int a = CornerOf(from);
-    const int b = CornerOf(to);
-    if (a >= 0) cornerMoves[a] += delta;
-    if (b >= 0) cornerMoves[b] += delta;
-}
-
-bool IsCastle(MoveRecord move) { return move.from == kCastleMark || move.to == kCastleMark; }
-CastleSide SideOf(MoveRecord move) { return move.from == kCastleMark ? KING_SIDE : QUEEN_SIDE; }
-
-void SetPawnDirs(short colour) {
-    firstDir[PAWN] = pawnCaptureDir[colour];
-    lastDir[PAWN] = pawnCaptureDir[colour] + 1;
-}
-
-bool OnBoard(int cell) { return mailbox[cell] >= 0; }
-
-// The frame tables and the start position's state, worked out once at
-// compile time so that InitProgram and ResetGameState only copy them.
-struct StartTables {
-    short mailIndex[64];
-    short mailbox[144];
-    short board[64];
-    short color[64];
-    short pieceList[3][16];
-    short pieceCount[3];
-    short pieceIndex[64];
-};
-
-constexpr StartTables MakeStartTables() {
-    StartTables t{};
-    for (short r = 0; r < 8; ++r)
-        for (short f = 0; f < 8; ++f) t.mailIndex[8 * r + f] = static_cast<short>(26 + 12 * r + f);
-    for (short& cell : t.mailbox) cell = -1;
-    for (short r = 0; r < 8; ++r)
-        for (short f = 0; f < 8; ++f) t.mailbox[26 + 12 * r + f] = static_cast<short>(8 * r + f);
-    const short backRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
-    for (short f = 0; f < 8; ++f) {
-        t.board[f] = backRank[f];
-        t.color[f] = WHITE;
-        t.board[56 + f] = backRank[f];
-        t.color[56 + f] = BLACK;
-        t.board[8 + f] = PAWN;
-        t.color[8 + f] = WHITE;
-        t.board[48 + f] = PAWN;
-        t.color[48 + f] = BLACK;
-    }
-    for (short s = 0; s < 64; ++s) {
-        const short c = t.color[s];
-        if (c == NOCOLOR) continue;
-        t.pieceIndex[s] = t.board[s] == KING ? 0 : ++t.pieceCount[c];
-        t.pieceList[c][t.pieceIndex[s]] = s;
-    }
-    return t;
-}
-
-constexpr StartTables kStart = MakeStartTables();
-
-}  // namespace
-
-// The tables are copied in whole on every call, so they are right afterwards
-// whatever was written to them before.
-void InitProgram() {
-    std::memcpy(mailIndex, kStart.mailIndex, sizeof mailIndex);
-    std::memcpy(mailbox, kStart.mailbox, sizeof mailbox);
-    ResetGameState();
-}
-
-void PlacePiece(short square, short colour, short piece) {
-    color[square] = colour;
-    board[square] = piece;
-}
-
-void SetupStartPosition() {
-    std::memcpy(board, kStart.board, sizeof board);
-    std::memcpy(color, kStart.color, sizeof color);
-}
-
-// The piece lists are copied from the start position's rebuild: both lists
-// in full and pieceIndex of the 32 occupied squares (the others keep whatever
-// they held, as a rebuild leaves them).
-void ResetGameState() {
-    SetupStartPosition();
-    epSquare = -1;
-    kingMoves[WHITE] = kingMoves[BLACK] = 0;
-    for (short& n : cornerMoves) n = 0;
-    sideToMove = WHITE;
-    opponent = BLACK;
-    std::memcpy(pieceList[WHITE], kStart.pieceList[WHITE], sizeof pieceList[WHITE]);
-    std::memcpy(pieceList[BLACK], kStart.pieceList[BLACK], sizeof pieceList[BLACK]);
-    pieceCount[WHITE] = kStart.pieceCount[WHITE];
-    pieceCount[BLACK] = kStart.pieceCount[BLACK];
-    std::memcpy(pieceIndex, kStart.pieceIndex, 16 * sizeof(short));
-    std::memcpy(pieceIndex + 48, kStart.pieceIndex + 48, 16 * sizeof(short));
-}
-
-void RebuildPieceLists() {
-    pieceCount[WHITE] = pieceCount[BLACK] = 0;
-    for (short s = 0; s < 64; ++s) {
-        const short c = color[s];
-        if (c != WHITE && c != BLACK) continue;
-        if (board[s] == KING) {
-            pieceIndex[s] = 0;
-        } else {
-            // More than fifteen men besides the king cannot arise from play;
-            // a set-up that has them keeps the first fifteen.
-            if (pieceCount[c] >= 15) continue;
-            pieceIndex[s] = ++pieceCount[c];
-        }
-        pieceList[c][pieceIndex[s]] = s;
-    }
-}
-
-void DropFromList(short colour, short square) {
-    --pieceCount[colour];
-    for (short i = pieceIndex[square]; i <= pieceCount[colour]; ++i) {
-        pieceList[colour][i] = pieceList[colour][i + 1];
-        pieceIndex[pieceList[colour][i]] = i;
-    }
-}
-
-void AppendToList(short colour, short square) {
-    ++pieceCount[colour];
-    pieceList[colour][pieceCount[colour]] = square;
-    pieceIndex[square] = pieceCount[colour];
-}
-
-void ComputeAttacks(short colour) {
-    short* map = attackMap[colour];
-    for (int s = 0; s < 64; ++s) map[s] = 0;
-    SetPawnDirs(colour);
-    for (int i = 0; i <= pieceCount[colour]; ++i) {
-        const short sq = pieceList[colour][i];
-        const short p = board[sq];
-        const int m = mailIndex[sq];
-        for (int d = firstDir[p]; d <= lastDir[p]; ++d) {
-            int cell = m + dirOffset[d];
-            while (OnBoard(cell)) {
-                const short t = mailbox[cell];
-                if (map[t] == 0 || map[t] > p) map[t] = p;
-                if (!slides[p] || board[t] != EMPTY) break;
-                cell += dirOffset[d];
-            }
-        }
-    }
-}
-
-int GenerateMoves(short colour) {
-    listEnd = 0;
-    SetPawnDirs(colour);
-    for (int i = 0; i <= pieceCount[colour]; ++i) GeneratePieceMoves(pieceList[colour][i], colour);
-    if (kingMoves[colour] == 0) {
-        if (Castling(colour, KING_SIDE, CASTLE_TEST)) moveList[listEnd++] = MoveRecord{kCastleMark, 0, 0};
-        if (Castling(colour, QUEEN_SIDE, CASTLE_TEST)) moveList[listEnd++] = MoveRecord{0, kCastleMark, 0};
-    }
-    return listEnd;
-}
-
-void GeneratePieceMoves(short square, short colour) {
-    const short p = board[square];
-    const short x = opponentOf[colour];
-    const int m = mailIndex[square];
-    if (p == PAWN) {
-        const short step = colour == WHITE ? 8 : -8;
-        const short homeRank = colour == WHITE ? 1 : 6;
-        const short one = square + step;
-        // A pawn on its last rank cannot arise from play; it has no step.
-        if (one >= 0 && one < 64 && board[one] == EMPTY) {
-            AddMove(square, one);
-            if (square / 8 == homeRank && board[one + step] == EMPTY) AddMove(square, one + step);
-        }
-        for (int d = pawnCaptureDir[colour]; d <= pawnCaptureDir[colour] + 1; ++d) {
-            const short t = mailbox[m + dirOffset[d]];
-            if (t >= 0 && (color[t] == x || t == epSquare)) AddMove(square, t);
-        }
-        return;
-    }
-    if (p < PAWN || p > KING) return;
-    for (int d = firstDir[p]; d <= lastDir[p]; ++d) {
-        int cell = m + dirOffset[d];
-        if (slides[p]) {
-            while (OnBoard(cell)) {
-                const short t = mailbox[cell];
-                if (color[t] == colour) break;
-                AddMove(square, t);
-                if (color[t] == x) break;
-                cell += dirOffset[d];
-            }
-        } else {
-            const short t = mailbox[cell];
-            if (t >= 0 && color[t] != colour) AddMove(square, t);
-        }
-    }
-}
-
-void AddMove(short from, short to) {
-    unsigned short flags = 0;
-    if (board[from] == PAWN) {
-        if (to / 8 == 0 || to / 8 == 7)
-            flags = FLAG_PROMOTE;
-        else if (to == epSquare)
-            flags = FLAG_EP;
-    }
-    if (listEnd < kMoveListSize) moveList[listEnd++] = MoveRecord{from, to, flags};
-}
-
-short Castling(short colour, CastleSide side, CastleMode mode) {
-    const short b = colour == WHITE ? 0 : 56;
-    const short kingFrom = b + 4;
-    const short kingTo = side == KING_SIDE ? b + 6 : b + 2;
-    const short rookFrom = side == KING_SIDE ? b + 7 : b;
-    const short rookTo = side == KING_SIDE ? b + 5 : b + 3;
-    switch (mode) {
-    case CASTLE_TEST: {
-        if (board[kingFrom] != KING || color[kingFrom] != colour) return 0;
-        // The rook must be the side's own and never have left, or been taken on, its corner.
-        if (board[rookFrom] != ROOK || color[rookFrom] != colour || cornerMoves[CornerOf(rookFrom)] != 0) return 0;
-        const short* enemy = attackMap[opponentOf[colour]];
-        const short safe[3] = {kingFrom, rookTo, kingTo};
-        for (short s : safe)
-            if (enemy[s] != 0) return 0;
-        if (board[rookTo] != EMPTY || board[kingTo] != EMPTY) return 0;
-        if (side == QUEEN_SIDE && board[b + 1] != EMPTY) return 0;
-        return 1;
-    }
-    case CASTLE_DO:
-    case CASTLE_UNDO: {
-        const bool forward = mode == CASTLE_DO;
-        const short kf = forward ? kingFrom : kingTo;
-        const short kt = forward ? kingTo : kingFrom;
-        const short rf = forward ? rookFrom : rookTo;
-        const short rt = forward ? rookTo : rookFrom;
-        PlacePiece(kt, colour, KING);
-        pieceIndex[kt] = 0;
-        PlacePiece(kf, NOCOLOR, EMPTY);
-        PlacePiece(rt, colour, ROOK);
-        pieceIndex[rt] = pieceIndex[rf];
-        PlacePiece(rf, NOCOLOR, EMPTY);
-        pieceList[colour][0] = kt;
-        pieceList[colour][pieceIndex[rt]] = rt;
-        return 1;
-    }
-    }
-    return 0;
-}
-
-Captured ApplyMove(short mover, MoveRecord move) {
-    const short x = opponentOf[mover];
-    epSquare = -1;
-    if (IsCastle(move)) {
-        Castling(mover, SideOf(move), CASTLE_DO);
-        const short b = mover == WHITE ? 0 : 56;
-        ++cornerMoves[CornerOf(SideOf(move) == KING_SIDE ? b + 7 : b)];
-        return Captured{EMPTY, NOCOLOR};
-    }
-    const short f = move.from;
-    const short t = move.to;
-    const Captured captured{board[t], color[t]};
-    if (board[t] != EMPTY) DropFromList(x, t);
-    color[t] = color[f];
-    board[t] = board[f];
-    pieceIndex[t] = pieceIndex[f];
-    pieceList[mover][pieceIndex[t]] = t;
-    color[f] = NOCOLOR;
-    board[f] = EMPTY;
-    if (board[t] == PAWN && (t - f == 16 || f - t == 16)) epSquare = mover == WHITE ? f + 8 : f - 8;
-    if (move.flags & FLAG_PROMOTE) board[t] = QUEEN;
-    if (board[t] == KING) ++kingMoves[mover];
-    CountCornerMove(f, t, 1);
-    if (move.flags & FLAG_EP) TakeEnPassant(x, f, t, EP_REMOVE);
-    return captured;
-}
-
-void RetractMove(short mover, MoveRecord move, Captured captured) {
-    const short x = opponentOf[mover];
-    epSquare = -1;
-    if (IsCastle(move)) {
-        Castling(mover, SideOf(move), CASTLE_UNDO);
-        const short b = mover == WHITE ? 0 : 56;
-        --cornerMoves[CornerOf(SideOf(move) == KING_SIDE ? b + 7 : b)];
-        return;
-    }
-    const short f = move.from;
-    const short t = move.to;
-    color[f] = color[t];
-    board[f] = board[t];
-    pieceIndex[f] = pieceIndex[t];
-    pieceList[mover][pieceIndex[f]] = f;
-    color[t] = captured.colour;
-    board[t] = captured.piece;
-    if (captured.colour != NOCOLOR) AppendToList(captured.colour, t);
-    if (move.flags & FLAG_PROMOTE) board[f] = PAWN;
-    if (board[f] == KING) --kingMoves[mover];
-    CountCornerMove(f, t, -1);
-    if (move.flags & FLAG_EP) TakeEnPassant(x, f, t, EP_RESTORE);
-}
-
-void TakeEnPassant(short victim, short from, short to, EnPassantMode mode) {
-    const short s = to > from ? to - 8 : to + 8;
-    if (mode == EP_REMOVE)
-        PlacePiece(s, NOCOLOR, EMPTY);
-    else
-        PlacePiece(s, victim, PAWN);
-    RebuildPieceLists();
-}
-
-void GenerateCaptures(short capturer, short victim) {
-    SetPawnDirs(capturer);
-    for (int i = 0; i <= pieceCount[capturer]; ++i) {
-        const short sq = pieceList[capturer][i];
-        const short p = board[sq];
-        const int m = mailIndex[sq];
-        for (int d = firstDir[p]; d <= lastDir[p]; ++d) {
-            int cell = m + dirOffset[d];
-            while (OnBoard(cell)) {
-                const short t = mailbox[cell];
-                if (board[t] != EMPTY) {
-                    if (color[t] == victim && listEnd < kMoveListSize) moveList[listEnd++] = MoveRecord{sq, t, 0};
-                    break;
-                }
-                if (!slides[p]) break;
-                cell += dirOffset[d];
-            }
-        }
-    }
-}
-
-short LeavesKingCapturable(short mover, MoveRecord move) {
-    const int candidates = listEnd;
-    const Captured captured = ApplyMove(mover, move);
-    GenerateCaptures(opponentOf[mover], mover);
-    short yes = 0;
-    for (int i = candidates; i < listEnd; ++i) {
-        const short t = moveList[i].to;
-        if (board[t] == KING && color[t] == mover) {
-            yes = 1;
-            break;
-        }
-    }
-    listEnd = candidates;
-    RetractMove(mover, move, captured);
-    return yes;
-}
+#include <cstddef>
 
 namespace {
 
@@ -574,22 +199,19 @@ bool CanReach(short from, short to, short mover, unsigned short& flags) {
 // The castling test of the generator, with each attack map entry it reads
 // answered by SquareAttacked, which follows the same rules.
 bool CastlingAllowed(short mover, CastleSide side) {
-    const short b = mover == WHITE ? 0 : 56;
-    const short kingTo = side == KING_SIDE ? b + 6 : b + 2;
-    const short rookFrom = side == KING_SIDE ? b + 7 : b;
-    const short rookTo = side == KING_SIDE ? b + 5 : b + 3;
-    if (board[b + 4] != KING || color[b + 4] != mover) return false;
-    if (board[rookFrom] != ROOK || color[rookFrom] != mover || cornerMoves[CornerOf(rookFrom)] != 0) return false;
-    if (board[rookTo] != EMPTY || board[kingTo] != EMPTY || (side == QUEEN_SIDE && board[b + 1] != EMPTY)) return false;
+    if (!CastlingRight(mover, side)) return false;
+    const CastlingSquares c = CastlingSquaresOf(mover, side);
+    if (board[c.rookTo] != EMPTY || board[c.kingTo] != EMPTY || (side == QUEEN_SIDE && board[c.rookFrom + 1] != EMPTY))
+        return false;
     const short x = opponentOf[mover];
-    return !SquareAttacked(b + 4, x, kMapNeed) && !SquareAttacked(rookTo, x, kMapNeed) &&
-           !SquareAttacked(kingTo, x, kMapNeed);
+    return !SquareAttacked(c.kingFrom, x, kMapNeed) && !SquareAttacked(c.rookTo, x, kMapNeed) &&
+           !SquareAttacked(c.kingTo, x, kMapNeed);
 }
 
 bool CastlingExposesKing(short mover, CastleSide side) {
-    Castling(mover, side, CASTLE_DO);
+    MoveCastlingPieces(mover, side, false);
     const bool exposed = SquareAttacked(pieceList[mover][0], opponentOf[mover], kCaptureNeed);
-    Castling(mover, side, CASTLE_UNDO);
+    MoveCastlingPieces(mover, side, true);
     return exposed;
 }
 
@@ -658,7 +280,7 @@ short MakeStringMove(char* text) {
         // "o-o" or "o-o-o" with one and the same character throughout.
         const bool pair = text[1] == '-' && text[2] == lead;
         const int side = pair && len == 3 ? 0 : pair && len == 5 && text[3] == '-' && text[4] == lead ? 1 : -1;
-        if (side < 0 || kingMoves[mover] != 0) return 0;
+        if (side < 0) return 0;
         const CastleSide wing = side == 0 ? KING_SIDE : QUEEN_SIDE;
         if (CastlingAllowed(mover, wing))
             consider(wing == KING_SIDE ? MoveRecord{kCastleMark, 0, 0} : MoveRecord{0, kCastleMark, 0},
@@ -738,9 +360,6 @@ short MakeStringMove(char* text) {
         if (tested) epSquare = -1;
         return 0;
     }
-    ApplyMove(mover, found);
-    if ((found.flags & FLAG_PROMOTE) && choice >= KNIGHT && choice <= QUEEN) board[found.to] = choice;
-    sideToMove = opponentOf[sideToMove];
-    opponent = opponentOf[opponent];
+    PlayMove(found, choice);
     return 1;
 }

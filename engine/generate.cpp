@@ -1,0 +1,155 @@
+#include "engine/generate.h"
+
+MoveRecord moveList[kMoveListSize];
+short attackMap[3][64];
+
+namespace {
+
+// The next free entry of moveList.
+int listEnd = 0;
+
+void SetPawnDirs(short colour) {
+    firstDir[PAWN] = pawnCaptureDir[colour];
+    lastDir[PAWN] = pawnCaptureDir[colour] + 1;
+}
+
+bool OnBoard(int cell) { return mailbox[cell] >= 0; }
+
+}  // namespace
+
+void ComputeAttacks(short colour) {
+    short* map = attackMap[colour];
+    for (int s = 0; s < 64; ++s) map[s] = 0;
+    SetPawnDirs(colour);
+    for (int i = 0; i <= pieceCount[colour]; ++i) {
+        const short sq = pieceList[colour][i];
+        const short p = board[sq];
+        const int m = mailIndex[sq];
+        for (int d = firstDir[p]; d <= lastDir[p]; ++d) {
+            int cell = m + dirOffset[d];
+            while (OnBoard(cell)) {
+                const short t = mailbox[cell];
+                if (map[t] == 0 || map[t] > p) map[t] = p;
+                if (!slides[p] || board[t] != EMPTY) break;
+                cell += dirOffset[d];
+            }
+        }
+    }
+}
+
+int GenerateMoves(short colour) {
+    listEnd = 0;
+    SetPawnDirs(colour);
+    for (int i = 0; i <= pieceCount[colour]; ++i) GeneratePieceMoves(pieceList[colour][i], colour);
+    if (kingMoves[colour] == 0) {
+        if (Castling(colour, KING_SIDE, CASTLE_TEST)) moveList[listEnd++] = MoveRecord{kCastleMark, 0, 0};
+        if (Castling(colour, QUEEN_SIDE, CASTLE_TEST)) moveList[listEnd++] = MoveRecord{0, kCastleMark, 0};
+    }
+    return listEnd;
+}
+
+void GeneratePieceMoves(short square, short colour) {
+    const short p = board[square];
+    const short x = opponentOf[colour];
+    const int m = mailIndex[square];
+    if (p == PAWN) {
+        const short step = colour == WHITE ? 8 : -8;
+        const short homeRank = colour == WHITE ? 1 : 6;
+        const short one = square + step;
+        // A pawn on its last rank cannot arise from play; it has no step.
+        if (one >= 0 && one < 64 && board[one] == EMPTY) {
+            AddMove(square, one);
+            if (square / 8 == homeRank && board[one + step] == EMPTY) AddMove(square, one + step);
+        }
+        for (int d = pawnCaptureDir[colour]; d <= pawnCaptureDir[colour] + 1; ++d) {
+            const short t = mailbox[m + dirOffset[d]];
+            if (t >= 0 && (color[t] == x || t == epSquare)) AddMove(square, t);
+        }
+        return;
+    }
+    if (p < PAWN || p > KING) return;
+    for (int d = firstDir[p]; d <= lastDir[p]; ++d) {
+        int cell = m + dirOffset[d];
+        if (slides[p]) {
+            while (OnBoard(cell)) {
+                const short t = mailbox[cell];
+                if (color[t] == colour) break;
+                AddMove(square, t);
+                if (color[t] == x) break;
+                cell += dirOffset[d];
+            }
+        } else {
+            const short t = mailbox[cell];
+            if (t >= 0 && color[t] != colour) AddMove(square, t);
+        }
+    }
+}
+
+void AddMove(short from, short to) {
+    unsigned short flags = 0;
+    if (board[from] == PAWN) {
+        if (to / 8 == 0 || to / 8 == 7)
+            flags = FLAG_PROMOTE;
+        else if (to == epSquare)
+            flags = FLAG_EP;
+    }
+    if (listEnd < kMoveListSize) moveList[listEnd++] = MoveRecord{from, to, flags};
+}
+
+short Castling(short colour, CastleSide side, CastleMode mode) {
+    switch (mode) {
+    case CASTLE_TEST: {
+        if (!CastlingRight(colour, side)) return 0;
+        const CastlingSquares c = CastlingSquaresOf(colour, side);
+        const short* enemy = attackMap[opponentOf[colour]];
+        const short safe[3] = {c.kingFrom, c.rookTo, c.kingTo};
+        for (short s : safe)
+            if (enemy[s] != 0) return 0;
+        if (board[c.rookTo] != EMPTY || board[c.kingTo] != EMPTY) return 0;
+        // Queen-side the rook also crosses the b-file.
+        if (side == QUEEN_SIDE && board[c.rookFrom + 1] != EMPTY) return 0;
+        return 1;
+    }
+    case CASTLE_DO:
+    case CASTLE_UNDO: MoveCastlingPieces(colour, side, mode == CASTLE_UNDO); return 1;
+    }
+    return 0;
+}
+
+void GenerateCaptures(short capturer, short victim) {
+    SetPawnDirs(capturer);
+    for (int i = 0; i <= pieceCount[capturer]; ++i) {
+        const short sq = pieceList[capturer][i];
+        const short p = board[sq];
+        const int m = mailIndex[sq];
+        for (int d = firstDir[p]; d <= lastDir[p]; ++d) {
+            int cell = m + dirOffset[d];
+            while (OnBoard(cell)) {
+                const short t = mailbox[cell];
+                if (board[t] != EMPTY) {
+                    if (color[t] == victim && listEnd < kMoveListSize) moveList[listEnd++] = MoveRecord{sq, t, 0};
+                    break;
+                }
+                if (!slides[p]) break;
+                cell += dirOffset[d];
+            }
+        }
+    }
+}
+
+short LeavesKingCapturable(short mover, MoveRecord move) {
+    const int candidates = listEnd;
+    const Captured captured = ApplyMove(mover, move);
+    GenerateCaptures(opponentOf[mover], mover);
+    short yes = 0;
+    for (int i = candidates; i < listEnd; ++i) {
+        const short t = moveList[i].to;
+        if (board[t] == KING && color[t] == mover) {
+            yes = 1;
+            break;
+        }
+    }
+    listEnd = candidates;
+    RetractMove(mover, move, captured);
+    return yes;
+}

@@ -1,0 +1,233 @@
+#include "engine/position.h"
+
+#include <cstring>
+
+short board[64];
+short color[64];
+
+short sideToMove;
+short opponent;
+short epSquare;
+short kingMoves[3];
+short cornerMoves[4];
+short pieceList[3][16];
+short pieceCount[3];
+short pieceIndex[64];
+const short opponentOf[3] = {0, 2, 1};
+
+short mailIndex[64];
+short mailbox[144];
+const short dirOffset[16] = {1, 12, -1, -12, 11, 13, -11, -13, 10, -10, 14, -14, 23, -23, 25, -25};
+short firstDir[7] = {6, 4, 8, 4, 0, 0, 0};
+short lastDir[7] = {7, 5, 15, 7, 3, 7, 7};
+const short slides[7] = {0, 0, 0, 1, 1, 1, 0};
+const short pawnCaptureDir[3] = {0, 4, 6};
+
+namespace {
+
+void CountCornerMove(short from, short to, short delta) {
+    const int a = CornerOf(from);
+    const int b = CornerOf(to);
+    if (a >= 0) cornerMoves[a] += delta;
+    if (b >= 0) cornerMoves[b] += delta;
+}
+
+bool IsCastle(MoveRecord move) { return move.from == kCastleMark || move.to == kCastleMark; }
+CastleSide SideOf(MoveRecord move) { return move.from == kCastleMark ? KING_SIDE : QUEEN_SIDE; }
+
+// The frame tables and the start position's state, worked out once at
+// compile time so that InitProgram and ResetGameState only copy them.
+struct StartTables {
+    short mailIndex[64];
+    short mailbox[144];
+    short board[64];
+    short color[64];
+    short pieceList[3][16];
+    short pieceCount[3];
+    short pieceIndex[64];
+};
+
+constexpr StartTables MakeStartTables() {
+    StartTables t{};
+    for (short r = 0; r < 8; ++r)
+        for (short f = 0; f < 8; ++f) t.mailIndex[8 * r + f] = static_cast<short>(26 + 12 * r + f);
+    for (short& cell : t.mailbox) cell = -1;
+    for (short r = 0; r < 8; ++r)
+        for (short f = 0; f < 8; ++f) t.mailbox[26 + 12 * r + f] = static_cast<short>(8 * r + f);
+    const short backRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
+    for (short f = 0; f < 8; ++f) {
+        t.board[f] = backRank[f];
+        t.color[f] = WHITE;
+        t.board[56 + f] = backRank[f];
+        t.color[56 + f] = BLACK;
+        t.board[8 + f] = PAWN;
+        t.color[8 + f] = WHITE;
+        t.board[48 + f] = PAWN;
+        t.color[48 + f] = BLACK;
+    }
+    for (short s = 0; s < 64; ++s) {
+        const short c = t.color[s];
+        if (c == NOCOLOR) continue;
+        t.pieceIndex[s] = t.board[s] == KING ? 0 : ++t.pieceCount[c];
+        t.pieceList[c][t.pieceIndex[s]] = s;
+    }
+    return t;
+}
+
+constexpr StartTables kStart = MakeStartTables();
+
+}  // namespace
+
+// The tables are copied in whole on every call, so they are right afterwards
+// whatever was written to them before.
+void InitProgram() {
+    std::memcpy(mailIndex, kStart.mailIndex, sizeof mailIndex);
+    std::memcpy(mailbox, kStart.mailbox, sizeof mailbox);
+    ResetGameState();
+}
+
+void PlacePiece(short square, short colour, short piece) {
+    color[square] = colour;
+    board[square] = piece;
+}
+
+void SetupStartPosition() {
+    std::memcpy(board, kStart.board, sizeof board);
+    std::memcpy(color, kStart.color, sizeof color);
+}
+
+// The piece lists are copied from the start position's rebuild: both lists
+// in full and pieceIndex of the 32 occupied squares (the others keep whatever
+// they held, as a rebuild leaves them).
+void ResetGameState() {
+    SetupStartPosition();
+    epSquare = -1;
+    kingMoves[WHITE] = kingMoves[BLACK] = 0;
+    for (short& n : cornerMoves) n = 0;
+    sideToMove = WHITE;
+    opponent = BLACK;
+    std::memcpy(pieceList[WHITE], kStart.pieceList[WHITE], sizeof pieceList[WHITE]);
+    std::memcpy(pieceList[BLACK], kStart.pieceList[BLACK], sizeof pieceList[BLACK]);
+    pieceCount[WHITE] = kStart.pieceCount[WHITE];
+    pieceCount[BLACK] = kStart.pieceCount[BLACK];
+    std::memcpy(pieceIndex, kStart.pieceIndex, 16 * sizeof(short));
+    std::memcpy(pieceIndex + 48, kStart.pieceIndex + 48, 16 * sizeof(short));
+}
+
+void RebuildPieceLists() {
+    pieceCount[WHITE] = pieceCount[BLACK] = 0;
+    for (short s = 0; s < 64; ++s) {
+        const short c = color[s];
+        if (c != WHITE && c != BLACK) continue;
+        if (board[s] == KING) {
+            pieceIndex[s] = 0;
+        } else {
+            // More than fifteen men besides the king cannot arise from play;
+            // a set-up that has them keeps the first fifteen.
+            if (pieceCount[c] >= 15) continue;
+            pieceIndex[s] = ++pieceCount[c];
+        }
+        pieceList[c][pieceIndex[s]] = s;
+    }
+}
+
+void DropFromList(short colour, short square) {
+    --pieceCount[colour];
+    for (short i = pieceIndex[square]; i <= pieceCount[colour]; ++i) {
+        pieceList[colour][i] = pieceList[colour][i + 1];
+        pieceIndex[pieceList[colour][i]] = i;
+    }
+}
+
+void AppendToList(short colour, short square) {
+    ++pieceCount[colour];
+    pieceList[colour][pieceCount[colour]] = square;
+    pieceIndex[square] = pieceCount[colour];
+}
+
+bool CastlingRight(short colour, CastleSide side) {
+    const CastlingSquares c = CastlingSquaresOf(colour, side);
+    return kingMoves[colour] == 0 && board[c.kingFrom] == KING && color[c.kingFrom] == colour &&
+           board[c.rookFrom] == ROOK && color[c.rookFrom] == colour && cornerMoves[CornerOf(c.rookFrom)] == 0;
+}
+
+void MoveCastlingPieces(short colour, CastleSide side, bool undo) {
+    const CastlingSquares c = CastlingSquaresOf(colour, side);
+    const short kf = undo ? c.kingTo : c.kingFrom;
+    const short kt = undo ? c.kingFrom : c.kingTo;
+    const short rf = undo ? c.rookTo : c.rookFrom;
+    const short rt = undo ? c.rookFrom : c.rookTo;
+    PlacePiece(kt, colour, KING);
+    pieceIndex[kt] = 0;
+    PlacePiece(kf, NOCOLOR, EMPTY);
+    PlacePiece(rt, colour, ROOK);
+    pieceIndex[rt] = pieceIndex[rf];
+    PlacePiece(rf, NOCOLOR, EMPTY);
+    pieceList[colour][0] = kt;
+    pieceList[colour][pieceIndex[rt]] = rt;
+}
+
+Captured ApplyMove(short mover, MoveRecord move) {
+    const short x = opponentOf[mover];
+    epSquare = -1;
+    if (IsCastle(move)) {
+        MoveCastlingPieces(mover, SideOf(move), false);
+        ++cornerMoves[CornerOf(CastlingSquaresOf(mover, SideOf(move)).rookFrom)];
+        return Captured{EMPTY, NOCOLOR};
+    }
+    const short f = move.from;
+    const short t = move.to;
+    const Captured captured{board[t], color[t]};
+    if (board[t] != EMPTY) DropFromList(x, t);
+    color[t] = color[f];
+    board[t] = board[f];
+    pieceIndex[t] = pieceIndex[f];
+    pieceList[mover][pieceIndex[t]] = t;
+    color[f] = NOCOLOR;
+    board[f] = EMPTY;
+    if (board[t] == PAWN && (t - f == 16 || f - t == 16)) epSquare = mover == WHITE ? f + 8 : f - 8;
+    if (move.flags & FLAG_PROMOTE) board[t] = QUEEN;
+    if (board[t] == KING) ++kingMoves[mover];
+    CountCornerMove(f, t, 1);
+    if (move.flags & FLAG_EP) TakeEnPassant(x, f, t, EP_REMOVE);
+    return captured;
+}
+
+void RetractMove(short mover, MoveRecord move, Captured captured) {
+    const short x = opponentOf[mover];
+    epSquare = -1;
+    if (IsCastle(move)) {
+        MoveCastlingPieces(mover, SideOf(move), true);
+        --cornerMoves[CornerOf(CastlingSquaresOf(mover, SideOf(move)).rookFrom)];
+        return;
+    }
+    const short f = move.from;
+    const short t = move.to;
+    color[f] = color[t];
+    board[f] = board[t];
+    pieceIndex[f] = pieceIndex[t];
+    pieceList[mover][pieceIndex[f]] = f;
+    color[t] = captured.colour;
+    board[t] = captured.piece;
+    if (captured.colour != NOCOLOR) AppendToList(captured.colour, t);
+    if (move.flags & FLAG_PROMOTE) board[f] = PAWN;
+    if (board[f] == KING) --kingMoves[mover];
+    CountCornerMove(f, t, -1);
+    if (move.flags & FLAG_EP) TakeEnPassant(x, f, t, EP_RESTORE);
+}
+
+void TakeEnPassant(short victim, short from, short to, EnPassantMode mode) {
+    const short s = to > from ? to - 8 : to + 8;
+    if (mode == EP_REMOVE)
+        PlacePiece(s, NOCOLOR, EMPTY);
+    else
+        PlacePiece(s, victim, PAWN);
+    RebuildPieceLists();
+}
+
+void PlayMove(MoveRecord move, short choice) {
+    ApplyMove(sideToMove, move);
+    if ((move.flags & FLAG_PROMOTE) && choice >= KNIGHT && choice <= QUEEN) board[move.to] = choice;
+    sideToMove = opponentOf[sideToMove];
+    opponent = opponentOf[opponent];
+}
