@@ -8,6 +8,9 @@ short color[64];
 short sideToMove;
 short opponent;
 short epSquare;
+short playedEpSquare;
+unsigned halfmoveClock;
+unsigned fullmoveNumber;
 short kingMoves[3];
 short cornerMoves[4];
 short pieceList[3][16];
@@ -102,6 +105,9 @@ void SetupStartPosition() {
 void ResetGameState() {
     SetupStartPosition();
     epSquare = -1;
+    playedEpSquare = -1;
+    halfmoveClock = 0;
+    fullmoveNumber = 1;
     kingMoves[WHITE] = kingMoves[BLACK] = 0;
     for (short& n : cornerMoves) n = 0;
     sideToMove = WHITE;
@@ -167,7 +173,11 @@ void MoveCastlingPieces(short colour, CastleSide side, bool undo) {
     pieceList[colour][pieceIndex[rt]] = rt;
 }
 
-Captured ApplyMove(short mover, MoveRecord move) {
+namespace {
+
+// ApplyMove's body, which PlayMove inlines: the call between them cost the
+// replay a few per cent.
+inline Captured Apply(short mover, MoveRecord move) {
     const short x = opponentOf[mover];
     epSquare = -1;
     if (IsCastle(move)) {
@@ -192,6 +202,10 @@ Captured ApplyMove(short mover, MoveRecord move) {
     if (move.flags & FLAG_EP) TakeEnPassant(x, f, t, EP_REMOVE);
     return captured;
 }
+
+}  // namespace
+
+Captured ApplyMove(short mover, MoveRecord move) { return Apply(mover, move); }
 
 void RetractMove(short mover, MoveRecord move, Captured captured) {
     const short x = opponentOf[mover];
@@ -226,8 +240,16 @@ void TakeEnPassant(short victim, short from, short to, EnPassantMode mode) {
 }
 
 void PlayMove(MoveRecord move, short choice) {
-    ApplyMove(sideToMove, move);
+    const short mover = sideToMove;
+    // A capture or a pawn move starts the clock again; en passant is both.
+    // Either comes every few moves at random, so the test is no branch.
+    unsigned keep = 1;
+    if (!IsCastle(move)) keep = (board[move.from] != PAWN) & (board[move.to] == EMPTY);
+    Apply(mover, move);
     if ((move.flags & FLAG_PROMOTE) && choice >= KNIGHT && choice <= QUEEN) board[move.to] = choice;
+    halfmoveClock = (halfmoveClock + 1) & (0u - keep);
+    fullmoveNumber += mover == BLACK;
+    playedEpSquare = epSquare;
     sideToMove = opponentOf[sideToMove];
     opponent = opponentOf[opponent];
 }

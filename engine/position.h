@@ -1,6 +1,6 @@
 // The one position the engine holds, in fixed global arrays: the board, the
 // side to move, what castling and en passant depend on, the piece lists,
-// and the plays that change them.
+// the counters a game record keeps, and the plays that change them.
 #pragma once
 
 // Piece codes; " PNBRQK" is indexed by them.
@@ -25,7 +25,16 @@ extern short color[64];
 
 extern short sideToMove;
 extern short opponent;
+// Where a pawn may capture en passant. A refused text whose candidates were
+// tried clears it, as the move tests leave it.
 extern short epSquare;
+// epSquare as the last move played left it, which a refused text does not
+// clear: the en passant square of the position.
+extern short playedEpSquare;
+// Half-moves since the last capture or pawn move, and the number of the
+// full move to be played, as a FEN gives them.
+extern unsigned halfmoveClock;
+extern unsigned fullmoveNumber;
 extern short kingMoves[3];
 // Moves from, and captures on, each rook corner: a1, h1, a8, h8.
 // A wing may castle only while its corner's count is 0.
@@ -100,5 +109,5 @@ void TakeEnPassant(short victim, short from, short to, EnPassantMode mode);
 
 // Plays a move found legal for the side to move, as a game goes on: the
 // move, the promotion choice (knight to queen; anything else leaves the
-// queen), and the turn.
+// queen), the counters of the record, and the turn.
 void PlayMove(MoveRecord move, short choice);

@@ -77,100 +77,18 @@ private:
     int shown = 0;
 };
 
-// Castling availability as the engine would judge it: king unmoved on its
-// square, and the rook on its corner with no move from or capture on it.
-void AppendCastling(char*& p) {
-    struct Wing {
-        char letter;
-        short colour;
-        short kingSquare;
-        short corner;
-        short rookSquare;
-    };
-    static const Wing kWings[] = {
-        {'K', WHITE, 4, 1, 7},
-        {'Q', WHITE, 4, 0, 0},
-        {'k', BLACK, 60, 3, 63},
-        {'q', BLACK, 60, 2, 56},
-    };
-    char* start = p;
-    for (const Wing& w : kWings) {
-        if (kingMoves[w.colour] == 0 && cornerMoves[w.corner] == 0 && board[w.kingSquare] == KING &&
-            color[w.kingSquare] == w.colour && board[w.rookSquare] == ROOK && color[w.rookSquare] == w.colour)
-            *p++ = w.letter;
-    }
-    if (p == start) *p++ = '-';
-}
-
-// The engine's position as FEN; the engine keeps no move counters, so the
-// caller supplies them.
-void FormatFen(char* out, size_t size, short ep, unsigned clock, unsigned fullmove) {
-    static const char kLetters[3][8] = {" PNBRQK", " PNBRQK", " pnbrqk"};
-    char* p = out;
-    for (int rank = 7; rank >= 0; --rank) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            int s = 8 * rank + file;
-            if (board[s] == EMPTY || board[s] > KING || color[s] < WHITE || color[s] > BLACK) {
-                ++empty;
-                continue;
-            }
-            if (empty) *p++ = static_cast<char>('0' + empty);
-            empty = 0;
-            *p++ = kLetters[color[s]][board[s]];
-        }
-        if (empty) *p++ = static_cast<char>('0' + empty);
-        if (rank) *p++ = '/';
-    }
-    *p++ = ' ';
-    *p++ = sideToMove == BLACK ? 'b' : 'w';
-    *p++ = ' ';
-    AppendCastling(p);
-    *p++ = ' ';
-    if (ep >= 0 && ep < 64) {
-        *p++ = static_cast<char>('a' + ep % 8);
-        *p++ = static_cast<char>('1' + ep / 8);
-    } else {
-        *p++ = '-';
-    }
-    std::snprintf(p, size - static_cast<size_t>(p - out), " %u %u", clock, fullmove);
-}
-
-// Replays as far as the movetext's own count goes, one half-move at a time so
-// that the halfmove clock can be kept, and formats the position reached.
-void ReplayToStop(ParseAndPlayEngine& engine, char* fen, size_t size) {
+// Replays as far as the movetext's own count goes, so that the engine stands
+// where the replay stops; true when the game is faulty. The one replay
+// gives both answers: what it plays and where it stops are those of
+// counting and then replaying, which DiagnoseGame is held to.
+bool ReplayToStop(ParseAndPlayEngine& engine) {
     short err = 0;
     engine.Reset();
     int target = engine.CountMoves(&err);
     // For these codes the count includes the result token.
     if (err == 0 || err == 3) --target;
     engine.Reset();
-    unsigned played = 0;
-    unsigned clock = 0;
-    short ep = epSquare;
-    for (int i = 1; i <= target; ++i) {
-        short boardBefore[64];
-        short colorBefore[64];
-        std::memcpy(boardBefore, board, sizeof board);
-        std::memcpy(colorBefore, color, sizeof color);
-        short mover = sideToMove;
-        // A refused move may clear epSquare while testing candidates; the
-        // position the replay stops at still has the square kept in ep.
-        if (engine.SetPositionToMove(i) != 0) break;
-        ep = epSquare;
-        ++played;
-        int occupiedBefore = 0;
-        int occupiedAfter = 0;
-        bool pawnMoved = false;
-        for (int s = 0; s < 64; ++s) {
-            occupiedBefore += boardBefore[s] != EMPTY;
-            occupiedAfter += board[s] != EMPTY;
-            if (boardBefore[s] == PAWN && colorBefore[s] == mover && (board[s] != PAWN || color[s] != mover))
-                pawnMoved = true;
-        }
-        clock = (pawnMoved || occupiedAfter < occupiedBefore) ? 0 : clock + 1;
-    }
-    FormatFen(fen, size, ep, clock, played / 2 + 1);
+    return engine.SetPositionToMove(target) != 0 || err != 0;
 }
 
 void PrintLine(Progress& progress, const char* prefix, unsigned long long game, const char* text) {
@@ -207,7 +125,7 @@ bool CheckFile(const char* name, const char* prefix, bool positions, ParseAndPla
     Progress progress;
     progress.Start(S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : 0, Now());
     char diagnosis[128];
-    char fen[128];
+    char fen[kFenSize];
     unsigned long long game = 0;
     char* text = nullptr;
     size_t length = 0;
@@ -215,12 +133,12 @@ bool CheckFile(const char* name, const char* prefix, bool positions, ParseAndPla
     while (reader.NextGame(text, length, movetext)) {
         ++game;
         engine.Reset(text + movetext);
-        const char* found = DiagnoseGame(engine, diagnosis, sizeof diagnosis);
-        if (found) ++totals.faulty;
         if (positions) {
-            ReplayToStop(engine, fen, sizeof fen);
+            if (ReplayToStop(engine)) ++totals.faulty;
+            WriteFen(fen, sizeof fen);
             PrintLine(progress, prefix, game, fen);
-        } else if (found) {
+        } else if (const char* found = DiagnoseGame(engine, diagnosis, sizeof diagnosis)) {
+            ++totals.faulty;
             PrintLine(progress, prefix, game, found);
         }
         if ((game & 63) == 0) progress.Update(reader.BytesRead(), game, Now());

@@ -550,3 +550,48 @@ TEST(Notation, FiveForms) {
         for (int i = 0; i < 5; ++i) EXPECT_STREQ(mvstr[i], c.forms[i]) << "form " << i;
     }
 }
+
+// The FEN of positions reached by play, clocks, rights and en passant
+// square included.
+TEST(Fen, WritesThePositionReached) {
+    const struct {
+        const char* moves;
+        const char* fen;
+    } cases[] = {
+        {"", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+        {"e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+        {"e4 e5 Nf3", "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
+        {"e4 d5 exd5 Qxd5 Nc3 Qa5 Nf3", "rnb1kbnr/ppp1pppp/8/q7/8/2N2N2/PPPP1PPP/R1BQKB1R b KQkq - 3 4"},
+        // Rights lost to a rook or king that went and came back.
+        {"Nf3 Nf6 Rg1 Rg8 Rh1", "rnbqkbr1/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R b Qq - 5 3"},
+        {"e4 e5 Ke2 Ke7 Ke1 Ke8", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - - 4 4"},
+        // Castling is no capture and no pawn move; en passant is both.
+        {"e4 e5 Nf3 Nc6 Bc4 Bc5 O-O", "r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4"},
+        {"e4 Nf6 e5 d5 exd6", "rnbqkb1r/ppp1pppp/3P1n2/8/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3"},
+        // An underpromotion taking the rook on its corner.
+        {"e4 d5 e5 f5 exf6 Nc6 fxg7 Be6 gxh8=N", "r2qkbnN/ppp1p2p/2n1b3/3p4/8/8/PPPP1PPP/RNBQKBNR b KQq - 0 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moves);
+        InitProgram();
+        ASSERT_EQ(Play(c.moves), -1);
+        char fen[kFenSize];
+        WriteFen(fen, sizeof fen);
+        EXPECT_STREQ(fen, c.fen);
+    }
+}
+
+// A refused text whose candidates were tried clears epSquare, as the rule
+// says; the position's en passant square stays in its FEN.
+TEST(Fen, RefusedMoveKeepsTheEnPassantSquare) {
+    InitProgram();
+    ASSERT_EQ(Play("d4 e6 Nc3 Bb4 e4 d5"), -1);
+    EXPECT_EQ(Try("Nb5"), 0);  // the knight is pinned
+    EXPECT_EQ(epSquare, -1);
+    char fen[kFenSize];
+    WriteFen(fen, sizeof fen);
+    EXPECT_STREQ(fen, "rnbqk1nr/ppp2ppp/4p3/3p4/1b1PP3/2N5/PPP2PPP/R1BQKBNR w KQkq d6 0 4");
+    char cut[9];
+    WriteFen(cut, sizeof cut);
+    EXPECT_STREQ(cut, "rnbqk1nr");
+}

@@ -56,7 +56,8 @@ inline void SetFen(const std::string& fen) {
 // The position state a move may change.
 struct Snapshot {
     short board[64], color[64];
-    short sideToMove, opponent, epSquare;
+    short sideToMove, opponent, epSquare, playedEpSquare;
+    unsigned halfmoveClock, fullmoveNumber;
     short kingMoves[3], cornerMoves[4];
     short pieceList[3][16], pieceCount[3], pieceIndex[64];
 
@@ -67,6 +68,9 @@ struct Snapshot {
         s.sideToMove = ::sideToMove;
         s.opponent = ::opponent;
         s.epSquare = ::epSquare;
+        s.playedEpSquare = ::playedEpSquare;
+        s.halfmoveClock = ::halfmoveClock;
+        s.fullmoveNumber = ::fullmoveNumber;
         std::memcpy(s.kingMoves, ::kingMoves, sizeof s.kingMoves);
         std::memcpy(s.cornerMoves, ::cornerMoves, sizeof s.cornerMoves);
         std::memcpy(s.pieceList, ::pieceList, sizeof s.pieceList);
@@ -80,6 +84,9 @@ struct Snapshot {
         ::sideToMove = sideToMove;
         ::opponent = opponent;
         ::epSquare = epSquare;
+        ::playedEpSquare = playedEpSquare;
+        ::halfmoveClock = halfmoveClock;
+        ::fullmoveNumber = fullmoveNumber;
         std::memcpy(::kingMoves, kingMoves, sizeof kingMoves);
         std::memcpy(::cornerMoves, cornerMoves, sizeof cornerMoves);
         std::memcpy(::pieceList, pieceList, sizeof pieceList);
@@ -90,7 +97,8 @@ struct Snapshot {
     bool SamePosition(const Snapshot& o) const {
         return std::memcmp(board, o.board, sizeof board) == 0 && std::memcmp(color, o.color, sizeof color) == 0 &&
                sideToMove == o.sideToMove && opponent == o.opponent && epSquare == o.epSquare &&
-               std::memcmp(kingMoves, o.kingMoves, sizeof kingMoves) == 0 &&
+               playedEpSquare == o.playedEpSquare && halfmoveClock == o.halfmoveClock &&
+               fullmoveNumber == o.fullmoveNumber && std::memcmp(kingMoves, o.kingMoves, sizeof kingMoves) == 0 &&
                std::memcmp(cornerMoves, o.cornerMoves, sizeof cornerMoves) == 0;
     }
 };
