@@ -11,8 +11,8 @@ short epSquare;
 short playedEpSquare;
 unsigned halfmoveClock;
 unsigned fullmoveNumber;
-short kingMoves[3];
-short cornerMoves[4];
+int kingMoves[3];
+int cornerMoves[4];
 short pieceList[3][16];
 short pieceCount[3];
 short pieceIndex[64];
@@ -28,7 +28,7 @@ const short pawnCaptureDir[3] = {0, 4, 6};
 
 namespace {
 
-void CountCornerMove(short from, short to, short delta) {
+void CountCornerMove(short from, short to, int delta) {
     const int a = CornerOf(from);
     const int b = CornerOf(to);
     if (a >= 0) cornerMoves[a] += delta;
@@ -109,7 +109,7 @@ void ResetGameState() {
     halfmoveClock = 0;
     fullmoveNumber = 1;
     kingMoves[WHITE] = kingMoves[BLACK] = 0;
-    for (short& n : cornerMoves) n = 0;
+    for (int& n : cornerMoves) n = 0;
     sideToMove = WHITE;
     opponent = BLACK;
     std::memcpy(pieceList[WHITE], kStart.pieceList[WHITE], sizeof pieceList[WHITE]);

@@ -35,10 +35,12 @@ extern short playedEpSquare;
 // full move to be played, as a FEN gives them.
 extern unsigned halfmoveClock;
 extern unsigned fullmoveNumber;
-extern short kingMoves[3];
+// Ordinary king moves by colour. 32-bit: a count that wrapped to 0 would
+// give castling back.
+extern int kingMoves[3];
 // Moves from, and captures on, each rook corner: a1, h1, a8, h8.
 // A wing may castle only while its corner's count is 0.
-extern short cornerMoves[4];
+extern int cornerMoves[4];
 extern short pieceList[3][16];
 extern short pieceCount[3];
 extern short pieceIndex[64];

@@ -239,6 +239,30 @@ TEST(Castling, TestNeedsOwnRookOnUntouchedCorner) {
     }
 }
 
+// The counts behind the castling rights do not wrap: after 65,536 king or
+// rook moves there and back the right is still gone.
+TEST(Castling, RefusedAfter65536KingOrRookMoves) {
+    const struct {
+        const char* there;
+        const char* back;
+        const int* count;
+    } cases[] = {
+        {"Kf1", "Ke1", &kingMoves[WHITE]},
+        {"Rg1", "Rh1", &cornerMoves[1]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.there);
+        InitProgram();
+        ASSERT_EQ(Play("Nf3 Nf6 g3 g6 Bg2 Bg7"), -1);
+        for (int i = 0; i < 65536; ++i) {
+            ASSERT_EQ(Try(i % 2 ? c.back : c.there), 1) << "move " << i;
+            ASSERT_EQ(Try(i % 2 ? "Nb8" : "Nc6"), 1) << "move " << i;
+        }
+        EXPECT_EQ(*c.count, 65536);
+        EXPECT_EQ(Try("O-O"), 0);
+    }
+}
+
 TEST(EnPassant, SetByTheDoubleStepAndCleared) {
     InitProgram();
     ASSERT_EQ(Try("e4"), 1);

@@ -58,7 +58,7 @@ struct Snapshot {
     short board[64], color[64];
     short sideToMove, opponent, epSquare, playedEpSquare;
     unsigned halfmoveClock, fullmoveNumber;
-    short kingMoves[3], cornerMoves[4];
+    int kingMoves[3], cornerMoves[4];
     short pieceList[3][16], pieceCount[3], pieceIndex[64];
 
     static Snapshot Take() {
