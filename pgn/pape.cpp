@@ -71,6 +71,17 @@ inline char* PutLine(char* out, char c) {
     return out;
 }
 
+// The one-pass twin of the tokenizer and replay (SkipComments to
+// MoveNumberOf, and CheckGame): the live path of the diagnosis that Find
+// Errors and kavrin-check print. It cuts every token at once and tells
+// them apart by kind before any move is played. The tokenizer and replay
+// themselves (Cut, ScanComments, CountMoves, GetNextMove,
+// SetPositionToMove) run token by token for the window's navigation and
+// kavrin-check's --positions, and are the reference the diagnosis is held
+// to: Replay.DiagnosisAgreesWithCountingAndReplaying
+// (tests/pgn/replay_test.cpp) and the fuzz_pgn_file target compare
+// DiagnoseGame with counting and then replaying.
+
 // Where the comment scan after a token stops, with nothing lifted or
 // blanked: the same steps as ScanComments without the copying.
 char* SkipComments(char* s) {
@@ -242,6 +253,8 @@ void ParseAndPlayEngine::Reset() {
     InitProgram();
 }
 
+// The tokenizer and replay token by token, as the window steps through a
+// game; CheckGame below is their one-pass twin.
 char* ParseAndPlayEngine::Cut(const bool* delimiters) {
     char* p = scanpos;
     while (*p && delimiters[static_cast<unsigned char>(*p)]) ++p;
@@ -429,6 +442,7 @@ char* ParseAndPlayEngine::FindError() {
     return findErrorText;
 }
 
+// The one-pass twin of CountMoves and SetPositionToMove (see SkipComments).
 int ParseAndPlayEngine::CheckGame(short* err, int* failed) {
     *failed = 0;
     if (!curtok) {
