@@ -15,11 +15,12 @@ void SetPawnDirs(short colour) {
 
 bool OnBoard(int cell) { return mailbox[cell] >= 0; }
 
-}  // namespace
-
-void ComputeAttacks(short colour) {
-    short* map = attackMap[colour];
-    for (int s = 0; s < 64; ++s) map[s] = 0;
+// Every square the listed pieces of colour reach along their directions
+// (pawns: their two captures), each ray up to and including its first
+// occupied square, a piece that does not slide one step only:
+// visit(from, piece, square).
+template <class Visit>
+void WalkRays(short colour, Visit visit) {
     SetPawnDirs(colour);
     for (int i = 0; i <= pieceCount[colour]; ++i) {
         const short sq = pieceList[colour][i];
@@ -29,12 +30,22 @@ void ComputeAttacks(short colour) {
             int cell = m + dirOffset[d];
             while (OnBoard(cell)) {
                 const short t = mailbox[cell];
-                if (map[t] == 0 || map[t] > p) map[t] = p;
+                visit(sq, p, t);
                 if (!slides[p] || board[t] != EMPTY) break;
                 cell += dirOffset[d];
             }
         }
     }
+}
+
+}  // namespace
+
+void ComputeAttacks(short colour) {
+    short* map = attackMap[colour];
+    for (int s = 0; s < 64; ++s) map[s] = 0;
+    WalkRays(colour, [map](short, short p, short t) {
+        if (map[t] == 0 || map[t] > p) map[t] = p;
+    });
 }
 
 int GenerateMoves(short colour) {
@@ -117,24 +128,9 @@ short Castling(short colour, CastleSide side, CastleMode mode) {
 }
 
 void GenerateCaptures(short capturer, short victim) {
-    SetPawnDirs(capturer);
-    for (int i = 0; i <= pieceCount[capturer]; ++i) {
-        const short sq = pieceList[capturer][i];
-        const short p = board[sq];
-        const int m = mailIndex[sq];
-        for (int d = firstDir[p]; d <= lastDir[p]; ++d) {
-            int cell = m + dirOffset[d];
-            while (OnBoard(cell)) {
-                const short t = mailbox[cell];
-                if (board[t] != EMPTY) {
-                    if (color[t] == victim && listEnd < kMoveListSize) moveList[listEnd++] = MoveRecord{sq, t, 0};
-                    break;
-                }
-                if (!slides[p]) break;
-                cell += dirOffset[d];
-            }
-        }
-    }
+    WalkRays(capturer, [victim](short from, short, short t) {
+        if (color[t] == victim && listEnd < kMoveListSize) moveList[listEnd++] = MoveRecord{from, t, 0};
+    });
 }
 
 short LeavesKingCapturable(short mover, MoveRecord move) {
