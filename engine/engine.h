@@ -1,7 +1,7 @@
 // The chess rules engine as the replay, the window and the checker use it:
 // the one global position (position.h), MakeStringMove (movetext.h) and
-// the position's FEN (fen.h). The reference generator, which only tests
-// and perft use, is generate.h.
+// the position's FEN (fen.h). The reference generator (generate.h) is for
+// tests and perft; the resolver takes only its en passant test.
 #pragma once
 
 #include "engine/fen.h"
