@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pgn/dataman.h"
@@ -80,14 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The reader alone, fed through a descriptor it does not own.
     PgnReader reader(kReadBuffer);
     if (lseek(fd, 0, SEEK_SET) != 0 || !reader.OpenFd(fd)) std::abort();
-    std::vector<std::string> expected = ReferenceSplit({reinterpret_cast<const char*>(data), size});
+    std::vector<ReferenceGame> expected = ReferenceSplit({reinterpret_cast<const char*>(data), size});
     char* game;
     size_t length;
     size_t movetext;
     size_t seen = 0;
     while (reader.NextGame(game, length, movetext)) {
-        if (game[length] != '\0' || MovetextOffset(game, length) != movetext || movetext > length) std::abort();
-        if (seen >= expected.size() || expected[seen] != std::string(game, length)) std::abort();
+        if (game[length] != '\0' || seen >= expected.size()) std::abort();
+        if (expected[seen].text != std::string_view(game, length) || expected[seen].movetext != movetext) std::abort();
         ++seen;
     }
     if (seen != expected.size() || seen != static_cast<size_t>(games)) std::abort();

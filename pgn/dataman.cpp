@@ -136,35 +136,16 @@ char* pgnDataMan::GetpConvertedHeader(int i) {
     size_t header = movetextAt[i - 1];
     if (headerbuf.size() < header + 1) headerbuf.resize(header + 1);
     char* out = headerbuf.data();
-    // Same states as the split: only the brackets that open and close a tag go.
-    enum { BEFORE, TAG, QUOTE } state = BEFORE;
-    for (size_t k = 0; k < header; ++k) {
-        char c = game[k];
-        switch (state) {
-        case BEFORE:
-            if (c == '[') {
-                state = TAG;
-                continue;
-            }
-            break;
-        case TAG:
-            if (c == ']') {
-                state = BEFORE;
-                continue;
-            }
-            if (c == '"') state = QUOTE;
-            break;
-        case QUOTE:
-            if (c == '"' || c == '\n') {
-                state = TAG;
-            } else if (c == '\\' && k + 1 < header) {
-                *out++ = c;
-                c = game[++k];
-                if (c == '\n') state = TAG;
-            }
-            break;
-        }
-        *out++ = c;
+    // Only the brackets that open and close a tag go, by the split's own states.
+    const char* from = game;
+    const char* p = game;
+    TagState state = TagState::Before;
+    for (;;) {
+        TagStop stop = ScanTags<true>(p, game + header, state);
+        std::memcpy(out, from, static_cast<size_t>(p - from));
+        out += p - from;
+        if (stop != TagStop::Bracket) break;
+        from = ++p;
     }
     *out = '\0';
     return headerbuf.data();

@@ -24,7 +24,7 @@ inline bool IsPgnSpace(unsigned char c) {
 // The first byte in [p, e) equal to a, b or c (c may repeat a), or e.
 // The scan works through 16 bytes at a time: most of a PGN file is runs
 // of bytes the splitter does not care about.
-inline char* FindFirstOf(char* p, char* e, char a, char b, char c) {
+inline const char* FindFirstOf(const char* p, const char* e, char a, char b, char c) {
 #if defined(__SSE2__)
     const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
     while (e - p >= 16) {
@@ -107,7 +107,8 @@ PgnReader::PgnReader(size_t bufferSize)
       eof(true),
       done(true),
       restoreBracket(false),
-      state(BEFORE_MOVETEXT),
+      phase(HEADER),
+      tags(TagState::Before),
       buf(nullptr),
       cap(0),
       initialCap(bufferSize < kSmallestBuffer ? kSmallestBuffer : bufferSize),
@@ -176,7 +177,8 @@ void PgnReader::Close() {
     eof = true;
     done = true;
     restoreBracket = false;
-    state = BEFORE_MOVETEXT;
+    phase = HEADER;
+    tags = TagState::Before;
     begin = scan = end = 0;
     bytesRead = 0;
     error = 0;
@@ -232,31 +234,27 @@ bool PgnReader::Fill() {
     return false;
 }
 
-// Advances scan through the bytes held. True when the game ends at scan
-// (a "[" that starts the next game); false when more input is needed.
-// Each state jumps straight to the next one: a switch in a loop costs a
-// hard-to-predict indirect branch at every quote and bracket of a header.
-bool PgnReader::Scan() {
-    char* p = buf + scan;
-    char* const e = buf + end;
-    State resume = state;
-    bool found = false;
-    if (resume == MOVETEXT) goto movetext;
-    if (resume == IN_BRACE) goto brace;
+template <bool kStopAtBrackets>
+TagStop ScanTags(const char*& pos, const char* const e, TagState& state) {
+    const char* p = pos;
+    TagState resume = state;
+    TagStop stop = TagStop::End;
+    // Each state jumps straight to the next one: a switch in a loop costs a
+    // hard-to-predict indirect branch at every quote and bracket of a header.
 #if defined(__SSE2__)
     // Headers are dense with quotes and brackets. Taking them from bit masks
     // of 64 bytes at a time keeps each step off the memory loads.
     if (e - p >= 64) {
-        char* w = p;
+        const char* w = p;
         HeaderBits b = LoadHeaderBits(w);
         unsigned i = 0;
         uint64_t m;
         unsigned j;
         switch (resume) {
-        case IN_TAG: goto fast_tag;
-        case IN_QUOTE: goto fast_quote;
-        case IN_QUOTE_ESCAPE: goto fast_escape;
-        default: goto fast_before;
+        case TagState::Tag: goto fast_tag;
+        case TagState::Quote: goto fast_quote;
+        case TagState::QuoteEscape: goto fast_escape;
+        case TagState::Before: goto fast_before;
         }
     next_window:
         w += 64;
@@ -267,32 +265,46 @@ bool PgnReader::Scan() {
         }
         b = LoadHeaderBits(w);
         switch (resume) {
-        case IN_TAG: goto fast_tag;
-        case IN_QUOTE: goto fast_quote;
-        case IN_QUOTE_ESCAPE: goto fast_escape;
-        default: goto fast_before;
+        case TagState::Tag: goto fast_tag;
+        case TagState::Quote: goto fast_quote;
+        case TagState::QuoteEscape: goto fast_escape;
+        case TagState::Before: goto fast_before;
         }
     fast_before:
-        resume = BEFORE_MOVETEXT;
+        resume = TagState::Before;
         if (i >= 64) goto next_window;
         m = b.nonspace & (~uint64_t{0} << i);
         if (!m) goto next_window;
         j = static_cast<unsigned>(__builtin_ctzll(m));
+        p = w + j;
         if (!(b.open >> j & 1)) {
-            p = w + j;
-            goto enter_movetext;
+            stop = TagStop::Movetext;
+            goto out;
         }
         i = j + 1;
+        if constexpr (kStopAtBrackets) {
+            resume = TagState::Tag;
+            stop = TagStop::Bracket;
+            goto out;
+        }
     fast_tag:
-        resume = IN_TAG;
+        resume = TagState::Tag;
         if (i >= 64) goto next_window;
         m = (b.quote | b.close) & (~uint64_t{0} << i);
         if (!m) goto next_window;
         j = static_cast<unsigned>(__builtin_ctzll(m));
         i = j + 1;
-        if (b.close >> j & 1) goto fast_before;
+        if (b.close >> j & 1) {
+            if constexpr (kStopAtBrackets) {
+                p = w + j;
+                resume = TagState::Before;
+                stop = TagStop::Bracket;
+                goto out;
+            }
+            goto fast_before;
+        }
     fast_quote:
-        resume = IN_QUOTE;
+        resume = TagState::Quote;
         if (i >= 64) goto next_window;
         m = (b.quote | b.newline | b.backslash) & (~uint64_t{0} << i);
         if (!m) goto next_window;
@@ -300,7 +312,7 @@ bool PgnReader::Scan() {
         i = j + 1;
         if (!(b.backslash >> j & 1)) goto fast_tag;
     fast_escape:
-        resume = IN_QUOTE_ESCAPE;
+        resume = TagState::QuoteEscape;
         if (i >= 64) goto next_window;
         ++i;
         if (b.newline >> (i - 1) & 1) goto fast_tag;
@@ -309,49 +321,86 @@ bool PgnReader::Scan() {
 slow:
 #endif
     switch (resume) {
-    case IN_TAG: goto tag;
-    case IN_QUOTE: goto quote;
-    case IN_QUOTE_ESCAPE: goto escape;
-    default: goto before;
+    case TagState::Tag: goto tag;
+    case TagState::Quote: goto quote;
+    case TagState::QuoteEscape: goto escape;
+    case TagState::Before: goto before;
     }
 before:
     for (; p < e; ++p) {
         if (*p == '[') {
+            if constexpr (kStopAtBrackets) {
+                resume = TagState::Tag;
+                stop = TagStop::Bracket;
+                goto out;
+            }
             ++p;
             goto tag;
         }
         // The first other byte is the first of the movetext.
-        if (!IsPgnSpace(static_cast<unsigned char>(*p))) goto enter_movetext;
+        if (!IsPgnSpace(static_cast<unsigned char>(*p))) {
+            resume = TagState::Before;
+            stop = TagStop::Movetext;
+            goto out;
+        }
     }
-    resume = BEFORE_MOVETEXT;
+    resume = TagState::Before;
     goto out;
 tag:
     p = FindFirstOf(p, e, ']', '"', '"');
     if (p == e) {
-        resume = IN_TAG;
+        resume = TagState::Tag;
         goto out;
     }
-    if (*p++ == ']') goto before;
+    if (*p == ']') {
+        if constexpr (kStopAtBrackets) {
+            resume = TagState::Before;
+            stop = TagStop::Bracket;
+            goto out;
+        }
+        ++p;
+        goto before;
+    }
+    ++p;
 quote:
     p = FindFirstOf(p, e, '"', '\n', '\\');
     if (p == e) {
-        resume = IN_QUOTE;
+        resume = TagState::Quote;
         goto out;
     }
     if (*p++ != '\\') goto tag;
 escape:
     if (p == e) {
-        resume = IN_QUOTE_ESCAPE;
+        resume = TagState::QuoteEscape;
         goto out;
     }
     // A line feed ends the value even when escaped.
     if (*p++ == '\n') goto tag;
     goto quote;
-enter_movetext:
-    movetextAt = static_cast<size_t>(p - (buf + begin));
+out:
+    pos = p;
+    state = resume;
+    return stop;
+}
+
+template TagStop ScanTags<false>(const char*&, const char*, TagState&);
+template TagStop ScanTags<true>(const char*&, const char*, TagState&);
+
+// Advances scan through the bytes held. True when the game ends at scan
+// (a "[" that starts the next game); false when more input is needed.
+bool PgnReader::Scan() {
+    const char* p = buf + scan;
+    const char* const e = buf + end;
+    bool found = false;
+    if (phase == IN_BRACE) goto brace;
+    if (phase == HEADER) {
+        if (ScanTags<false>(p, e, tags) == TagStop::End) goto out;
+        movetextAt = static_cast<size_t>(p - (buf + begin));
+        phase = MOVETEXT;
+    }
 movetext:
     p = FindFirstOf(p, e, '[', '{', '{');
-    resume = MOVETEXT;
+    phase = MOVETEXT;
     if (p == e) goto out;
     if (*p == '[') {
         found = true;
@@ -363,7 +412,7 @@ brace:
     // so one unclosed brace cannot swallow the rest of the file.
     // p[-1] exists: the "{" stands before p in this game.
     p = FindFirstOf(p, e, '}', '[', '[');
-    resume = IN_BRACE;
+    phase = IN_BRACE;
     if (p == e) goto out;
     if (*p == '}') {
         ++p;
@@ -376,7 +425,6 @@ brace:
     ++p;
     goto brace;
 out:
-    state = resume;
     scan = p - buf;
     return found;
 }
@@ -393,7 +441,8 @@ bool PgnReader::NextGame(char*& text, size_t& length, size_t& movetext) {
         buf[begin] = '[';
         restoreBracket = false;
     }
-    state = BEFORE_MOVETEXT;
+    phase = HEADER;
+    tags = TagState::Before;
     scan = begin;
     for (;;) {
         if (Scan()) {
@@ -414,34 +463,4 @@ bool PgnReader::NextGame(char*& text, size_t& length, size_t& movetext) {
     done = true;
     movetext = movetextAt == kNone ? length : movetextAt;
     return true;
-}
-
-size_t MovetextOffset(const char* game, size_t length) {
-    enum { BEFORE, TAG, QUOTE } state = BEFORE;
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char c = static_cast<unsigned char>(game[i]);
-        switch (state) {
-        case BEFORE:
-            if (c == '[')
-                state = TAG;
-            else if (!IsPgnSpace(c))
-                return i;
-            break;
-        case TAG:
-            if (c == ']')
-                state = BEFORE;
-            else if (c == '"')
-                state = QUOTE;
-            break;
-        case QUOTE:
-            if (c == '"' || c == '\n') {
-                state = TAG;
-            } else if (c == '\\' && i + 1 < length) {
-                ++i;
-                if (game[i] == '\n') state = TAG;
-            }
-            break;
-        }
-    }
-    return length;
 }

@@ -4,6 +4,23 @@
 
 #include <cstddef>
 
+// The states of a game's tag header: where a tag opens and closes and where
+// the movetext starts. One rule for the reader's game split and the
+// store's converted header.
+enum class TagState : unsigned char { Before, Tag, Quote, QuoteEscape };
+
+enum class TagStop : unsigned char {
+    End,       // every byte was taken; the state says where the scan stands
+    Movetext,  // at the first byte of the movetext
+    Bracket,   // at a "[" that opens a tag or a "]" that closes one, when asked for
+};
+
+// Runs the header states from state through [p, e) and stops as TagStop
+// says, with p at the byte it stopped at. After a Bracket stop the state
+// is the one behind the bracket and the scan goes on from p + 1.
+template <bool kStopAtBrackets>
+TagStop ScanTags(const char*& p, const char* e, TagState& state);
+
 // Reads PGN games one at a time with the store's game boundaries.
 // The input is read as text: carriage returns are dropped and a 0x1A byte
 // ends it. A game ends before a "[" met in its movetext, except inside a
@@ -24,7 +41,7 @@ public:
     // Reads the next game. The first call always yields a game (an empty file yields one empty game);
     // returns false when no game is left. text is NUL-terminated and valid until the next call.
     bool NextGame(char*& text, size_t& length);
-    // The same, with where the movetext starts as MovetextOffset would find it.
+    // The same, with where the movetext starts (length when it has none).
     bool NextGame(char*& text, size_t& length, size_t& movetext);
     unsigned long long BytesRead() const;  // bytes consumed from the file so far (for progress)
     int Error() const;                     // errno of a read error, 0 if none
@@ -32,7 +49,7 @@ public:
     static constexpr size_t kDefaultBufferSize = size_t{1} << 20;
 
 private:
-    enum State { BEFORE_MOVETEXT, IN_TAG, IN_QUOTE, IN_QUOTE_ESCAPE, MOVETEXT, IN_BRACE };
+    enum Phase { HEADER, MOVETEXT, IN_BRACE };
 
     bool Scan();
     bool Fill();
@@ -42,7 +59,8 @@ private:
     bool eof;
     bool done;
     bool restoreBracket;
-    State state;
+    Phase phase;
+    TagState tags;  // while in the header
     char* buf;
     size_t cap;
     size_t initialCap;
@@ -54,6 +72,3 @@ private:
     unsigned long long bytesRead;
     int error;
 };
-
-// Offset of the first movetext byte in a stored game (the header/movetext split).
-size_t MovetextOffset(const char* game, size_t length);

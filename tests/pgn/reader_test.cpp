@@ -14,16 +14,14 @@
 
 namespace {
 
-std::vector<std::string> ReadAll(PgnReader& reader) {
-    std::vector<std::string> games;
+std::vector<ReferenceGame> ReadAll(PgnReader& reader) {
+    std::vector<ReferenceGame> games;
     char* text;
     size_t length;
     size_t movetext;
     while (reader.NextGame(text, length, movetext)) {
         EXPECT_EQ(text[length], '\0');
-        // The reader's own split is the one MovetextOffset finds again.
-        EXPECT_EQ(movetext, MovetextOffset(text, length));
-        games.emplace_back(text, length);
+        games.push_back({std::string(text, length), movetext});
     }
     return games;
 }
@@ -97,7 +95,7 @@ TEST(Reader, ReadsAPipeInTinyPieces) {
     });
     PgnReader reader;
     ASSERT_TRUE(reader.OpenFd(fds[0]));
-    std::vector<std::string> games = ReadAll(reader);
+    std::vector<ReferenceGame> games = ReadAll(reader);
     writer.join();
     reader.Close();
     close(fds[0]);
@@ -124,9 +122,9 @@ TEST(Reader, CountsBytesAndReopens) {
     PgnReader reader;
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(reader.Open(dir.Write("c.pgn", bytes).c_str()));
-        std::vector<std::string> games = ReadAll(reader);
+        std::vector<ReferenceGame> games = ReadAll(reader);
         ASSERT_EQ(games.size(), 2u);
-        EXPECT_EQ(games[1], "[E \"2\"]\n*\n");
+        EXPECT_EQ(games[1].text, "[E \"2\"]\n*\n");
         EXPECT_EQ(reader.BytesRead(), bytes.size());
     }
 }
@@ -145,14 +143,15 @@ TEST(Reader, FailsCleanlyOnWhatIsNotAFile) {
     int fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(reader.OpenFd(fd));
-    std::vector<std::string> games = ReadAll(reader);
-    EXPECT_EQ(games, std::vector<std::string>{""});
+    std::vector<ReferenceGame> games = ReadAll(reader);
+    EXPECT_EQ(games, (std::vector<ReferenceGame>{{"", 0}}));
     EXPECT_EQ(reader.Error(), EISDIR);
     reader.Close();
     EXPECT_EQ(close(fd), 0);  // Close() left the caller's descriptor open
 }
 
-TEST(Reader, MovetextOffsetFollowsTheTagRules) {
+// Where each game's movetext starts, as the reader reports it.
+TEST(Reader, MovetextStartsAfterTheTags) {
     const std::pair<std::string, size_t> cases[] = {
         {"[E \"1\"]\n\n1. e4", 9},
         {"\n \n1. e4", 3},
@@ -163,7 +162,13 @@ TEST(Reader, MovetextOffsetFollowsTheTagRules) {
         {"", 0},
         {"{c} 1. e4", 0},
     };
-    for (const auto& [game, offset] : cases) EXPECT_EQ(MovetextOffset(game.c_str(), game.size()), offset) << game;
+    TempDir dir;
+    for (const auto& [game, offset] : cases) {
+        SCOPED_TRACE(game);
+        PgnReader reader;
+        ASSERT_TRUE(reader.Open(dir.Write("m.pgn", game).c_str()));
+        EXPECT_EQ(ReadAll(reader), (std::vector<ReferenceGame>{{game, offset}}));
+    }
 }
 
 }  // namespace

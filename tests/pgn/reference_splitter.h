@@ -1,5 +1,6 @@
-// The game boundaries worked out one byte at a time, straight from the
-// rules, for checking the reader's fast split against.
+// The game boundaries and where each movetext starts, worked out one byte
+// at a time straight from the rules, for checking the reader's fast split
+// against.
 #pragma once
 
 #include <cstddef>
@@ -7,23 +8,31 @@
 #include <string_view>
 #include <vector>
 
-inline std::vector<std::string> ReferenceSplit(std::string_view file) {
+struct ReferenceGame {
+    std::string text;
+    size_t movetext = 0;  // text.size() when the game has none
+    bool operator==(const ReferenceGame&) const = default;
+};
+
+inline std::vector<ReferenceGame> ReferenceSplit(std::string_view file) {
     std::string text;
     for (char c : file) {
         if (c == '\x1a') break;
         if (c != '\r') text += c;
     }
     enum { BEFORE, TAG, QUOTE, MOVES, BRACE } state = BEFORE;
-    std::vector<std::string> games(1);
+    std::vector<ReferenceGame> games(1);
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         bool space = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f';
         switch (state) {
         case BEFORE:
-            if (c == '[')
+            if (c == '[') {
                 state = TAG;
-            else if (!space)
+            } else if (!space) {
+                games.back().movetext = games.back().text.size();
                 state = c == '{' ? BRACE : MOVES;
+            }
             break;
         case TAG:
             if (c == ']') state = BEFORE;
@@ -33,7 +42,7 @@ inline std::vector<std::string> ReferenceSplit(std::string_view file) {
             if (c == '"' || c == '\n') {
                 state = TAG;
             } else if (c == '\\' && i + 1 < text.size()) {
-                games.back() += c;
+                games.back().text += c;
                 c = text[++i];
                 if (c == '\n') state = TAG;
             }
@@ -54,7 +63,9 @@ inline std::vector<std::string> ReferenceSplit(std::string_view file) {
             }
             break;
         }
-        games.back() += c;
+        games.back().text += c;
     }
+    // A game ends only in its movetext, so only the last may have none.
+    if (state == BEFORE || state == TAG || state == QUOTE) games.back().movetext = games.back().text.size();
     return games;
 }

@@ -89,15 +89,33 @@ TEST_F(Store, SplitsTheWayTheTableSays) {
     }
 }
 
-TEST_F(Store, ConvertedFormsKeepQuotedBrackets) {
-    Load("[Event \"a]b [c]\"]\r\n[Site \"x\\\"]\"]\r\n\r\n1. e4 {a\r\nb} *\r\n");
-    ASSERT_EQ(store.GetGameCount(), 1);
-    EXPECT_EQ(Header(1), "Event \"a]b [c]\"\nSite \"x\\\"]\"\n\n");
-    EXPECT_STREQ(store.GetpConvertedGame(1), "1. e4 {a\r\nb} *\r\n");
+struct HeaderCase {
+    const char* name;
+    std::string bytes;
+    std::string header;  // converted
+    std::string movetext;
+};
+
+const HeaderCase kHeaderCases[] = {
+    {"quoted brackets stay", "[Event \"a]b [c]\"]\r\n[Site \"x\\\"]\"]\r\n\r\n1. e4 {a\r\nb} *\r\n",
+     "Event \"a]b [c]\"\nSite \"x\\\"]\"\n\n", "1. e4 {a\nb} *\n"},
     // Without tags the header part is the leading whitespace.
-    Load("\n \n1. e4 e5 *\n");
-    EXPECT_EQ(Header(1), "\n \n");
-    EXPECT_EQ(Movetext(1), "1. e4 e5 *\n");
+    {"no tags", "\n \n1. e4 e5 *\n", "\n \n", "1. e4 e5 *\n"},
+    // A line feed ends a value even behind a backslash: the "[" after it is
+    // text of the same tag, and the "]" behind the next value closes it.
+    {"escaped line feed", "[A \"x\\\n[B \"y\"]\n\n1. e4 *\n", "A \"x\\\n[B \"y\"\n\n", "1. e4 *\n"},
+};
+
+TEST_F(Store, ConvertedHeaderDropsOnlyTheTagBrackets) {
+    for (const auto& c : kHeaderCases) {
+        SCOPED_TRACE(c.name);
+        Load(c.bytes);
+        ASSERT_EQ(store.GetGameCount(), 1);
+        EXPECT_EQ(Header(1), c.header);
+        EXPECT_EQ(Movetext(1), c.movetext);
+    }
+    Load(kHeaderCases[0].bytes);
+    EXPECT_STREQ(store.GetpConvertedGame(1), "1. e4 {a\r\nb} *\r\n");
 }
 
 TEST_F(Store, EmptyFileHoldsOneEmptyGame) {
