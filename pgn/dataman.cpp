@@ -117,6 +117,8 @@ char* pgnDataMan::Game(int i) {
     return pGames[i - 1];
 }
 
+bool pgnDataMan::IsGameStored(int i) { return Game(i) != nullptr; }
+
 char* pgnDataMan::GetpHeader(int i) { return Game(i); }
 
 char* pgnDataMan::GetpGame(int i) {

@@ -25,6 +25,8 @@ public:
     int LoadOneGame(PgnReader& in, int& length);
 
     int GetGameCount();
+    // Whether game i is held; the getters below give null for any other number.
+    bool IsGameStored(int i);
     // Game numbers run from 1 to GetGameCount(); any other gives null.
     char* GetpHeader(int i);
     char* GetpGame(int i);

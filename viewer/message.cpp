@@ -42,7 +42,7 @@ void TZelWindow::HandleMoveBarMsg() {
     // Open puts the bar on stored games only, and a load with none leaves
     // LastMove at -1; should the bar still name a game the store holds
     // nothing for, the engine is not asked and the view stays at the start.
-    const bool stored = DataMan.GetpHeader(g) != nullptr;
+    const bool stored = DataMan.IsGameStored(g);
     if (stored) {
         Engine.SetPositionToMove(p);
         FormatMoveLabel(label, sizeof label, p, Engine.GetCurtok());
@@ -76,7 +76,7 @@ void TZelWindow::HandleGameBarMsg() {
     GameTextShown = 0;
 
     int n = 0;
-    if (DataMan.GetpHeader(g)) {
+    if (DataMan.IsGameStored(g)) {
         Engine.Reset(DataMan.GetpGame(g));
         HeaderText->SetText(DataMan.GetpConvertedHeader(g));
         Engine.Reset();

@@ -150,6 +150,7 @@ TEST_F(Store, BadGameNumbersGiveNull) {
     Load(kTwoGames);
     for (int i : {0, -1, 3, -2147483647 - 1, 2147483647}) {
         SCOPED_TRACE(i);
+        EXPECT_FALSE(store.IsGameStored(i));
         EXPECT_EQ(store.GetpHeader(i), nullptr);
         EXPECT_EQ(store.GetpGame(i), nullptr);
         EXPECT_EQ(store.GetpConvertedGame(i), nullptr);
@@ -163,7 +164,8 @@ TEST_F(Store, ReloadReplacesEverything) {
     Load("[E \"only\"]\n1. c4 *\n");
     EXPECT_EQ(store.GetGameCount(), 1);
     EXPECT_EQ(Movetext(1), "1. c4 *\n");
-    EXPECT_EQ(store.GetpHeader(2), nullptr);
+    EXPECT_TRUE(store.IsGameStored(1));
+    EXPECT_FALSE(store.IsGameStored(2));
 
     EXPECT_STREQ(store.LoadGames((dir.path + "/missing.pgn").c_str()), "1: cannot open file");
     EXPECT_EQ(store.GetGameCount(), 0);
