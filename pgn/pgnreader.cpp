@@ -69,36 +69,6 @@ inline HeaderBits LoadHeaderBits(const char* w) {
 }
 #endif
 
-// Drops every carriage return from [p, p + n) in place; returns the new length.
-size_t DropCarriageReturns(char* p, size_t n) {
-    char* cr = static_cast<char*>(std::memchr(p, '\r', n));
-    if (!cr) return n;
-    char* out = cr;
-    char* in = cr + 1;
-    char* stop = p + n;
-#if defined(__SSE2__)
-    // Moves the bytes down block by block. A 16-byte store is used only
-    // once 16 carriage returns have gone, so it cannot reach bytes not yet read.
-    const __m128i vcr = _mm_set1_epi8('\r');
-    while (stop - in >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, vcr));
-        size_t keep = bits ? static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits))) : 16;
-        if (in - out >= 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-        else
-            std::memmove(out, in, keep);
-        out += keep;
-        in += bits ? keep + 1 : 16;
-    }
-#endif
-    for (; in < stop; ++in) {
-        *out = *in;
-        out += *in != '\r';
-    }
-    return out - p;
-}
-
 }  // namespace
 
 PgnReader::PgnReader(size_t bufferSize)
@@ -165,6 +135,7 @@ bool PgnReader::OpenFd(int f) {
     }
     fd = f;
     ownsFd = false;
+    text = TextModeInput();
     eof = false;
     done = false;
     return true;
@@ -221,13 +192,9 @@ bool PgnReader::Fill() {
             return false;
         }
         bytesRead += static_cast<unsigned long long>(n);
-        size_t got = static_cast<size_t>(n);
-        // Text mode: a Ctrl-Z ends the input as if the file ended there.
-        if (char* z = static_cast<char*>(std::memchr(buf + end, 0x1A, got))) {
-            got = z - (buf + end);
-            eof = true;
-        }
-        got = DropCarriageReturns(buf + end, got);
+        size_t got = text.Take(buf + end, static_cast<size_t>(n));
+        // A Ctrl-Z ends the input as if the file ended there.
+        if (text.Ended()) eof = true;
         end += got;
         if (got > 0) return true;
     }

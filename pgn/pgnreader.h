@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "pgn/textmode.h"
+
 // The states of a game's tag header: where a tag opens and closes and where
 // the movetext starts. One rule for the reader's game split and the
 // store's converted header.
@@ -22,8 +24,8 @@ template <bool kStopAtBrackets>
 TagStop ScanTags(const char*& p, const char* e, TagState& state);
 
 // Reads PGN games one at a time with the store's game boundaries.
-// The input is read as text: carriage returns are dropped and a 0x1A byte
-// ends it. A game ends before a "[" met in its movetext, except inside a
+// The input is read in text mode (a Ctrl-Z ends it, a carriage return is a
+// line end). A game ends before a "[" met in its movetext, except inside a
 // brace comment, where only a "[" at the start of a line ends it; a "]"
 // inside a quoted tag value does not end the tag.
 class PgnReader {
@@ -71,4 +73,5 @@ private:
     size_t movetextAt;  // from begin, where the scan entered the movetext; kNone before
     unsigned long long bytesRead;
     int error;
+    TextModeInput text;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "pgn/textmode.h"
 #include "platform/dialog.h"
 #include "viewer/fortune.h"
 #include "viewer/vevodozi.h"
@@ -61,17 +62,13 @@ ssize_t ReadSome(int fd, char* p, size_t n) {
     }
 }
 
-// The text-mode translation, chunk by chunk; false once a Ctrl-Z ended the input.
-bool Translate(const char* in, size_t n, std::vector<char>& out) {
+// Text mode writes every line feed as CR LF.
+void WriteLineEnds(const char* in, size_t n, std::vector<char>& out) {
     out.clear();
     for (size_t k = 0; k < n; ++k) {
-        char c = in[k];
-        if (c == '\r') continue;
-        if (c == 26) return false;
-        if (c == '\n') out.push_back('\r');
-        out.push_back(c);
+        if (in[k] == '\n') out.push_back('\r');
+        out.push_back(in[k]);
     }
-    return true;
 }
 
 mode_t NewFileMode() {
@@ -131,11 +128,12 @@ CopyStatus SaveTextCopy(const char* from, const char* to) {
     std::vector<char> chunk(64 * 1024);
     std::vector<char> translated;
     translated.reserve(2 * chunk.size());
-    for (bool more = true; more;) {
+    TextModeInput text;
+    while (!text.Ended()) {
         ssize_t n = ReadSome(in.Get(), chunk.data(), chunk.size());
         if (n < 0) return fail(CopyStatus::NoInput);
         if (n == 0) break;
-        more = Translate(chunk.data(), static_cast<size_t>(n), translated);
+        WriteLineEnds(chunk.data(), text.Take(chunk.data(), static_cast<size_t>(n)), translated);
         if (!WriteAll(out.Get(), translated.data(), translated.size())) return fail(CopyStatus::WriteFailed);
     }
     in.Close();

@@ -9,8 +9,9 @@ enum class CopyStatus {
     WriteFailed,  // a write, the flush or the close failed; the target is untouched
 };
 
-// Copies from to to: carriage returns dropped, the first Ctrl-Z ends the
-// input, every line feed written as CR LF. The copy goes to a new file in
+// Copies from to to as text mode reads and writes it: the first Ctrl-Z
+// ends the input, and every line end (LF, CR LF or a lone CR) is written
+// as CR LF. The copy goes to a new file in
 // the target's folder and is renamed over the target once written, synced
 // and closed, so a failure leaves the target as it was and to may name the
 // source itself. An existing target keeps its permissions.

@@ -36,6 +36,7 @@ std::string RandomPgn(unsigned seed, size_t size) {
         "[B \"open\n",
         "\n",
         "\r\n",
+        "\r",
         "1. e4 e5 ",
         "{note}",
         "{[%clk 0:01:00]}",

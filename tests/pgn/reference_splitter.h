@@ -15,10 +15,16 @@ struct ReferenceGame {
 };
 
 inline std::vector<ReferenceGame> ReferenceSplit(std::string_view file) {
+    // Text mode: a Ctrl-Z ends the input; CR LF and a lone CR are line ends.
     std::string text;
-    for (char c : file) {
+    for (size_t i = 0; i < file.size(); ++i) {
+        char c = file[i];
         if (c == '\x1a') break;
-        if (c != '\r') text += c;
+        if (c == '\r') {
+            c = '\n';
+            if (i + 1 < file.size() && file[i + 1] == '\n') ++i;
+        }
+        text += c;
     }
     enum { BEFORE, TAG, QUOTE, MOVES, BRACE } state = BEFORE;
     std::vector<ReferenceGame> games(1);

@@ -52,7 +52,12 @@ const SplitCase kSplitCases[] = {
      "[E \"1\"]\r\n\r\n1. e4\r\ne5 *\r\n\r\n[E \"2\"]\r\n*\r\n",
      {"[E \"1\"]\n\n1. e4\ne5 *\n\n", "[E \"2\"]\n*\n"}},
     {"Ctrl-Z ends the input", std::string("[E \"1\"]\n1. e4 *\n\x1a[E \"2\"]\n*\n"), {"[E \"1\"]\n1. e4 *\n"}},
-    {"stray CR inside a line", "[E \"1\"]\n1. e\r4 *", {"[E \"1\"]\n1. e4 *"}},
+    // A CR not followed by a LF is a line end too, as in old Mac files.
+    {"CR only",
+     "[E \"1\"]\r\r1. e4 e5\r2. Nf3 *\r[E \"2\"]\r*\r",
+     {"[E \"1\"]\n\n1. e4 e5\n2. Nf3 *\n", "[E \"2\"]\n*\n"}},
+    {"lone CR inside a line", "[E \"1\"]\n1. e4\re5 *", {"[E \"1\"]\n1. e4\ne5 *"}},
+    {"CR CR LF", "[E \"1\"]\r\r\n1. e4 *\r\r\n", {"[E \"1\"]\n\n1. e4 *\n\n"}},
     {"bracket in a quoted value",
      "[E \"a]b\"]\n[S \"c[d\"]\n1. e4 *\n[E \"2\"]\n*",
      {"[E \"a]b\"]\n[S \"c[d\"]\n1. e4 *\n", "[E \"2\"]\n*"}},

@@ -320,7 +320,9 @@ void FileCommandsTest::copyFollowsTextMode_data() {
                                          "\x1a"
                                          "1. e4\n")
                                   << QByteArray("");
-    QTest::newRow("lone CR dropped") << QByteArray("a\rb\r\r\n") << QByteArray("ab\r\n");
+    // Old Mac files end their lines with a CR alone.
+    QTest::newRow("CR only") << QByteArray("1. e4 e5\r2. Nf3 *\r") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
+    QTest::newRow("lone CR, CR LF, LF") << QByteArray("a\rb\r\r\nc\n") << QByteArray("a\r\nb\r\n\r\nc\r\n");
     QTest::newRow("empty") << QByteArray("") << QByteArray("");
     QTest::newRow("NUL kept") << QByteArray("a\0b\n", 4) << QByteArray("a\0b\r\n", 5);
     // Far past one read's worth, a CR LF on every boundary the reads could split.
@@ -330,6 +332,12 @@ void FileCommandsTest::copyFollowsTextMode_data() {
         bigCopy += "1. e4\r\n";
     }
     QTest::newRow("large CR LF") << big << bigCopy;
+    QByteArray mac, macCopy;
+    for (int i = 0; i < 40000; ++i) {
+        mac += "1. e4\r";
+        macCopy += "1. e4\r\n";
+    }
+    QTest::newRow("large CR only") << mac << macCopy;
     QByteArray tail = big + "x\n\x1a" + big;
     QTest::newRow("large, Ctrl-Z late") << tail << bigCopy + "x\r\n";
 }
