@@ -97,9 +97,8 @@ const char* pgnDataMan::GetGame(int first) {
             }
             std::memcpy(block, text, size);
             pGames[nStored] = block;
-            // The stored text ends at its first NUL; a NUL in the header ends it there.
-            const void* nul = std::memchr(text, '\0', movetext);
-            movetextAt[nStored] = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : movetext;
+            // Where the reader's scan entered the movetext: kavrin-check takes the same.
+            movetextAt[nStored] = movetext;
             bytesStored += size;
             ++nStored;
         }

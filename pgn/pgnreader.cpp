@@ -69,6 +69,16 @@ inline HeaderBits LoadHeaderBits(const char* w) {
 }
 #endif
 
+// A NUL byte reads as a blank: games are handed on as C strings, and one
+// cut short by a NUL would read differently in the window and the checker.
+void BlankNuls(char* p, size_t n) {
+    char* const e = p + n;
+    while (char* z = static_cast<char*>(std::memchr(p, '\0', static_cast<size_t>(e - p)))) {
+        *z = ' ';
+        p = z + 1;
+    }
+}
+
 }  // namespace
 
 PgnReader::PgnReader(size_t bufferSize)
@@ -195,6 +205,7 @@ bool PgnReader::Fill() {
         size_t got = text.Take(buf + end, static_cast<size_t>(n));
         // A Ctrl-Z ends the input as if the file ended there.
         if (text.Ended()) eof = true;
+        BlankNuls(buf + end, got);
         end += got;
         if (got > 0) return true;
     }

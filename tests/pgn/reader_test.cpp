@@ -29,7 +29,7 @@ std::vector<ReferenceGame> ReadAll(PgnReader& reader) {
 // PGN-like noise made of the bytes the splitter cares about, with one
 // game of more than a megabyte so the buffer has to grow.
 std::string RandomPgn(unsigned seed, size_t size) {
-    static const char* const pieces[] = {
+    static const std::string pieces[] = {
         "[Event \"x\"]\n",
         "[Site \"a]b\"]\r\n",
         "[A \"q\\\"]\"]\n",
@@ -50,6 +50,7 @@ std::string RandomPgn(unsigned seed, size_t size) {
         " ",
         "*\n\n",
         "\t;x\n",
+        std::string(1, '\0'),
     };
     std::mt19937 rng(seed);
     std::string out;

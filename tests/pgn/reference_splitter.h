@@ -15,7 +15,8 @@ struct ReferenceGame {
 };
 
 inline std::vector<ReferenceGame> ReferenceSplit(std::string_view file) {
-    // Text mode: a Ctrl-Z ends the input; CR LF and a lone CR are line ends.
+    // Text mode: a Ctrl-Z ends the input; CR LF and a lone CR are line
+    // ends. A NUL reads as a blank.
     std::string text;
     for (size_t i = 0; i < file.size(); ++i) {
         char c = file[i];
@@ -24,6 +25,7 @@ inline std::vector<ReferenceGame> ReferenceSplit(std::string_view file) {
             c = '\n';
             if (i + 1 < file.size() && file[i + 1] == '\n') ++i;
         }
+        if (c == '\0') c = ' ';
         text += c;
     }
     enum { BEFORE, TAG, QUOTE, MOVES, BRACE } state = BEFORE;

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 const char kTwoGames[] =
     "[Event \"A\"]\n[Site \"B\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n\n"
     "[Event \"C\"]\n\n1. d4 d5 *\n";
@@ -79,9 +81,7 @@ const SplitCase kSplitCases[] = {
      "[E \"1\"]\n{[a]} 1. e4 *\n[E \"2\"]\n*",
      {"[E \"1\"]\n{[a]} 1. e4 *\n", "[E \"2\"]\n*"}},
     {"only tags", "[E \"1\"]\n[E \"2\"]\n", {"[E \"1\"]\n[E \"2\"]\n"}},
-    {"NUL bytes pass",
-     std::string("[E \"1\"]\n1. e4\0 *\n[E \"2\"]\n*", 26),
-     {std::string("[E \"1\"]\n1. e4"), "[E \"2\"]\n*"}},
+    {"NUL reads as a blank", "[E \"a\0b\"]\n1. e4\0*\n[E \"2\"]\n*"s, {"[E \"a b\"]\n1. e4 *\n", "[E \"2\"]\n*"}},
 };
 
 TEST_F(Store, SplitsTheWayTheTableSays) {
@@ -139,15 +139,12 @@ TEST_F(Store, EmptyFileHoldsOneEmptyGame) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "warning: empty game");
 }
 
-// A stored text ends at its first NUL, so one inside a tag leaves no movetext.
-TEST_F(Store, NulInATagEndsTheGameText) {
-    Load(std::string("[E \"a\0b\"]\n1. e4 *\n[E \"2\"]\n1. d4 *\n", 34));
+// A NUL in a tag is a blank like any other, so the game keeps its movetext.
+TEST_F(Store, NulInATagKeepsTheMovetext) {
+    Load("[E \"a\0b\"]\n1. e4 *\n[E \"2\"]\n1. d4 *\n"s);
     ASSERT_EQ(store.GetGameCount(), 2);
-    testing::internal::CaptureStdout();
-    EXPECT_STREQ(store.GetpGame(1), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "warning: empty game");
-    EXPECT_EQ(Header(1), "E \"a");
-    EXPECT_STREQ(store.GetpConvertedGame(1), "");
+    EXPECT_EQ(Header(1), "E \"a b\"\n");
+    EXPECT_EQ(Movetext(1), "1. e4 *\n");
     EXPECT_EQ(Movetext(2), "1. d4 *\n");
 }
 

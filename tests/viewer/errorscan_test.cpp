@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPaintEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -74,6 +75,8 @@ private slots:
     void progressIsPaintedWhileScanning();
     void nothingWithoutAFile();
     void findErrorLeavesTheGameRestarted();
+    void listIsTheCheckersOutput_data();
+    void listIsTheCheckersOutput();
 };
 
 void ErrorScanTest::answersToTheTwoQuestions_data() {
@@ -221,6 +224,34 @@ void ErrorScanTest::findErrorLeavesTheGameRestarted() {
         // Restarted: the first move comes first again.
         QCOMPARE(QString(f.w->Engine.GetNextMove()), QString(c.firstMove));
     }
+}
+
+// The bytes the two paths once read differently, and what both must list.
+void ErrorScanTest::listIsTheCheckersOutput_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("NUL in a tag") << QByteArrayLiteral(
+                                         "[Event \"a\0b\"]\n\n1. e4 e5 2. Ke3 *\n\n[Event \"c\"]\n\n1. d4 *\n")
+                                  << "Game 1 White's move 2 illegal\n";
+    QTest::newRow("NUL between moves") << QByteArrayLiteral("[Event \"a\"]\n\n1. e4\0e5 *\n") << "";
+    QTest::newRow("CR only") << QByteArray("[E \"1\"]\r\r1. e4 e5\r2. Nf3 *\r[E \"2\"]\r1. e4 e5 2. Ke3 *\r")
+                             << "Game 2 White's move 2 illegal\n";
+}
+
+void ErrorScanTest::listIsTheCheckersOutput() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, list);
+    Scanning f;
+    QVERIFY(f.Open(bytes));
+    QProcess check;
+    check.start(KAVRIN_CHECK, {f.dir.filePath("games.pgn")});
+    QVERIFY(check.waitForFinished(30000));
+    QCOMPARE(QString(check.readAllStandardOutput()), list);
+
+    ModalScript script;
+    script.Then(ModalScript::Press(QMessageBox::Yes)).Then(ModalScript::Press(QMessageBox::No));
+    f.w->CMErrors();
+    QCOMPARE(QString::fromStdString(Lf(ErrorList)), list);
 }
 
 QTEST_MAIN(ErrorScanTest)
