@@ -268,10 +268,11 @@ TagStop ScanTags(const char*& pos, const char* const e, TagState& state) {
     fast_tag:
         resume = TagState::Tag;
         if (i >= 64) goto next_window;
-        m = (b.quote | b.close) & (~uint64_t{0} << i);
+        m = (b.quote | b.close | b.newline) & (~uint64_t{0} << i);
         if (!m) goto next_window;
         j = static_cast<unsigned>(__builtin_ctzll(m));
         i = j + 1;
+        if (b.newline >> j & 1) goto fast_before;
         if (b.close >> j & 1) {
             if constexpr (kStopAtBrackets) {
                 p = w + j;
@@ -325,10 +326,16 @@ before:
     resume = TagState::Before;
     goto out;
 tag:
-    p = FindFirstOf(p, e, ']', '"', '"');
+    // A line feed ends a tag whose "]" is missing, so the next game's tags
+    // and the moves between stay what they are.
+    p = FindFirstOf(p, e, ']', '"', '\n');
     if (p == e) {
         resume = TagState::Tag;
         goto out;
+    }
+    if (*p == '\n') {
+        ++p;
+        goto before;
     }
     if (*p == ']') {
         if constexpr (kStopAtBrackets) {

@@ -25,8 +25,9 @@ TagStop ScanTags(const char*& p, const char* e, TagState& state);
 
 // Reads PGN games one at a time with the store's game boundaries.
 // The input is read in text mode (a Ctrl-Z ends it, a carriage return is a
-// line end), and a NUL byte reads as a blank. A game ends before a "[" met in its movetext, except inside a
-// brace comment, where only a "[" at the start of a line ends it; a "]"
+// line end), and a NUL byte reads as a blank. A game ends before a "[" met
+// in its movetext, except inside a brace comment, where only a "[" at the
+// start of a line ends it. A tag ends at its "]" or at the line end; a "]"
 // inside a quoted tag value does not end the tag.
 class PgnReader {
 public:

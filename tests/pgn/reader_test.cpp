@@ -34,6 +34,7 @@ std::string RandomPgn(unsigned seed, size_t size) {
         "[Site \"a]b\"]\r\n",
         "[A \"q\\\"]\"]\n",
         "[B \"open\n",
+        "[C \"1\"\n",
         "\n",
         "\r\n",
         "\r",

@@ -43,7 +43,7 @@ inline std::vector<ReferenceGame> ReferenceSplit(std::string_view file) {
             }
             break;
         case TAG:
-            if (c == ']') state = BEFORE;
+            if (c == ']' || c == '\n') state = BEFORE;
             if (c == '"') state = QUOTE;
             break;
         case QUOTE:

@@ -70,6 +70,11 @@ const SplitCase kSplitCases[] = {
     {"unclosed quote",
      "[E \"open\n[S \"x\"]\n1. e4 *\n[E \"2\"]\n*",
      {"[E \"open\n[S \"x\"]\n1. e4 *\n", "[E \"2\"]\n*"}},
+    // A line end closes a tag that lacks its "]", so the game after it
+    // keeps its own header and its moves are checked.
+    {"unclosed tag",
+     "[Event \"A\"]\n[Result \"1-0\"\n\n1. e4 e5 2. Ke3 1-0\n[Event \"B\"]\n*\n",
+     {"[Event \"A\"]\n[Result \"1-0\"\n\n1. e4 e5 2. Ke3 1-0\n", "[Event \"B\"]\n*\n"}},
     {"clock in a comment",
      "[E \"1\"]\n1. e4 {[%clk 0:03:00]} e5 {[%clk 0:02:59]} *\n[E \"2\"]\n*",
      {"[E \"1\"]\n1. e4 {[%clk 0:03:00]} e5 {[%clk 0:02:59]} *\n", "[E \"2\"]\n*"}},
@@ -108,6 +113,7 @@ const HeaderCase kHeaderCases[] = {
     {"no tags", "\n \n1. e4 e5 *\n", "\n \n", "1. e4 e5 *\n"},
     // A line feed ends a value even behind a backslash: the "[" after it is
     // text of the same tag, and the "]" behind the next value closes it.
+    {"unclosed tag", "[A \"1\"]\n[B \"2\"\n\n1. e4 *\n", "A \"1\"\nB \"2\"\n\n", "1. e4 *\n"},
     {"escaped line feed", "[A \"x\\\n[B \"y\"]\n\n1. e4 *\n", "A \"x\\\n[B \"y\"\n\n", "1. e4 *\n"},
 };
 

@@ -234,6 +234,9 @@ void ErrorScanTest::listIsTheCheckersOutput_data() {
                                          "[Event \"a\0b\"]\n\n1. e4 e5 2. Ke3 *\n\n[Event \"c\"]\n\n1. d4 *\n")
                                   << "Game 1 White's move 2 illegal\n";
     QTest::newRow("NUL between moves") << QByteArrayLiteral("[Event \"a\"]\n\n1. e4\0e5 *\n") << "";
+    QTest::newRow("unclosed tag")
+        << QByteArray("[Event \"A\"]\n[Result \"1-0\"\n\n1. e4 e5 2. Ke3 1-0\n\n[Event \"B\"]\n\n*\n")
+        << "Game 1 White's move 2 illegal\n";
     QTest::newRow("CR only") << QByteArray("[E \"1\"]\r\r1. e4 e5\r2. Nf3 *\r[E \"2\"]\r1. e4 e5 2. Ke3 *\r")
                              << "Game 2 White's move 2 illegal\n";
 }
