@@ -141,10 +141,13 @@ char* pgnDataMan::GetpConvertedHeader(int i) {
     const char* from = game;
     const char* p = game;
     TagState state = TagState::Before;
+    const char* const e = game + header;
     for (;;) {
-        TagStop stop = ScanTags<true>(p, game + header, state);
+        TagStop stop = ScanTags<true>(p, e, state, game);
         std::memcpy(out, from, static_cast<size_t>(p - from));
         out += p - from;
+        // The end of the header: a stored text holds no escape line, since
+        // the reader drops them.
         if (stop != TagStop::Bracket) break;
         from = ++p;
     }

@@ -21,6 +21,9 @@ inline bool IsPgnSpace(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// A line whose first byte is "%" is an escape line, not game data.
+inline bool IsEscapeLine(const char* p, const char* text) { return *p == '%' && (p == text || p[-1] == '\n'); }
+
 // The first byte in [p, e) equal to a, b or c (c may repeat a), or e.
 // The scan works through 16 bytes at a time: most of a PGN file is runs
 // of bytes the splitter does not care about.
@@ -87,6 +90,8 @@ PgnReader::PgnReader(size_t bufferSize)
       eof(true),
       done(true),
       restoreBracket(false),
+      escaping(false),
+      atFileStart(false),
       phase(HEADER),
       tags(TagState::Before),
       buf(nullptr),
@@ -97,6 +102,8 @@ PgnReader::PgnReader(size_t bufferSize)
       scan(0),
       end(0),
       movetextAt(kNone),
+      gapAt(0),
+      gapEnd(0),
       bytesRead(0),
       error(0) {}
 
@@ -145,7 +152,8 @@ bool PgnReader::OpenFd(int f) {
     }
     fd = f;
     ownsFd = false;
-    text = TextModeInput();
+    textMode = TextModeInput();
+    atFileStart = true;
     eof = false;
     done = false;
     return true;
@@ -158,9 +166,11 @@ void PgnReader::Close() {
     eof = true;
     done = true;
     restoreBracket = false;
+    escaping = false;
     phase = HEADER;
     tags = TagState::Before;
     begin = scan = end = 0;
+    gapAt = gapEnd = 0;
     bytesRead = 0;
     error = 0;
 }
@@ -172,11 +182,17 @@ int PgnReader::Error() const { return error; }
 // Reads more input behind the bytes held. False at the end of the input.
 bool PgnReader::Fill() {
     while (!eof) {
-        if (begin > 0) {
-            std::memmove(buf, buf + begin, end - begin);
-            scan -= begin;
-            end -= begin;
+        // The game so far goes to the front, without the lines dropped from
+        // it; a gap is closed early only when that frees as many bytes as
+        // it moves, so a long game is not moved again and again.
+        if (begin > 0 || gapEnd - gapAt >= end - begin - gapEnd) {
+            std::memmove(buf, buf + begin, gapAt);
+            std::memmove(buf + gapAt, buf + begin + gapEnd, end - begin - gapEnd);
+            size_t gone = begin + gapEnd - gapAt;
+            scan -= gone;
+            end -= gone;
             begin = 0;
+            gapEnd = gapAt;
         }
         // One byte stays free for the terminator of the last game.
         if (cap - end - 1 < minRead) {
@@ -199,21 +215,32 @@ bool PgnReader::Fill() {
         }
         if (n == 0) {
             eof = true;
-            return false;
+            break;
         }
         bytesRead += static_cast<unsigned long long>(n);
-        size_t got = text.Take(buf + end, static_cast<size_t>(n));
+        size_t got = textMode.Take(buf + end, static_cast<size_t>(n));
         // A Ctrl-Z ends the input as if the file ended there.
-        if (text.Ended()) eof = true;
+        if (textMode.Ended()) eof = true;
         BlankNuls(buf + end, got);
         end += got;
-        if (got > 0) return true;
+        if (atFileStart) {
+            // Editors put a UTF-8 byte order mark before the first tag; it is
+            // known only once three bytes are in.
+            if (end < 3 && !eof) continue;
+            atFileStart = false;
+            if (end >= 3 && std::memcmp(buf, "\xEF\xBB\xBF", 3) == 0) {
+                std::memmove(buf, buf + 3, end - 3);
+                end -= 3;
+            }
+        }
+        if (end > scan) return true;
     }
-    return false;
+    // Bytes kept back to see whether a byte order mark comes are still new.
+    return end > scan;
 }
 
 template <bool kStopAtBrackets>
-TagStop ScanTags(const char*& pos, const char* const e, TagState& state) {
+TagStop ScanTags(const char*& pos, const char* const e, TagState& state, const char* const text) {
     const char* p = pos;
     TagState resume = state;
     TagStop stop = TagStop::End;
@@ -256,7 +283,7 @@ TagStop ScanTags(const char*& pos, const char* const e, TagState& state) {
         j = static_cast<unsigned>(__builtin_ctzll(m));
         p = w + j;
         if (!(b.open >> j & 1)) {
-            stop = TagStop::Movetext;
+            stop = IsEscapeLine(p, text) ? TagStop::EscapeLine : TagStop::Movetext;
             goto out;
         }
         i = j + 1;
@@ -289,13 +316,20 @@ TagStop ScanTags(const char*& pos, const char* const e, TagState& state) {
         if (!m) goto next_window;
         j = static_cast<unsigned>(__builtin_ctzll(m));
         i = j + 1;
-        if (!(b.backslash >> j & 1)) goto fast_tag;
+        if (b.quote >> j & 1) goto fast_tag;
+        if (b.newline >> j & 1) goto cut_quote;
     fast_escape:
         resume = TagState::QuoteEscape;
         if (i >= 64) goto next_window;
         ++i;
-        if (b.newline >> (i - 1) & 1) goto fast_tag;
+        if (b.newline >> (i - 1) & 1) goto cut_quote;
         goto fast_quote;
+    cut_quote:
+        // A value cut by its line end is rare; the slow path looks at the
+        // line start behind it for an escape line.
+        p = w + i;
+        resume = TagState::Tag;
+        goto slow;
     }
 slow:
 #endif
@@ -319,13 +353,19 @@ before:
         // The first other byte is the first of the movetext.
         if (!IsPgnSpace(static_cast<unsigned char>(*p))) {
             resume = TagState::Before;
-            stop = TagStop::Movetext;
+            stop = IsEscapeLine(p, text) ? TagStop::EscapeLine : TagStop::Movetext;
             goto out;
         }
     }
     resume = TagState::Before;
     goto out;
 tag:
+    // A line start in a tag comes after a quoted value that the line end cut.
+    if (p < e && IsEscapeLine(p, text)) {
+        resume = TagState::Tag;
+        stop = TagStop::EscapeLine;
+        goto out;
+    }
     // A line feed ends a tag whose "]" is missing, so the next game's tags
     // and the moves between stay what they are.
     p = FindFirstOf(p, e, ']', '"', '\n');
@@ -368,28 +408,46 @@ out:
     return stop;
 }
 
-template TagStop ScanTags<false>(const char*&, const char*, TagState&);
-template TagStop ScanTags<true>(const char*&, const char*, TagState&);
+template TagStop ScanTags<false>(const char*&, const char*, TagState&, const char*);
+template TagStop ScanTags<true>(const char*&, const char*, TagState&, const char*);
 
 // Advances scan through the bytes held. True when the game ends at scan
 // (a "[" that starts the next game); false when more input is needed.
 bool PgnReader::Scan() {
     const char* p = buf + scan;
     const char* const e = buf + end;
+    const char* const game = buf + begin;
     bool found = false;
+    if (escaping) {
+        escaping = false;
+        if (!SkipEscapeLine(p, e)) goto out;
+    }
     if (phase == IN_BRACE) goto brace;
     if (phase == HEADER) {
-        if (ScanTags<false>(p, e, tags) == TagStop::End) goto out;
-        movetextAt = static_cast<size_t>(p - (buf + begin));
+        for (;;) {
+            TagStop stop = ScanTags<false>(p, e, tags, game);
+            if (stop == TagStop::End) goto out;
+            if (stop == TagStop::Movetext) break;
+            if (!SkipEscapeLine(p, e)) goto out;
+        }
+        movetextAt = static_cast<size_t>(p - game) - (gapEnd - gapAt);
         phase = MOVETEXT;
     }
 movetext:
-    p = FindFirstOf(p, e, '[', '{', '{');
+    p = FindFirstOf(p, e, '[', '{', '%');
     phase = MOVETEXT;
     if (p == e) goto out;
     if (*p == '[') {
         found = true;
         goto out;
+    }
+    if (*p == '%') {
+        if (!IsEscapeLine(p, game)) {
+            ++p;
+        } else if (!SkipEscapeLine(p, e)) {
+            goto out;
+        }
+        goto movetext;
     }
     ++p;
 brace:
@@ -414,6 +472,39 @@ out:
     return found;
 }
 
+// An escape line goes from the game's text up to its line end. The bytes
+// after it move down only when the next one is met or the game ends, so
+// each byte of a game moves at most once.
+bool PgnReader::SkipEscapeLine(const char*& p, const char* e) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(e - p)));
+    const char* to = lf ? lf : e;
+    size_t at = static_cast<size_t>(p - (buf + begin));
+    if (gapAt != gapEnd) std::memmove(buf + begin + gapAt, buf + begin + gapEnd, at - gapEnd);
+    gapAt += at - gapEnd;
+    gapEnd = static_cast<size_t>(to - (buf + begin));
+    p = to;
+    escaping = !lf;
+    return lf != nullptr;
+}
+
+// The game's text, from begin to stop less the escape lines, made whole
+// and terminated; returns its length.
+size_t PgnReader::CloseGame(size_t stop) {
+    size_t length = stop - begin;
+    bool dropped = gapAt != gapEnd;
+    if (dropped) {
+        std::memmove(buf + begin + gapAt, buf + begin + gapEnd, length - gapEnd);
+        length -= gapEnd - gapAt;
+    }
+    gapAt = gapEnd = 0;
+    if (!dropped && stop < end) {
+        // The "[" there is the first byte of the next game; it is put back on the next call.
+        restoreBracket = true;
+    }
+    buf[begin + length] = '\0';
+    return length;
+}
+
 bool PgnReader::NextGame(char*& text, size_t& length) {
     size_t movetext;
     return NextGame(text, length, movetext);
@@ -429,23 +520,20 @@ bool PgnReader::NextGame(char*& text, size_t& length, size_t& movetext) {
     phase = HEADER;
     tags = TagState::Before;
     scan = begin;
+    bool more = false;
     for (;;) {
         if (Scan()) {
-            // The "[" is the first byte of the next game; it is put back on the next call.
-            text = buf + begin;
-            length = scan - begin;
-            buf[scan] = '\0';
-            restoreBracket = true;
-            begin = scan;
-            movetext = movetextAt;
-            return true;
+            more = true;
+            break;
         }
         if (!Fill()) break;
     }
     text = buf + begin;
-    length = end - begin;
-    buf[end] = '\0';
-    done = true;
+    length = CloseGame(more ? scan : end);
     movetext = movetextAt == kNone ? length : movetextAt;
+    if (more)
+        begin = scan;
+    else
+        done = true;
     return true;
 }

@@ -15,17 +15,24 @@ enum class TagStop : unsigned char {
     End,       // every byte was taken; the state says where the scan stands
     Movetext,  // at the first byte of the movetext
     Bracket,   // at a "[" that opens a tag or a "]" that closes one, when asked for
+    // At the "%" that starts an escape line, which is no game data: the
+    // caller skips it to its line end and goes on in the same state.
+    EscapeLine,
 };
 
 // Runs the header states from state through [p, e) and stops as TagStop
 // says, with p at the byte it stopped at. After a Bracket stop the state
-// is the one behind the bracket and the scan goes on from p + 1.
+// is the one behind the bracket and the scan goes on from p + 1. text is
+// where the text starts, a line start; the bytes from there are readable.
 template <bool kStopAtBrackets>
-TagStop ScanTags(const char*& p, const char* e, TagState& state);
+TagStop ScanTags(const char*& p, const char* e, TagState& state, const char* text);
 
 // Reads PGN games one at a time with the store's game boundaries.
 // The input is read in text mode (a Ctrl-Z ends it, a carriage return is a
-// line end), and a NUL byte reads as a blank. A game ends before a "[" met
+// line end), a NUL byte reads as a blank, and a UTF-8 byte order mark at
+// the very start is skipped. A line that starts with "%" outside a brace
+// comment is an escape line: it is no game data and is dropped up to its
+// line end. A game ends before a "[" met
 // in its movetext, except inside a brace comment, where only a "[" at the
 // start of a line ends it. A tag ends at its "]" or at the line end; a "]"
 // inside a quoted tag value does not end the tag.
@@ -56,12 +63,16 @@ private:
 
     bool Scan();
     bool Fill();
+    bool SkipEscapeLine(const char*& p, const char* e);
+    size_t CloseGame(size_t stop);
 
     int fd;
     bool ownsFd;
     bool eof;
     bool done;
     bool restoreBracket;
+    bool escaping;     // inside an escape line that runs past the bytes held
+    bool atFileStart;  // no byte read yet, so a byte order mark may come
     Phase phase;
     TagState tags;  // while in the header
     char* buf;
@@ -72,7 +83,11 @@ private:
     size_t scan;        // where the boundary search resumes
     size_t end;         // end of the bytes held
     size_t movetextAt;  // from begin, where the scan entered the movetext; kNone before
+    // The escape lines met so far are dropped from the game: its text is
+    // [begin, begin + gapAt) and then [begin + gapEnd, scan).
+    size_t gapAt;
+    size_t gapEnd;
     unsigned long long bytesRead;
     int error;
-    TextModeInput text;
+    TextModeInput textMode;
 };

@@ -44,32 +44,39 @@ size_t TextModeInput::FoldLineEnds(char* p, size_t n) {
         out = cr;
         in = cr;
     }
-    while (in < stop) {
-        if (*in == '\r') {
-            *out++ = '\n';
-            if (++in == stop) {
-                crLast = true;
-                break;
-            }
-            if (*in == '\n') ++in;
-            continue;
-        }
 #if defined(__SSE2__)
-        if (stop - in >= 16) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-            int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-            size_t keep = bits ? static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits))) : 16;
-            // A whole 16-byte store is safe once it cannot reach bytes not yet read.
-            if (in - out >= 16)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-            else if (in != out)
-                std::memmove(out, in, keep);
-            out += keep;
-            in += keep;
+    // Sixteen bytes at a time up to the next CR; the byte after it is read
+    // too, so one more must be there.
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (stop - in > 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, cr));
+        size_t keep = bits ? static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits))) : 16;
+        // A whole 16-byte store is safe once it cannot reach bytes not yet read.
+        if (in - out >= 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        else if (in != out)
+            std::memmove(out, in, keep);
+        out += keep;
+        in += keep;
+        if (bits) {
+            // CR LF: the CR goes and the LF is copied with the next bytes.
+            if (in[1] != '\n') *out++ = '\n';
+            ++in;
+        }
+    }
+#endif
+    while (in < stop) {
+        if (*in != '\r') {
+            *out++ = *in++;
             continue;
         }
-#endif
-        *out++ = *in++;
+        *out++ = '\n';
+        if (++in == stop) {
+            crLast = true;
+            break;
+        }
+        if (*in == '\n') ++in;
     }
     return static_cast<size_t>(out - p);
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <random>
 #include <string>
 #include <thread>
@@ -51,6 +52,8 @@ std::string RandomPgn(unsigned seed, size_t size) {
         " ",
         "*\n\n",
         "\t;x\n",
+        "%esc [e] {f\n",
+        "\xEF\xBB\xBF",
         std::string(1, '\0'),
     };
     std::mt19937 rng(seed);
@@ -69,7 +72,7 @@ TEST(Reader, MatchesByteAtATimeSplitting) {
         SCOPED_TRACE(seed);
         std::string bytes = RandomPgn(seed, 3u << 20);
         if (seed == 3) bytes[bytes.size() - 100000] = '\x1a';
-        if (seed == 4) bytes = std::string(1 << 20, '\r') + bytes;
+        if (seed == 4) bytes = "\xEF\xBB\xBF" + std::string(1 << 20, '\r') + bytes;
         std::string file = dir.Write("r.pgn", bytes);
         // Small buffers grow to the big game and meet more chunk ends.
         const size_t sizes[] = {PgnReader::kDefaultBufferSize, 1, 100, 4096};
@@ -103,6 +106,35 @@ TEST(Reader, ReadsAPipeInTinyPieces) {
     reader.Close();
     close(fds[0]);
     EXPECT_EQ(games, ReferenceSplit(bytes));
+}
+
+// A byte order mark goes only at the very start, and only whole; the pipe
+// hands its bytes over one read each.
+TEST(Reader, SkipsAByteOrderMarkAtTheStartOnly) {
+    const std::pair<std::string, std::vector<ReferenceGame>> cases[] = {
+        {"\xEF\xBB\xBF[E \"1\"]\n*\n", {{"[E \"1\"]\n*\n", 8}}},
+        {"\xEF\xBB\xBF", {{"", 0}}},
+        {"\xEF\xBB", {{"\xEF\xBB", 0}}},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF[E]", {{"\xEF\xBB\xBF", 0}, {"[E]", 3}}},
+        {"\r\xEF\xBB\xBF*", {{"\n\xEF\xBB\xBF*", 1}}},
+    };
+    for (const auto& [bytes, games] : cases) {
+        SCOPED_TRACE(bytes);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::thread writer([&, out = fds[1]] {
+            for (char c : bytes) {
+                if (write(out, &c, 1) != 1) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            close(out);
+        });
+        PgnReader reader;
+        ASSERT_TRUE(reader.OpenFd(fds[0]));
+        EXPECT_EQ(ReadAll(reader), games);
+        writer.join();
+        close(fds[0]);
+    }
 }
 
 TEST(Reader, EmptyInputIsOneEmptyGame) {

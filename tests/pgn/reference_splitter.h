@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +15,16 @@ struct ReferenceGame {
     bool operator==(const ReferenceGame&) const = default;
 };
 
+inline std::ostream& operator<<(std::ostream& os, const ReferenceGame& g) {
+    return os << '"' << g.text << "\" movetext at " << g.movetext;
+}
+
 inline std::vector<ReferenceGame> ReferenceSplit(std::string_view file) {
     // Text mode: a Ctrl-Z ends the input; CR LF and a lone CR are line
-    // ends. A NUL reads as a blank.
+    // ends. A NUL reads as a blank, and a UTF-8 byte order mark at the very
+    // start is skipped.
     std::string text;
-    for (size_t i = 0; i < file.size(); ++i) {
+    for (size_t i = file.starts_with("\xEF\xBB\xBF") ? 3 : 0; i < file.size(); ++i) {
         char c = file[i];
         if (c == '\x1a') break;
         if (c == '\r') {
@@ -33,6 +39,14 @@ inline std::vector<ReferenceGame> ReferenceSplit(std::string_view file) {
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         bool space = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f';
+        // Outside a comment and a quoted value, a line that starts with "%"
+        // is no game data up to its line end.
+        if (c == '%' && (i == 0 || text[i - 1] == '\n') && state != BRACE && state != QUOTE) {
+            size_t lf = text.find('\n', i);
+            if (lf == std::string::npos) break;
+            i = lf - 1;
+            continue;
+        }
         switch (state) {
         case BEFORE:
             if (c == '[') {

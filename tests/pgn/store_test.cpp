@@ -75,6 +75,14 @@ const SplitCase kSplitCases[] = {
     {"unclosed tag",
      "[Event \"A\"]\n[Result \"1-0\"\n\n1. e4 e5 2. Ke3 1-0\n[Event \"B\"]\n*\n",
      {"[Event \"A\"]\n[Result \"1-0\"\n\n1. e4 e5 2. Ke3 1-0\n", "[Event \"B\"]\n*\n"}},
+    // A byte order mark is skipped at the very start only.
+    {"byte order mark", "\xEF\xBB\xBF[E \"1\"]\n1. e4 *\n", {"[E \"1\"]\n1. e4 *\n"}},
+    {"byte order mark later", "\n\xEF\xBB\xBF[E \"1\"]\n*", {"\n\xEF\xBB\xBF", "[E \"1\"]\n*"}},
+    // Escape lines go up to their line end, but not inside a comment or
+    // away from a line start.
+    {"escape lines",
+     "%head [x]\n[E \"1\"]\n%t [y]\n1. e4 {\n%in\n} e5\n%m [z]\n2. d4 %n *\n%",
+     {"\n[E \"1\"]\n\n1. e4 {\n%in\n} e5\n\n2. d4 %n *\n"}},
     {"clock in a comment",
      "[E \"1\"]\n1. e4 {[%clk 0:03:00]} e5 {[%clk 0:02:59]} *\n[E \"2\"]\n*",
      {"[E \"1\"]\n1. e4 {[%clk 0:03:00]} e5 {[%clk 0:02:59]} *\n", "[E \"2\"]\n*"}},
@@ -114,6 +122,7 @@ const HeaderCase kHeaderCases[] = {
     // A line feed ends a value even behind a backslash: the "[" after it is
     // text of the same tag, and the "]" behind the next value closes it.
     {"unclosed tag", "[A \"1\"]\n[B \"2\"\n\n1. e4 *\n", "A \"1\"\nB \"2\"\n\n", "1. e4 *\n"},
+    {"escape line in a tag", "[A \"x\n%y \"z\"]\n\n1. e4 *\n", "A \"x\n\n\n", "1. e4 *\n"},
     {"escaped line feed", "[A \"x\\\n[B \"y\"]\n\n1. e4 *\n", "A \"x\\\n[B \"y\"\n\n", "1. e4 *\n"},
 };
 

@@ -237,6 +237,9 @@ void ErrorScanTest::listIsTheCheckersOutput_data() {
     QTest::newRow("unclosed tag")
         << QByteArray("[Event \"A\"]\n[Result \"1-0\"\n\n1. e4 e5 2. Ke3 1-0\n\n[Event \"B\"]\n\n*\n")
         << "Game 1 White's move 2 illegal\n";
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[E \"1\"]\n\n1. e4 e5 2. Ke3 *\n\n[E \"2\"]\n\n*\n")
+                                     << "Game 1 White's move 2 illegal\n";
+    QTest::newRow("escape lines") << QByteArray("%start\n[E \"1\"]\n%x\n\n1. e4 e5\n%y [z]\n2. Nf3 Nc6 *\n") << "";
     QTest::newRow("CR only") << QByteArray("[E \"1\"]\r\r1. e4 e5\r2. Nf3 *\r[E \"2\"]\r1. e4 e5 2. Ke3 *\r")
                              << "Game 2 White's move 2 illegal\n";
 }
