@@ -179,6 +179,22 @@ unsigned long long PgnReader::BytesRead() const { return bytesRead; }
 
 int PgnReader::Error() const { return error; }
 
+bool PgnReader::CutAtCtrlZ(unsigned long long& offset, unsigned long long& after) {
+    if (!textMode.Ended() || !done) return false;
+    // The games are all handed out, so the buffer is free to read into.
+    while (fd >= 0 && error == 0) {
+        ssize_t n = ::read(fd, buf, cap);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        bytesRead += static_cast<unsigned long long>(n);
+        textMode.Take(buf, static_cast<size_t>(n));
+    }
+    offset = textMode.CtrlZOffset();
+    after = textMode.BytesAfterCtrlZ();
+    return textMode.TextAfterCtrlZ();
+}
+
 // Reads more input behind the bytes held. False at the end of the input.
 bool PgnReader::Fill() {
     while (!eof) {

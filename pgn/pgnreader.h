@@ -55,6 +55,11 @@ public:
     bool NextGame(char*& text, size_t& length, size_t& movetext);
     unsigned long long BytesRead() const;  // bytes consumed from the file so far (for progress)
     int Error() const;                     // errno of a read error, 0 if none
+    // Once the last game is read: true when a Ctrl-Z ended the input and
+    // bytes other than blanks and Ctrl-Z follow it, as when two DOS files
+    // were joined; offset is where it stands and after how many bytes
+    // follow. Reads the rest of the input to count them.
+    bool CutAtCtrlZ(unsigned long long& offset, unsigned long long& after);
 
     static constexpr size_t kDefaultBufferSize = size_t{1} << 20;
 

@@ -145,6 +145,16 @@ bool CheckFile(const char* name, const char* prefix, bool positions, ParseAndPla
     }
     totals.games += game;
     progress.Erase();
+    // Text mode ends the input at a Ctrl-Z, as the window reads it too; a
+    // second file joined behind one would go unread without a word.
+    unsigned long long ctrlZ = 0;
+    unsigned long long unread = 0;
+    if (reader.CutAtCtrlZ(ctrlZ, unread)) {
+        std::fflush(stdout);
+        std::fprintf(
+            stderr, "kavrin-check: %s: input ends at a Ctrl-Z byte at offset %llu; %llu bytes after it were not read\n",
+            name, ctrlZ, unread);
+    }
     int error = reader.Error();
     reader.Close();
     if (error != 0) return FileFailed(name, error);

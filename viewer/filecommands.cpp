@@ -128,14 +128,18 @@ CopyStatus SaveTextCopy(const char* from, const char* to) {
     std::vector<char> chunk(64 * 1024);
     std::vector<char> translated;
     translated.reserve(2 * chunk.size());
+    // Written over the file it copies, a copy cut at a Ctrl-Z would lose
+    // whatever the file holds behind it, so that is looked for to the end.
+    const bool ontoSource = exists && st.st_dev == inStat.st_dev && st.st_ino == inStat.st_ino;
     TextModeInput text;
-    while (!text.Ended()) {
+    while (!text.Ended() || (ontoSource && !text.TextAfterCtrlZ())) {
         ssize_t n = ReadSome(in.Get(), chunk.data(), chunk.size());
         if (n < 0) return fail(CopyStatus::NoInput);
         if (n == 0) break;
         WriteLineEnds(chunk.data(), text.Take(chunk.data(), static_cast<size_t>(n)), translated);
         if (!WriteAll(out.Get(), translated.data(), translated.size())) return fail(CopyStatus::WriteFailed);
     }
+    if (ontoSource && text.TextAfterCtrlZ()) return fail(CopyStatus::CutAtCtrlZ);
     in.Close();
     if (::fsync(out.Get()) != 0) return fail(CopyStatus::WriteFailed);
     if (!out.Close()) {
@@ -217,6 +221,9 @@ void TZelWindow::CMSave() {
     case CopyStatus::NoInput: text = "Unable to open input file"; break;
     case CopyStatus::NoOutput: text = "Unable to open output file"; break;
     case CopyStatus::WriteFailed: text = "Unable to write output file"; break;
+    case CopyStatus::CutAtCtrlZ:
+        text = "The copy would end at a Ctrl-Z byte inside the file. Choose another name.";
+        break;
     }
     if (text) MessageBox(HWindow, text, "Save File", MB_OK);
 }

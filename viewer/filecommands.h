@@ -7,6 +7,7 @@ enum class CopyStatus {
     NoInput,      // the source cannot be opened or read
     NoOutput,     // no file can be made beside the target, or the target is not a file
     WriteFailed,  // a write, the flush or the close failed; the target is untouched
+    CutAtCtrlZ,   // the target is the source, and text follows the Ctrl-Z the copy would end at
 };
 
 // Copies from to to as text mode reads and writes it: the first Ctrl-Z

@@ -69,6 +69,8 @@ private slots:
     void copyThroughLinksAndLongNames();
     void saveAsThroughTheDialog();
     void saveAsOntoTheOpenedFile();
+    void saveAsOntoItselfStopsAtAnInnerCtrlZ_data();
+    void saveAsOntoItselfStopsAtAnInnerCtrlZ();
     void saveAsReportsWhatFailed_data();
     void saveAsReportsWhatFailed();
     void saveAsWriteFailureKeepsTheTarget();
@@ -454,6 +456,47 @@ void FileCommandsTest::saveAsOntoTheOpenedFile() {
     script.Then(ModalScript::Choose(path));
     f.w->CMSave();
     QCOMPARE(ReadAll(path), QByteArray(kSixGames).replace("\n", "\r\n"));
+}
+
+void FileCommandsTest::saveAsOntoItselfStopsAtAnInnerCtrlZ_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QByteArray>("after");  // the file after Save As
+    const QByteArray first = "[Event \"A\"]\r\n\r\n1. e4 e5 *\r\n";
+    // Two DOS files joined with cat: the second file's games would go.
+    QTest::newRow("joined files") << first + "\x1a[Event \"B\"]\r\n\r\n1. d4 d5 *\r\n"
+                                  << true << first + "\x1a[Event \"B\"]\r\n\r\n1. d4 d5 *\r\n";
+    QByteArray late = first.repeated(20000) + "\x1a\x1a\r\n x";
+    QTest::newRow("text far behind") << late << true << late;
+    // The padding old files end with may go.
+    QTest::newRow("padding") << first + "\x1a\x1a \r\n\x1a" << false << first;
+}
+
+void FileCommandsTest::saveAsOntoItselfStopsAtAnInnerCtrlZ() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, refused);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    QString path = dir.filePath("dos.pgn");
+    QVERIFY(WriteFile(path, bytes));
+    WindowFixture f;
+    std::string p = Local(path);
+    f.Open(path);
+    ModalScript script;
+    script.Then(ModalScript::Choose(path)).Then(ModalScript::Press(QMessageBox::Ok));
+    f.w->CMSave();
+    QCOMPARE(script.Seen().size(), size_t(refused ? 2 : 1));
+    if (refused) {
+        QCOMPARE(script.Seen()[1].caption, QString("Save File"));
+        QCOMPARE(script.Seen()[1].text,
+                 QString("The copy would end at a Ctrl-Z byte inside the file. Choose another name."));
+    }
+    QCOMPARE(ReadAll(path), after);
+    QCOMPARE(Entries(dir.path()), QStringList{"dos.pgn"});
+    // Onto another name the copy ends at the Ctrl-Z, as text mode has it.
+    QString copy = dir.filePath("copy.pgn");
+    QCOMPARE(SaveTextCopy(p.c_str(), Local(copy).c_str()), CopyStatus::Done);
+    QCOMPARE(ReadAll(copy), bytes.left(bytes.indexOf('\x1a')));
 }
 
 void FileCommandsTest::saveAsReportsWhatFailed_data() {
