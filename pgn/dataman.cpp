@@ -1,19 +1,19 @@
 #include "pgn/dataman.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "pgn/pgnreader.h"
 
-namespace {
-
-char kFileLoaded[] = "0: file loaded";
-char kCannotOpen[] = "1: cannot open file";
-char kOutOfMemory[] = "2: out of memory, file partly loaded";
-char kNoGames[] = "3: panic! no games loaded";
-
-}  // namespace
+namespace StoreStatus {
+const char kLoaded[] = "0: file loaded";
+const char kCannotOpen[] = "1: cannot open file";
+const char kOutOfMemory[] = "2: out of memory, file partly loaded";
+const char kReadError[] = "3: read error, file partly loaded";
+const char kNoGames[] = "3: panic! no games loaded";
+}  // namespace StoreStatus
 
 pgnDataMan::pgnDataMan()
     : nGames(0),
@@ -26,7 +26,9 @@ pgnDataMan::pgnDataMan()
       headerbuf(1000, '\0'),
       storeLimit(static_cast<size_t>(-1)),
       bytesStored(0),
-      readBufferSize(PgnReader::kDefaultBufferSize) {}
+      readBufferSize(PgnReader::kDefaultBufferSize),
+      failAfter(~0ULL),
+      failError(0) {}
 
 pgnDataMan::~pgnDataMan() {
     ReleaseGames();
@@ -44,6 +46,11 @@ void pgnDataMan::ReleaseGames() {
 void pgnDataMan::SetStoreLimit(size_t bytes) { storeLimit = bytes; }
 
 void pgnDataMan::SetReadBufferSize(size_t bytes) { readBufferSize = bytes; }
+
+void pgnDataMan::SetReadFailure(unsigned long long bytes, int error) {
+    failAfter = bytes;
+    failError = error;
+}
 
 const char* pgnDataMan::LoadGames(const char* name) {
     ReleaseGames();
@@ -65,7 +72,8 @@ const char* pgnDataMan::GetGame(int first) {
     ReleaseGames();
     firstGame = first;
     PgnReader in(readBufferSize);
-    if (!in.Open(filename.c_str())) return kCannotOpen;
+    if (!in.Open(filename.c_str())) return StoreStatus::kCannotOpen;
+    in.SetReadFailure(failAfter, failError);
     bool outOfMemory = false;
     char* text;
     size_t length;
@@ -104,9 +112,11 @@ const char* pgnDataMan::GetGame(int first) {
         }
         ++nGames;
     }
+    int error = in.Error();
     in.Close();
-    if (outOfMemory) return kOutOfMemory;
-    return nStored > 0 ? kFileLoaded : kNoGames;
+    if (outOfMemory || error == ENOMEM) return StoreStatus::kOutOfMemory;
+    if (error != 0) return StoreStatus::kReadError;
+    return nStored > 0 ? StoreStatus::kLoaded : StoreStatus::kNoGames;
 }
 
 int pgnDataMan::GetGameCount() { return nStored; }

@@ -7,6 +7,15 @@
 
 class PgnReader;
 
+// What LoadGames and GetGame return; each text begins with its number.
+namespace StoreStatus {
+extern const char kLoaded[];       // "0: file loaded": at least one game stored
+extern const char kCannotOpen[];   // "1: cannot open file"
+extern const char kOutOfMemory[];  // "2: ...": the games before kept
+extern const char kReadError[];    // "3: read error, ...": the games before kept
+extern const char kNoGames[];      // "3: panic! no games loaded"
+}  // namespace StoreStatus
+
 class pgnDataMan {
 public:
     pgnDataMan();
@@ -14,9 +23,8 @@ public:
     pgnDataMan(const pgnDataMan&) = delete;
     pgnDataMan& operator=(const pgnDataMan&) = delete;
 
-    // Drops the games held, then reads every game of the file. Returns a
-    // status text that begins with its number (0 loaded, 1 cannot open,
-    // 2 out of memory with the games before kept, 3 nothing stored).
+    // Drops the games held, then reads every game of the file; returns one
+    // of the StoreStatus texts.
     const char* LoadGames(const char* name);
     // Reads the file named by the last load, storing games from file position first on.
     const char* GetGame(int first);
@@ -39,6 +47,8 @@ public:
     void SetStoreLimit(size_t bytes);
     // The first buffer size of the reader used by the next loads.
     void SetReadBufferSize(size_t bytes);
+    // Test seam: the next loads fail to read past this many bytes.
+    void SetReadFailure(unsigned long long bytes, int error);
 
 private:
     void ReleaseGames();
@@ -56,4 +66,6 @@ private:
     size_t storeLimit;
     size_t bytesStored;
     size_t readBufferSize;
+    unsigned long long failAfter;
+    int failError;
 };

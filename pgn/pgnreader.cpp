@@ -105,7 +105,9 @@ PgnReader::PgnReader(size_t bufferSize)
       gapAt(0),
       gapEnd(0),
       bytesRead(0),
-      error(0) {}
+      error(0),
+      failAfter(~0ULL),
+      failError(0) {}
 
 PgnReader::~PgnReader() {
     Close();
@@ -179,6 +181,11 @@ unsigned long long PgnReader::BytesRead() const { return bytesRead; }
 
 int PgnReader::Error() const { return error; }
 
+void PgnReader::SetReadFailure(unsigned long long bytes, int e) {
+    failAfter = bytes;
+    failError = e;
+}
+
 bool PgnReader::CutAtCtrlZ(unsigned long long& offset, unsigned long long& after) {
     if (!textMode.Ended() || !done) return false;
     // The games are all handed out, so the buffer is free to read into.
@@ -222,7 +229,10 @@ bool PgnReader::Fill() {
             buf = grown;
             cap = bigger;
         }
-        ssize_t n = ::read(fd, buf + end, cap - end - 1);
+        size_t want = cap - end - 1;
+        if (failAfter - bytesRead < want) want = static_cast<size_t>(failAfter - bytesRead);
+        ssize_t n = want > 0 ? ::read(fd, buf + end, want) : -1;
+        if (want == 0) errno = failError;
         if (n < 0) {
             if (errno == EINTR) continue;
             error = errno;
@@ -543,6 +553,10 @@ bool PgnReader::NextGame(char*& text, size_t& length, size_t& movetext) {
             break;
         }
         if (!Fill()) break;
+    }
+    if (!more && error != 0) {
+        done = true;
+        return false;
     }
     text = buf + begin;
     length = CloseGame(more ? scan : end);

@@ -48,8 +48,9 @@ public:
     bool Open(const char* path);  // false on failure, errno kept (ENOENT, EISDIR, ...)
     bool OpenFd(int fd);          // e.g. 0 for standard input; the fd is not closed by Close()
     void Close();
-    // Reads the next game. The first call always yields a game (an empty file yields one empty game);
-    // returns false when no game is left. text is NUL-terminated and valid until the next call.
+    // Reads the next game. The first call yields a game (an empty file yields one empty game) unless
+    // the input cannot be read; returns false when no game is left, or at a read error, which drops
+    // the game it cut short. text is NUL-terminated and valid until the next call.
     bool NextGame(char*& text, size_t& length);
     // The same, with where the movetext starts (length when it has none).
     bool NextGame(char*& text, size_t& length, size_t& movetext);
@@ -60,6 +61,9 @@ public:
     // were joined; offset is where it stands and after how many bytes
     // follow. Reads the rest of the input to count them.
     bool CutAtCtrlZ(unsigned long long& offset, unsigned long long& after);
+
+    // Test seam: reads fail with error once this many bytes are read.
+    void SetReadFailure(unsigned long long bytes, int error);
 
     static constexpr size_t kDefaultBufferSize = size_t{1} << 20;
 
@@ -94,5 +98,7 @@ private:
     size_t gapEnd;
     unsigned long long bytesRead;
     int error;
+    unsigned long long failAfter;
+    int failError;
     TextModeInput textMode;
 };

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -200,8 +201,11 @@ void TZelWindow::CMOpen() {
     CaptionBuf = "Kavrin  [" + FilePath + "]";
     SetCaption(CaptionBuf.c_str());
 
-    if (status[0] == '2') {
-        std::string text = "Not enough memory: only the first " + std::to_string(count) + " games were loaded.";
+    const char* cut = nullptr;
+    if (std::strcmp(status, StoreStatus::kOutOfMemory) == 0) cut = "Not enough memory";
+    if (std::strcmp(status, StoreStatus::kReadError) == 0) cut = "Read error";
+    if (cut) {
+        std::string text = std::string(cut) + ": only the first " + std::to_string(count) + " games were loaded.";
         MessageBox(HWindow, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <random>
@@ -137,6 +138,32 @@ TEST(Reader, SkipsAByteOrderMarkAtTheStartOnly) {
     }
 }
 
+// A read error ends the games with the last one read whole; the one it
+// cut short is not handed out, however the reads fall.
+TEST(Reader, ReadErrorDropsTheGameItCuts) {
+    std::string bytes;
+    for (int i = 1; i <= 200; ++i) bytes += "[Round \"" + std::to_string(i) + "\"]\n\n1. e4 e5 2. Nf3 *\n\n";
+    const std::vector<ReferenceGame> all = ReferenceSplit(bytes);
+    TempDir dir;
+    std::string file = dir.Write("r.pgn", bytes);
+    for (size_t buffer : {size_t{1}, size_t{100}, PgnReader::kDefaultBufferSize}) {
+        for (unsigned long long failAt : {0ULL, 1ULL, 1000ULL, 3333ULL}) {
+            SCOPED_TRACE(std::to_string(buffer) + " " + std::to_string(failAt));
+            PgnReader reader(buffer);
+            ASSERT_TRUE(reader.Open(file.c_str()));
+            reader.SetReadFailure(failAt, EIO);
+            std::vector<ReferenceGame> games = ReadAll(reader);
+            EXPECT_EQ(reader.Error(), EIO);
+            // Every game handed out is whole, and only those that end before the failure are.
+            size_t whole = 0;
+            for (size_t at = 0; whole < all.size() && at + all[whole].text.size() < failAt; ++whole)
+                at += all[whole].text.size();
+            ASSERT_EQ(games.size(), whole);
+            EXPECT_TRUE(std::equal(games.begin(), games.end(), all.begin()));
+        }
+    }
+}
+
 TEST(Reader, EmptyInputIsOneEmptyGame) {
     TempDir dir;
     PgnReader reader;
@@ -178,8 +205,8 @@ TEST(Reader, FailsCleanlyOnWhatIsNotAFile) {
     int fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(reader.OpenFd(fd));
-    std::vector<ReferenceGame> games = ReadAll(reader);
-    EXPECT_EQ(games, (std::vector<ReferenceGame>{{"", 0}}));
+    // Nothing could be read, so not even the empty game comes.
+    EXPECT_TRUE(ReadAll(reader).empty());
     EXPECT_EQ(reader.Error(), EISDIR);
     reader.Close();
     EXPECT_EQ(close(fd), 0);  // Close() left the caller's descriptor open

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,15 @@ TEST_F(Store, ManyTinyGamesAreAllStored) {
     EXPECT_EQ(Header(n), "Round \"40000\"\n");
     EXPECT_EQ(Movetext(n), "1. e4 *\n\n");
     EXPECT_EQ(Header(7001), "Round \"7001\"\n");
+}
+
+TEST_F(Store, ReadErrorKeepsTheGamesBefore) {
+    const std::string game = "[E \"x\"]\n1. e4 *\n\n";  // 18 bytes each
+    store.SetReadFailure(40, EIO);
+    EXPECT_STREQ(Load(game + game + game + game), "3: read error, file partly loaded");
+    EXPECT_EQ(store.GetGameCount(), 2);
+    EXPECT_EQ(Movetext(2), "1. e4 *\n\n");
+    EXPECT_FALSE(store.IsGameStored(3));
 }
 
 TEST_F(Store, OutOfMemoryKeepsTheGamesBefore) {

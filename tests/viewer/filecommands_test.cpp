@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -62,6 +63,7 @@ private slots:
     void openWithNoGamesGoesBackToNoFile_data();
     void openWithNoGamesGoesBackToNoFile();
     void anyBytesOpenWithoutHarm();
+    void partlyLoadedFileIsReported_data();
     void partlyLoadedFileIsReported();
     void copyFollowsTextMode_data();
     void copyFollowsTextMode();
@@ -291,20 +293,37 @@ void FileCommandsTest::anyBytesOpenWithoutHarm() {
     QCOMPARE(f.w->DataMan.GetGameCount(), 2);
 }
 
+void FileCommandsTest::partlyLoadedFileIsReported_data() {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("memory") << "memory"
+                            << "Not enough memory: only the first %1 games were loaded.";
+    QTest::newRow("read error") << "read"
+                                << "Read error: only the first %1 games were loaded.";
+}
+
 void FileCommandsTest::partlyLoadedFileIsReported() {
+    QFETCH(QString, cause);
+    QFETCH(QString, message);
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn");
     QVERIFY(WriteFile(path, kSixGames));
     WindowFixture f;
-    f.w->DataMan.SetStoreLimit(120);
+    if (cause == "memory") f.w->DataMan.SetStoreLimit(120);
+    if (cause == "read") f.w->DataMan.SetReadFailure(120, EIO);
+    bool warning = false;
     ModalScript script;
-    script.Then(ModalScript::Press(QMessageBox::Ok));
+    script.Then([&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) warning = box->icon() == QMessageBox::Warning;
+        ModalScript::Press(QMessageBox::Ok)(w);
+    });
     f.Open(path);
     int count = f.w->DataMan.GetGameCount();
     QVERIFY(count >= 1 && count < 6);
     QCOMPARE(script.Seen().size(), size_t(1));
     QCOMPARE(script.Seen()[0].caption, QString("Open"));
-    QCOMPARE(script.Seen()[0].text, QString("Not enough memory: only the first %1 games were loaded.").arg(count));
+    QCOMPARE(script.Seen()[0].text, message.arg(count));
+    QVERIFY(warning);
     QCOMPARE(RangeMax(f.w->GameBar), count);
     QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
 }
