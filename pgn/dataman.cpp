@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pgn/fit.h"
 #include "pgn/pgnreader.h"
 
 namespace StoreStatus {
@@ -61,8 +62,7 @@ const char* pgnDataMan::LoadGames(const char* name) {
 int pgnDataMan::LoadOneGame(PgnReader& in, int& length) {
     char* text;
     size_t n;
-    if (!in.NextGame(text, n)) return 0;
-    if (readbuf.size() < n + 1) readbuf.resize(n + 1);
+    if (!in.NextGame(text, n) || !FitBuffer(readbuf, n + 1)) return 0;
     std::memcpy(readbuf.data(), text, n + 1);
     length = static_cast<int>(n + 1);
     return 1;
@@ -145,7 +145,7 @@ char* pgnDataMan::GetpConvertedHeader(int i) {
         return headerbuf.data();
     }
     size_t header = movetextAt[i - 1];
-    if (headerbuf.size() < header + 1) headerbuf.resize(header + 1);
+    if (!FitBuffer(headerbuf, header + 1)) return nullptr;
     char* out = headerbuf.data();
     // Only the brackets that open and close a tag go, by the split's own states.
     const char* from = game;
@@ -169,8 +169,9 @@ char* pgnDataMan::GetpConvertedGame(int i) {
     char* game = Game(i);
     if (!game) return nullptr;
     const char* in = game + movetextAt[i - 1];
-    size_t size = 2 * std::strlen(in) + 1;
-    if (readbuf.size() < size) readbuf.resize(size);
+    size_t size = 1;
+    for (const char* c = in; *c; ++c) size += *c == '\n' ? 2 : 1;
+    if (!FitBuffer(readbuf, size)) return nullptr;
     char* out = readbuf.data();
     for (; *in; ++in) {
         if (*in == '\n') *out++ = '\r';

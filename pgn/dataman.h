@@ -29,7 +29,8 @@ public:
     // Reads the file named by the last load, storing games from file position first on.
     const char* GetGame(int first);
     // Reads the next game into readbuf; length counts the terminator.
-    // Returns 1 when a game was read, 0 when none is left.
+    // Returns 1 when a game was read, 0 when none is left or it does not
+    // fit in memory.
     int LoadOneGame(PgnReader& in, int& length);
 
     int GetGameCount();
@@ -38,9 +39,11 @@ public:
     // Game numbers run from 1 to GetGameCount(); any other gives null.
     char* GetpHeader(int i);
     char* GetpGame(int i);
-    // The header without the brackets that open and close its tags; empty for a bad number.
+    // The header without the brackets that open and close its tags; empty
+    // for a bad number, null when memory runs out.
     char* GetpConvertedHeader(int i);
-    // The movetext with CR LF line ends, for the edit control.
+    // The movetext with CR LF line ends, for the edit control; null for a
+    // bad number or when memory runs out.
     char* GetpConvertedGame(int i);
 
     // Test seam: pretends the heap runs out once this many bytes are stored.

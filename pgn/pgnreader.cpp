@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -75,11 +76,20 @@ inline HeaderBits LoadHeaderBits(const char* w) {
 // A NUL byte reads as a blank: games are handed on as C strings, and one
 // cut short by a NUL would read differently in the window and the checker.
 void BlankNuls(char* p, size_t n) {
-    char* const e = p + n;
-    while (char* z = static_cast<char*>(std::memchr(p, '\0', static_cast<size_t>(e - p)))) {
-        *z = ' ';
-        p = z + 1;
-    }
+    char* z = static_cast<char*>(std::memchr(p, '\0', n));
+    if (!z) return;
+    // Where there is one there are often many, as in a file of zeros.
+    for (char* const e = p + n; z < e; ++z) *z = *z ? *z : ' ';
+}
+
+// The replay needs about three times a game's size, so a game past a
+// quarter of the machine's memory would only thrash before running out.
+size_t PhysicalMemory() {
+    long pages = ::sysconf(_SC_PHYS_PAGES);
+    long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return static_cast<size_t>(-1);
+    unsigned long long bytes = static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize);
+    return bytes < static_cast<size_t>(-1) ? static_cast<size_t>(bytes) : static_cast<size_t>(-1);
 }
 
 }  // namespace
@@ -98,6 +108,7 @@ PgnReader::PgnReader(size_t bufferSize)
       cap(0),
       initialCap(bufferSize < kSmallestBuffer ? kSmallestBuffer : bufferSize),
       minRead(initialCap / 4),
+      largest(PhysicalMemory() / 4),
       begin(0),
       scan(0),
       end(0),
@@ -181,6 +192,8 @@ unsigned long long PgnReader::BytesRead() const { return bytesRead; }
 
 int PgnReader::Error() const { return error; }
 
+void PgnReader::SetBufferLimit(size_t bytes) { largest = bytes > initialCap ? bytes : initialCap; }
+
 void PgnReader::SetReadFailure(unsigned long long bytes, int e) {
     failAfter = bytes;
     failError = e;
@@ -217,19 +230,23 @@ bool PgnReader::Fill() {
             begin = 0;
             gapEnd = gapAt;
         }
-        // One byte stays free for the terminator of the last game.
+        // One byte stays free for the terminator of the last game. Growing
+        // by half keeps the slack of a big game at half its size.
         if (cap - end - 1 < minRead) {
-            size_t bigger = cap * 2;
-            char* grown = static_cast<char*>(std::realloc(buf, bigger));
-            if (!grown) {
+            size_t bigger = cap + cap / 2 < largest ? cap + cap / 2 : largest;
+            char* grown = bigger > cap ? static_cast<char*>(std::realloc(buf, bigger)) : nullptr;
+            if (grown) {
+                buf = grown;
+                cap = bigger;
+            } else if (cap - end - 1 == 0) {
                 error = ENOMEM;
                 eof = true;
                 return false;
             }
-            buf = grown;
-            cap = bigger;
         }
-        size_t want = cap - end - 1;
+        // No more at once than the first buffer held, so a grown buffer
+        // holds little beyond the game that made it grow.
+        size_t want = std::min(cap - end - 1, initialCap);
         if (failAfter - bytesRead < want) want = static_cast<size_t>(failAfter - bytesRead);
         ssize_t n = want > 0 ? ::read(fd, buf + end, want) : -1;
         if (want == 0) errno = failError;

@@ -39,7 +39,9 @@ TagStop ScanTags(const char*& p, const char* e, TagState& state, const char* tex
 class PgnReader {
 public:
     // The buffer starts at bufferSize bytes and grows to hold the biggest
-    // game; input is read at least a quarter of that at a time.
+    // game, up to a quarter of the machine's memory; input is read a
+    // quarter of bufferSize to bufferSize at a time. A game that does not
+    // fit ends the input with the error ENOMEM.
     explicit PgnReader(size_t bufferSize = kDefaultBufferSize);
     ~PgnReader();
     PgnReader(const PgnReader&) = delete;
@@ -62,6 +64,8 @@ public:
     // follow. Reads the rest of the input to count them.
     bool CutAtCtrlZ(unsigned long long& offset, unsigned long long& after);
 
+    // Test seam: the buffer grows no further than this many bytes.
+    void SetBufferLimit(size_t bytes);
     // Test seam: reads fail with error once this many bytes are read.
     void SetReadFailure(unsigned long long bytes, int error);
 
@@ -88,6 +92,7 @@ private:
     size_t cap;
     size_t initialCap;
     size_t minRead;     // never read less at once, so a big game costs few copies
+    size_t largest;     // the buffer grows no further
     size_t begin;       // first byte of the game being read
     size_t scan;        // where the boundary search resumes
     size_t end;         // end of the bytes held

@@ -164,6 +164,23 @@ TEST(Reader, ReadErrorDropsTheGameItCuts) {
     }
 }
 
+// A game bigger than the buffer may grow to ends the input there, as
+// memory running out would; the games before it are whole.
+TEST(Reader, GameTooLargeEndsTheInput) {
+    const std::string small = "[E \"1\"]\n1. e4 *\n";
+    const std::string big = "[E \"2\"]\n1. e4 {" + std::string(5000, 'c') + "} *\n";
+    TempDir dir;
+    std::string file = dir.Write("big.pgn", small + big + small);
+    for (size_t buffer : {size_t{16}, size_t{100}}) {
+        SCOPED_TRACE(buffer);
+        PgnReader reader(buffer);
+        reader.SetBufferLimit(1000);
+        ASSERT_TRUE(reader.Open(file.c_str()));
+        EXPECT_EQ(ReadAll(reader), (std::vector<ReferenceGame>{{small, 8}}));
+        EXPECT_EQ(reader.Error(), ENOMEM);
+    }
+}
+
 TEST(Reader, EmptyInputIsOneEmptyGame) {
     TempDir dir;
     PgnReader reader;

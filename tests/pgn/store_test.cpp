@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -269,6 +275,31 @@ TEST_F(Store, ReadErrorKeepsTheGamesBefore) {
     EXPECT_EQ(store.GetGameCount(), 2);
     EXPECT_EQ(Movetext(2), "1. e4 *\n\n");
     EXPECT_FALSE(store.IsGameStored(3));
+}
+
+// With the address space really limited, in a child: a file of zeros is
+// one endless blank game, and the load ends saying memory ran out.
+TEST_F(Store, EndlessGameRunsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#endif
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0, resident = 0;
+        FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) _exit(3);
+        std::fclose(statm);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * 4096 + (64 << 20);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        const char* status = store.LoadGames("/dev/zero");
+        _exit(std::strcmp(status, "2: out of memory, file partly loaded") == 0 && store.GetGameCount() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(Store, OutOfMemoryKeepsTheGamesBefore) {

@@ -77,6 +77,7 @@ private slots:
     void findErrorLeavesTheGameRestarted();
     void listIsTheCheckersOutput_data();
     void listIsTheCheckersOutput();
+    void gameTooLargeForMemoryIsSaid();
 };
 
 void ErrorScanTest::answersToTheTwoQuestions_data() {
@@ -258,6 +259,55 @@ void ErrorScanTest::listIsTheCheckersOutput() {
     script.Then(ModalScript::Press(QMessageBox::Yes)).Then(ModalScript::Press(QMessageBox::No));
     f.w->CMErrors();
     QCOMPARE(QString::fromStdString(Lf(ErrorList)), list);
+}
+
+// Game 2 is too large for the memory the engine may take: shown as an empty
+// game with the box, the window goes on, and Find Errors stops there.
+void ErrorScanTest::gameTooLargeForMemoryIsSaid() {
+    QByteArray bytes = "[E \"1\"]\n\n1. e4 e5 *\n\n[E \"2\"]\n\n1. d4 {" + QByteArray(6000, 'c') +
+                       "} d5 2. Ke3 *\n\n[E \"3\"]\n\n1. e4 e5 2. Ke3 *\n";
+    Scanning f;
+    QVERIFY(f.Open(bytes));
+    f.w->Engine.SetMemoryLimit(4000);
+    auto moveHigh = [&] {
+        int lo = 0, hi = 0;
+        f.w->MoveBar->GetRange(lo, hi);
+        return hi;
+    };
+    {
+        ModalScript script;
+        script.Then(ModalScript::Press(QMessageBox::Ok));
+        f.w->GameBar->SetPosition(2);
+        f.w->HandleGameBarMsg();
+        QCOMPARE(script.Seen().size(), size_t(1));
+        QCOMPARE(script.Seen()[0].text, QString("Insufficient memory for attempted operation"));
+        QCOMPARE(script.Seen()[0].caption, QString("Sorry"));
+        QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 2"));
+        QCOMPARE(f.w->MoveLabel->GetText(), std::string("   Start"));
+        QCOMPARE(moveHigh(), 1);
+        QCOMPARE(f.w->GameScore->GetText(), std::string(""));
+        f.w->HandleDownKeyMsg();
+        QCOMPARE(f.w->MoveBar->GetPosition(), 1);
+        QCOMPARE(script.Seen().size(), size_t(1));
+
+        // The next game is shown as ever, with no box.
+        f.w->GameBar->SetPosition(3);
+        f.w->HandleGameBarMsg();
+        QCOMPARE(script.Seen().size(), size_t(1));
+        QCOMPARE(moveHigh(), 3);
+        f.w->MoveBar->SetPosition(2);
+        f.w->HandleMoveBarMsg();
+        QCOMPARE(f.w->MoveLabel->GetText(), std::string("1...e5"));
+    }
+    ModalScript scan;
+    scan.Then(ModalScript::Press(QMessageBox::Yes)).Then(ModalScript::Press(QMessageBox::Ok));
+    f.w->CMErrors();
+    QCOMPARE(scan.Seen().size(), size_t(2));
+    QCOMPARE(scan.Seen()[1].text, QString("Insufficient memory for attempted operation"));
+    QVERIFY(!scan.Unexpected());
+    // Game 3's fault lies past where the scan had to stop.
+    QVERIFY(ErrorList.empty());
+    QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 3"));
 }
 
 QTEST_MAIN(ErrorScanTest)
