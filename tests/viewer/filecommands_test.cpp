@@ -1,8 +1,11 @@
 // Open, Save As and the start-up open as the user meets them: the file
 // named on the command line after the start-up timer, the dialog, the
 // caption, the no-file state, and copies that never cost the original.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QDir>
@@ -69,6 +72,9 @@ private slots:
     void copyFollowsTextMode();
     void copyFailuresLeaveNothingBehind();
     void copyThroughLinksAndLongNames();
+    void copyToTheLongestPaths();
+    void copyInPlaceWhereNoFileCanBeMade_data();
+    void copyInPlaceWhereNoFileCanBeMade();
     void saveAsThroughTheDialog();
     void saveAsOntoTheOpenedFile();
     void saveAsOntoItselfStopsAtAnInnerCtrlZ_data();
@@ -423,6 +429,80 @@ void FileCommandsTest::copyThroughLinksAndLongNames() {
     QCOMPARE(SaveTextCopy(Local(in).c_str(), Local(longName).c_str()), CopyStatus::Done);
     QCOMPARE(ReadAll(longName), QByteArray("1. e4 *\r\n"));
     QCOMPARE(Entries(dir.path()).size(), 4);
+}
+
+// Target paths up to the system's limit: the temporary name beside the
+// target is short and made through the folder, so it never runs past it.
+void FileCommandsTest::copyToTheLongestPaths() {
+    QTemporaryDir dir;
+    QString in = dir.filePath("in.pgn");
+    QVERIFY(WriteFile(in, "1. e4 *\n"));
+    std::string folder = Local(dir.path());
+    while (folder.size() < 4000) {
+        size_t part = std::min<size_t>(200, 4000 - folder.size());
+        folder += '/';
+        folder.append(part, 'd');
+        QCOMPARE(mkdir(folder.c_str(), 0700), 0);
+    }
+    for (size_t length : {4088, 4091, 4095}) {
+        std::string target = folder;
+        target += '/';
+        target.append(length - folder.size() - 1, 'n');
+        QCOMPARE(target.size(), length);
+        QCOMPARE(SaveTextCopy(Local(in).c_str(), target.c_str()), CopyStatus::Done);
+        QCOMPARE(ReadAll(QFile::decodeName(target.c_str())), QByteArray("1. e4 *\r\n"));
+        QCOMPARE(Entries(QFile::decodeName(folder.c_str())).size(), 1);
+        QCOMPARE(unlink(target.c_str()), 0);
+    }
+}
+
+void FileCommandsTest::copyInPlaceWhereNoFileCanBeMade_data() {
+    QTest::addColumn<QString>("source");  // "target" for the target itself
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("after");  // the target then
+    QTest::newRow("another file") << "other" << QByteArray("1. d4 *\n") << int(CopyStatus::Done)
+                                  << QByteArray("1. d4 *\r\n");
+    QTest::newRow("the target itself") << "target" << QByteArray("1. e4\n2. d4 *\n" + QByteArray(200000, ' '))
+                                       << int(CopyStatus::Done)
+                                       << QByteArray("1. e4\r\n2. d4 *\r\n" + QByteArray(200000, ' '));
+    QTest::newRow("itself, text after a Ctrl-Z")
+        << "target" << QByteArray("1. e4 *\n\x1a[E \"2\"]\n") << int(CopyStatus::CutAtCtrlZ)
+        << QByteArray("1. e4 *\n\x1a[E \"2\"]\n");
+    QTest::newRow("target not writable") << "unwritable" << QByteArray("1. d4 *\n") << int(CopyStatus::NoOutput)
+                                         << QByteArray("old\n");
+}
+
+// A folder that takes no new file: the target is written in place. Root
+// may add files to any folder, so as root the copy runs in a user
+// namespace of its own, where it may not.
+void FileCommandsTest::copyInPlaceWhereNoFileCanBeMade() {
+    QFETCH(QString, source);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, status);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    QString folder = dir.filePath("locked"), other = dir.filePath("other.pgn"), target = folder + "/t.pgn";
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(WriteFile(other, bytes));
+    QVERIFY(WriteFile(target, source == "target" ? bytes : QByteArray("old\n")));
+    if (source == "unwritable") QCOMPARE(chmod(Local(target).c_str(), 0444), 0);
+    QCOMPARE(chmod(Local(folder).c_str(), 0555), 0);
+    std::string from = Local(source == "target" ? target : other), to = Local(target);
+    pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (geteuid() == 0 && unshare(CLONE_NEWUSER) != 0) _exit(77);
+        _exit(static_cast<int>(SaveTextCopy(from.c_str(), to.c_str())));
+    }
+    int wait = 0;
+    QCOMPARE(waitpid(child, &wait, 0), child);
+    chmod(Local(folder).c_str(), 0755);
+    QVERIFY(WIFEXITED(wait));
+    if (WEXITSTATUS(wait) == 77) QSKIP("no user namespace, and root may add a file to any folder");
+    QCOMPARE(WEXITSTATUS(wait), status);
+    QCOMPARE(ReadAll(target), after);
+    QCOMPARE(Entries(folder), QStringList{"t.pgn"});
 }
 
 void FileCommandsTest::saveAsThroughTheDialog() {
