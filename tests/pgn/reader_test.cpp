@@ -123,8 +123,8 @@ TEST(Reader, SkipsAByteOrderMarkAtTheStartOnly) {
         SCOPED_TRACE(bytes);
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        std::thread writer([&, out = fds[1]] {
-            for (char c : bytes) {
+        std::thread writer([input = bytes, out = fds[1]] {
+            for (char c : input) {
                 if (write(out, &c, 1) != 1) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
