@@ -77,8 +77,8 @@ private slots:
     void copyInPlaceWhereNoFileCanBeMade();
     void saveAsThroughTheDialog();
     void saveAsOntoTheOpenedFile();
-    void saveAsOntoItselfStopsAtAnInnerCtrlZ_data();
-    void saveAsOntoItselfStopsAtAnInnerCtrlZ();
+    void copyOntoItselfStopsAtAnInnerCtrlZ_data();
+    void copyOntoItselfStopsAtAnInnerCtrlZ();
     void saveAsReportsWhatFailed_data();
     void saveAsReportsWhatFailed();
     void saveAsWriteFailureKeepsTheTarget();
@@ -557,42 +557,33 @@ void FileCommandsTest::saveAsOntoTheOpenedFile() {
     QCOMPARE(ReadAll(path), QByteArray(kSixGames).replace("\n", "\r\n"));
 }
 
-void FileCommandsTest::saveAsOntoItselfStopsAtAnInnerCtrlZ_data() {
+void FileCommandsTest::copyOntoItselfStopsAtAnInnerCtrlZ_data() {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("refused");
-    QTest::addColumn<QByteArray>("after");  // the file after Save As
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("after");  // the file after the copy onto itself
     const QByteArray first = "[Event \"A\"]\r\n\r\n1. e4 e5 *\r\n";
     // Two DOS files joined with cat: the second file's games would go.
     QTest::newRow("joined files") << first + "\x1a[Event \"B\"]\r\n\r\n1. d4 d5 *\r\n"
-                                  << true << first + "\x1a[Event \"B\"]\r\n\r\n1. d4 d5 *\r\n";
+                                  << int(CopyStatus::CutAtCtrlZ) << first + "\x1a[Event \"B\"]\r\n\r\n1. d4 d5 *\r\n";
     QByteArray late = first.repeated(20000) + "\x1a\x1a\r\n x";
-    QTest::newRow("text far behind") << late << true << late;
+    QTest::newRow("text far behind") << late << int(CopyStatus::CutAtCtrlZ) << late;
     // The padding old files end with may go.
-    QTest::newRow("padding") << first + "\x1a\x1a \r\n\x1a" << false << first;
+    QTest::newRow("padding") << first + "\x1a\x1a \r\n\x1a" << int(CopyStatus::Done) << first;
 }
 
-void FileCommandsTest::saveAsOntoItselfStopsAtAnInnerCtrlZ() {
+void FileCommandsTest::copyOntoItselfStopsAtAnInnerCtrlZ() {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, refused);
+    QFETCH(int, status);
     QFETCH(QByteArray, after);
     QTemporaryDir dir;
     QString path = dir.filePath("dos.pgn");
     QVERIFY(WriteFile(path, bytes));
-    WindowFixture f;
     std::string p = Local(path);
-    f.Open(path);
-    ModalScript script;
-    script.Then(ModalScript::Choose(path)).Then(ModalScript::Press(QMessageBox::Ok));
-    f.w->CMSave();
-    QCOMPARE(script.Seen().size(), size_t(refused ? 2 : 1));
-    if (refused) {
-        QCOMPARE(script.Seen()[1].caption, QString("Save File"));
-        QCOMPARE(script.Seen()[1].text,
-                 QString("The copy would end at a Ctrl-Z byte inside the file. Choose another name."));
-    }
+    QCOMPARE(int(SaveTextCopy(p.c_str(), p.c_str())), status);
     QCOMPARE(ReadAll(path), after);
     QCOMPARE(Entries(dir.path()), QStringList{"dos.pgn"});
     // Onto another name the copy ends at the Ctrl-Z, as text mode has it.
+    QVERIFY(WriteFile(path, bytes));
     QString copy = dir.filePath("copy.pgn");
     QCOMPARE(SaveTextCopy(p.c_str(), Local(copy).c_str()), CopyStatus::Done);
     QCOMPARE(ReadAll(copy), bytes.left(bytes.indexOf('\x1a')));
@@ -605,6 +596,9 @@ void FileCommandsTest::saveAsReportsWhatFailed_data() {
                                     << "Unable to open output file";
     QTest::newRow("input gone") << "input"
                                 << "Unable to open input file";
+    // Onto itself, a copy of two DOS files joined would lose the second.
+    QTest::newRow("text after a Ctrl-Z") << "ctrl-z"
+                                         << "The copy would end at a Ctrl-Z byte inside the file. Choose another name.";
 }
 
 void FileCommandsTest::saveAsReportsWhatFailed() {
@@ -612,12 +606,14 @@ void FileCommandsTest::saveAsReportsWhatFailed() {
     QFETCH(QString, message);
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn");
-    QVERIFY(WriteFile(path, kSixGames));
+    const QByteArray bytes = failure == "ctrl-z" ? QByteArray(kSixGames) + "\x1a" + kSixGames : QByteArray(kSixGames);
+    QVERIFY(WriteFile(path, bytes));
     WindowFixture f;
     f.Open(path);
     QString target = dir.filePath("copy.pgn");
     if (failure == "folder") target = dir.filePath("nowhere/copy.pgn");
     if (failure == "input") QVERIFY(QFile::remove(path));
+    if (failure == "ctrl-z") target = path;
     QStringList before = Entries(dir.path());
     ModalScript script;
     script.Then(ModalScript::Choose(target)).Then(ModalScript::Press(QMessageBox::Ok));
@@ -627,6 +623,7 @@ void FileCommandsTest::saveAsReportsWhatFailed() {
     QCOMPARE(script.Seen()[1].text, message);
     QCOMPARE(script.Seen()[1].caption, QString("Save File"));
     QCOMPARE(Entries(dir.path()), before);
+    if (failure != "input") QCOMPARE(ReadAll(path), bytes);
     QCOMPARE(f.w->DataMan.GetGameCount(), 6);
 }
 
