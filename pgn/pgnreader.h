@@ -32,10 +32,10 @@ TagStop ScanTags(const char*& p, const char* e, TagState& state, const char* tex
 // line end), a NUL byte reads as a blank, and a UTF-8 byte order mark at
 // the very start is skipped. A line that starts with "%" outside a brace
 // comment is an escape line: it is no game data and is dropped up to its
-// line end. A game ends before a "[" met
-// in its movetext, except inside a brace comment, where only a "[" at the
-// start of a line ends it. A tag ends at its "]" or at the line end; a "]"
-// inside a quoted tag value does not end the tag.
+// line end. A game ends before a "[" met in its movetext, except inside a
+// brace comment, where only a "[" at the start of a line ends it. A tag
+// ends at its "]" or at the line end; a "]" inside a quoted tag value does
+// not end the tag.
 class PgnReader {
 public:
     // The buffer starts at bufferSize bytes and grows to hold the biggest
