@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pgn/dataman.h"
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* status = store.LoadGames(path);
     if (std::strcmp(status, "0: file loaded") != 0) std::abort();
     int games = store.GetGameCount();
-    if (games < 1) std::abort();
+    const std::vector<ReferenceGame> reference = ReferenceSplit({reinterpret_cast<const char*>(data), size});
+    if (games < 1 || static_cast<size_t>(games) != reference.size()) std::abort();
 
     char text[80];
     for (int i = 0; i <= games + 1; ++i) {
@@ -58,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if ((i < 1 || i > games) != (movetext == nullptr) || (movetext == nullptr) != (converted == nullptr))
             std::abort();
         if (!movetext) continue;
+        // The store holds each game as the rules split it.
+        const ReferenceGame& game = reference[static_cast<size_t>(i) - 1];
+        if (game.text != store.GetpHeader(i) || movetext != store.GetpHeader(i) + game.movetext) std::abort();
         engine.Reset(movetext);
         short err = 0;
         int count = engine.CountMoves(&err);
@@ -80,16 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The reader alone, fed through a descriptor it does not own.
     PgnReader reader(kReadBuffer);
     if (lseek(fd, 0, SEEK_SET) != 0 || !reader.OpenFd(fd)) std::abort();
-    std::vector<std::string> expected = ReferenceSplit({reinterpret_cast<const char*>(data), size});
     char* game;
     size_t length;
     size_t movetext;
     size_t seen = 0;
     while (reader.NextGame(game, length, movetext)) {
-        if (game[length] != '\0' || MovetextOffset(game, length) != movetext || movetext > length) std::abort();
-        if (seen >= expected.size() || expected[seen] != std::string(game, length)) std::abort();
+        if (game[length] != '\0' || seen >= reference.size()) std::abort();
+        if (reference[seen].text != std::string_view(game, length) || reference[seen].movetext != movetext)
+            std::abort();
         ++seen;
     }
-    if (seen != expected.size() || seen != static_cast<size_t>(games)) std::abort();
+    if (seen != reference.size()) std::abort();
     return 0;
 }

@@ -1,19 +1,20 @@
 #include "pgn/dataman.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "pgn/fit.h"
 #include "pgn/pgnreader.h"
 
-namespace {
-
-char kFileLoaded[] = "0: file loaded";
-char kCannotOpen[] = "1: cannot open file";
-char kOutOfMemory[] = "2: out of memory, file partly loaded";
-char kNoGames[] = "3: panic! no games loaded";
-
-}  // namespace
+namespace StoreStatus {
+const char kLoaded[] = "0: file loaded";
+const char kCannotOpen[] = "1: cannot open file";
+const char kOutOfMemory[] = "2: out of memory, file partly loaded";
+const char kReadError[] = "3: read error, file partly loaded";
+const char kNoGames[] = "3: panic! no games loaded";
+}  // namespace StoreStatus
 
 pgnDataMan::pgnDataMan()
     : nGames(0),
@@ -26,7 +27,9 @@ pgnDataMan::pgnDataMan()
       headerbuf(1000, '\0'),
       storeLimit(static_cast<size_t>(-1)),
       bytesStored(0),
-      readBufferSize(PgnReader::kDefaultBufferSize) {}
+      readBufferSize(PgnReader::kDefaultBufferSize),
+      failAfter(~0ULL),
+      failError(0) {}
 
 pgnDataMan::~pgnDataMan() {
     ReleaseGames();
@@ -45,6 +48,11 @@ void pgnDataMan::SetStoreLimit(size_t bytes) { storeLimit = bytes; }
 
 void pgnDataMan::SetReadBufferSize(size_t bytes) { readBufferSize = bytes; }
 
+void pgnDataMan::SetReadFailure(unsigned long long bytes, int error) {
+    failAfter = bytes;
+    failError = error;
+}
+
 const char* pgnDataMan::LoadGames(const char* name) {
     ReleaseGames();
     filename = name ? name : "";
@@ -54,8 +62,7 @@ const char* pgnDataMan::LoadGames(const char* name) {
 int pgnDataMan::LoadOneGame(PgnReader& in, int& length) {
     char* text;
     size_t n;
-    if (!in.NextGame(text, n)) return 0;
-    if (readbuf.size() < n + 1) readbuf.resize(n + 1);
+    if (!in.NextGame(text, n) || !FitBuffer(readbuf, n + 1)) return 0;
     std::memcpy(readbuf.data(), text, n + 1);
     length = static_cast<int>(n + 1);
     return 1;
@@ -65,7 +72,8 @@ const char* pgnDataMan::GetGame(int first) {
     ReleaseGames();
     firstGame = first;
     PgnReader in(readBufferSize);
-    if (!in.Open(filename.c_str())) return kCannotOpen;
+    if (!in.Open(filename.c_str())) return StoreStatus::kCannotOpen;
+    in.SetReadFailure(failAfter, failError);
     bool outOfMemory = false;
     char* text;
     size_t length;
@@ -97,17 +105,18 @@ const char* pgnDataMan::GetGame(int first) {
             }
             std::memcpy(block, text, size);
             pGames[nStored] = block;
-            // The stored text ends at its first NUL; a NUL in the header ends it there.
-            const void* nul = std::memchr(text, '\0', movetext);
-            movetextAt[nStored] = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : movetext;
+            // Where the reader's scan entered the movetext: kavrin-check takes the same.
+            movetextAt[nStored] = movetext;
             bytesStored += size;
             ++nStored;
         }
         ++nGames;
     }
+    int error = in.Error();
     in.Close();
-    if (outOfMemory) return kOutOfMemory;
-    return nStored > 0 ? kFileLoaded : kNoGames;
+    if (outOfMemory || error == ENOMEM) return StoreStatus::kOutOfMemory;
+    if (error != 0) return StoreStatus::kReadError;
+    return nStored > 0 ? StoreStatus::kLoaded : StoreStatus::kNoGames;
 }
 
 int pgnDataMan::GetGameCount() { return nStored; }
@@ -116,6 +125,8 @@ char* pgnDataMan::Game(int i) {
     if (i < 1 || i > nStored) return nullptr;
     return pGames[i - 1];
 }
+
+bool pgnDataMan::IsGameStored(int i) { return Game(i) != nullptr; }
 
 char* pgnDataMan::GetpHeader(int i) { return Game(i); }
 
@@ -134,37 +145,21 @@ char* pgnDataMan::GetpConvertedHeader(int i) {
         return headerbuf.data();
     }
     size_t header = movetextAt[i - 1];
-    if (headerbuf.size() < header + 1) headerbuf.resize(header + 1);
+    if (!FitBuffer(headerbuf, header + 1)) return nullptr;
     char* out = headerbuf.data();
-    // Same states as the split: only the brackets that open and close a tag go.
-    enum { BEFORE, TAG, QUOTE } state = BEFORE;
-    for (size_t k = 0; k < header; ++k) {
-        char c = game[k];
-        switch (state) {
-        case BEFORE:
-            if (c == '[') {
-                state = TAG;
-                continue;
-            }
-            break;
-        case TAG:
-            if (c == ']') {
-                state = BEFORE;
-                continue;
-            }
-            if (c == '"') state = QUOTE;
-            break;
-        case QUOTE:
-            if (c == '"' || c == '\n') {
-                state = TAG;
-            } else if (c == '\\' && k + 1 < header) {
-                *out++ = c;
-                c = game[++k];
-                if (c == '\n') state = TAG;
-            }
-            break;
-        }
-        *out++ = c;
+    // Only the brackets that open and close a tag go, by the split's own states.
+    const char* from = game;
+    const char* p = game;
+    TagState state = TagState::Before;
+    const char* const e = game + header;
+    for (;;) {
+        TagStop stop = ScanTags<true>(p, e, state, game);
+        std::memcpy(out, from, static_cast<size_t>(p - from));
+        out += p - from;
+        // The end of the header: a stored text holds no escape line, since
+        // the reader drops them.
+        if (stop != TagStop::Bracket) break;
+        from = ++p;
     }
     *out = '\0';
     return headerbuf.data();
@@ -174,8 +169,9 @@ char* pgnDataMan::GetpConvertedGame(int i) {
     char* game = Game(i);
     if (!game) return nullptr;
     const char* in = game + movetextAt[i - 1];
-    size_t size = 2 * std::strlen(in) + 1;
-    if (readbuf.size() < size) readbuf.resize(size);
+    size_t size = 1;
+    for (const char* c = in; *c; ++c) size += *c == '\n' ? 2 : 1;
+    if (!FitBuffer(readbuf, size)) return nullptr;
     char* out = readbuf.data();
     for (; *in; ++in) {
         if (*in == '\n') *out++ = '\r';

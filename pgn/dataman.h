@@ -7,6 +7,15 @@
 
 class PgnReader;
 
+// What LoadGames and GetGame return; each text begins with its number.
+namespace StoreStatus {
+extern const char kLoaded[];       // "0: file loaded": at least one game stored
+extern const char kCannotOpen[];   // "1: cannot open file"
+extern const char kOutOfMemory[];  // "2: ...": the games before kept
+extern const char kReadError[];    // "3: read error, ...": the games before kept
+extern const char kNoGames[];      // "3: panic! no games loaded"
+}  // namespace StoreStatus
+
 class pgnDataMan {
 public:
     pgnDataMan();
@@ -14,29 +23,35 @@ public:
     pgnDataMan(const pgnDataMan&) = delete;
     pgnDataMan& operator=(const pgnDataMan&) = delete;
 
-    // Drops the games held, then reads every game of the file. Returns a
-    // status text that begins with its number (0 loaded, 1 cannot open,
-    // 2 out of memory with the games before kept, 3 nothing stored).
+    // Drops the games held, then reads every game of the file; returns one
+    // of the StoreStatus texts.
     const char* LoadGames(const char* name);
     // Reads the file named by the last load, storing games from file position first on.
     const char* GetGame(int first);
     // Reads the next game into readbuf; length counts the terminator.
-    // Returns 1 when a game was read, 0 when none is left.
+    // Returns 1 when a game was read, 0 when none is left or it does not
+    // fit in memory.
     int LoadOneGame(PgnReader& in, int& length);
 
     int GetGameCount();
+    // Whether game i is held; the getters below give null for any other number.
+    bool IsGameStored(int i);
     // Game numbers run from 1 to GetGameCount(); any other gives null.
     char* GetpHeader(int i);
     char* GetpGame(int i);
-    // The header without the brackets that open and close its tags; empty for a bad number.
+    // The header without the brackets that open and close its tags; empty
+    // for a bad number, null when memory runs out.
     char* GetpConvertedHeader(int i);
-    // The movetext with CR LF line ends, for the edit control.
+    // The movetext with CR LF line ends, for the edit control; null for a
+    // bad number or when memory runs out.
     char* GetpConvertedGame(int i);
 
     // Test seam: pretends the heap runs out once this many bytes are stored.
     void SetStoreLimit(size_t bytes);
     // The first buffer size of the reader used by the next loads.
     void SetReadBufferSize(size_t bytes);
+    // Test seam: the next loads fail to read past this many bytes.
+    void SetReadFailure(unsigned long long bytes, int error);
 
 private:
     void ReleaseGames();
@@ -54,4 +69,6 @@ private:
     size_t storeLimit;
     size_t bytesStored;
     size_t readBufferSize;
+    unsigned long long failAfter;
+    int failError;
 };

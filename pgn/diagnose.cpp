@@ -12,6 +12,7 @@ const char* DiagnoseGame(ParseAndPlayEngine& engine, char* errorText, size_t siz
     int b = 0;
     // Counting and replaying in one pass leaves the engine as the reset did.
     int count = engine.CheckGame(&err, &b);
+    if (engine.OutOfMemory()) return nullptr;
     if (err != 0) {
         // Unlike FindError, the window names the full move, not the count.
         std::snprintf(errorText, size, "%s at move %d", engine.ExplainError(err), (count + 1) / 2);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "pgn/fit.h"
 
 namespace {
 
@@ -151,6 +152,16 @@ inline char* CutSkipping(char*& p) {
     return token;
 }
 
+// Where the token after t starts when CheckGame's table cannot say: found
+// again as CutSkipping found it, t not yet played.
+constexpr unsigned char kFar = 255;
+char* FarToken(char* t) {
+    char* s = t + std::strlen(t) + 1;
+    if (kCommentStarts.is[static_cast<unsigned char>(*s)]) s = SkipComments(s);
+    while (kDelimiters.is[static_cast<unsigned char>(*s)]) ++s;
+    return s;
+}
+
 bool AllDigits(const char* s) {
     if (!*s) return false;
     for (; *s; ++s)
@@ -218,7 +229,9 @@ ParseAndPlayEngine::ParseAndPlayEngine()
       tokbuf(1, '\0'),
       commentbuf(1, '\0'),
       scanpos(nullptr),
-      textLength(0) {
+      textLength(0),
+      outOfMemory(false),
+      memoryLimit(static_cast<size_t>(-1)) {
     comment = commentbuf.data();
     scanpos = tokbuf.data();
     InitProgram();
@@ -226,6 +239,7 @@ ParseAndPlayEngine::ParseAndPlayEngine()
 
 void ParseAndPlayEngine::Reset(char* game) {
     pGame = game;
+    outOfMemory = false;
     Reset();
 }
 
@@ -233,24 +247,49 @@ void ParseAndPlayEngine::Reset() {
     movenum = 1;
     const char* source = pGame ? pGame : kEmpty;
     size_t length = std::strlen(source);
+    if (!Fit(tokbuf, length + 1)) {
+        outOfMemory = true;
+        pGame = nullptr;
+        source = kEmpty;
+        length = 0;
+    }
     textLength = length;
-    if (tokbuf.size() < length + 1) tokbuf.resize(length + 1);
     std::memcpy(tokbuf.data(), source, length + 1);
-    // Lifting doubles a text at most (LF becomes CR LF, each comment adds
-    // a CR LF no longer than what it consumed), so this bound makes every
-    // later comment scan of this game safe without checks.
-    if (commentbuf.size() < 2 * length + 3) commentbuf.resize(2 * length + 3);
     comment = commentbuf.data();
 
     // A comment before the first token is the start position's comment.
-    char* lead = ScanComments(tokbuf.data(), comment);
+    char* lead = LiftComments(tokbuf.data(), comment);
     scanpos = tokbuf.data();
     curtok = Cut(kFirstDelimiters.is);
     if (curtok)
-        *ScanComments(scanpos, lead) = '\0';
+        *LiftComments(scanpos, lead) = '\0';
     else
         *lead = '\0';
     InitProgram();
+}
+
+bool ParseAndPlayEngine::Fit(std::vector<char>& buffer, size_t size) {
+    return buffer.size() >= size || (size <= memoryLimit && FitBuffer(buffer, size));
+}
+
+bool ParseAndPlayEngine::Room(std::vector<unsigned char>& table, size_t size) {
+    return table.capacity() >= size || (size <= memoryLimit && ReserveBuffer(table, size));
+}
+
+// ScanComments into out, which lies in commentbuf, with room made first:
+// lifting at most doubles what it lifts (LF becomes CR LF, each comment
+// adds a CR LF no longer than what it consumed). Out of memory, the text
+// is cut at s and nothing is lifted.
+char* ParseAndPlayEngine::LiftComments(char* s, char* out) {
+    size_t used = static_cast<size_t>(out - commentbuf.data());
+    size_t lifted = static_cast<size_t>(SkipComments(s) - s);
+    if (!Fit(commentbuf, used + 2 * lifted + 1)) {
+        outOfMemory = true;
+        *s = '\0';
+        return commentbuf.data() + used;
+    }
+    comment = commentbuf.data();
+    return ScanComments(s, comment + used);
 }
 
 // The tokenizer and replay token by token, as the window steps through a
@@ -282,7 +321,7 @@ int ParseAndPlayEngine::PTermToken(char* token) { return IsResult(token); }
 
 void ParseAndPlayEngine::FillComment() {
     // A token that ran to the end of the text leaves scanpos on the terminator.
-    *ScanComments(scanpos, comment) = '\0';
+    *LiftComments(scanpos, commentbuf.data()) = '\0';
 }
 
 // Lifts the comments, variations and NAGs that start at text into out,
@@ -450,79 +489,108 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed) {
         return 0;
     }
     // The reset has cut the first token and blanked the comments after it;
-    // the copy carries on from there, so tokbuf and comment stay as they are.
-    char* text = tokbuf.data();
-    size_t from = static_cast<size_t>(curtok - text);
-    size_t size = textLength + 1 - from;
-    if (checkbuf.size() < size) checkbuf.resize(size);
-    char* copy = checkbuf.data();
-    std::memcpy(copy, curtok, size);
-    char* rest = copy + (scanpos - curtok);
-    checktoks.clear();
-    checktoks.push_back({copy, AllDigits(copy) ? kNumberToken : IsResult(copy) ? kResultToken : kMoveToken});
-    while (char* t = CutSkipping(rest)) checktoks.push_back({t, KindOf(t)});
-    // Two ends, so that looking one or two tokens ahead needs no bounds test.
-    checktoks.push_back({nullptr, kMoveToken});
-    checktoks.push_back({nullptr, kMoveToken});
-    const CheckToken* tokens = checktoks.data();
+    // the rest is cut in place from there, and a reset at the end gives the
+    // engine back as it was. A token and its delimiter take two bytes at
+    // least, so the table needs no more entries than half the text.
+    size_t from = static_cast<size_t>(curtok - tokbuf.data());
+    if (!Room(checkgaps, (textLength - from) / 2 + 1)) {
+        outOfMemory = true;
+        *err = 1;
+        return 0;
+    }
+    checkgaps.clear();
+    char* last = curtok;
+    char* rest = scanpos;
+    while (char* t = CutSkipping(rest)) {
+        size_t gap = static_cast<size_t>(t - last);
+        checkgaps.push_back(static_cast<unsigned char>(gap < kFar ? gap : kFar));
+        last = t;
+    }
+    const unsigned char* gaps = checkgaps.data();
+    const size_t tokens = checkgaps.size() + 1;
+    // Token c + 1 from token c, read before c is played (a played move may
+    // be cut at its "="); null past the last.
+    auto next = [&](char* t, size_t c) -> char* {
+        if (c + 1 >= tokens) return nullptr;
+        return gaps[c] < kFar ? t + gaps[c] : FarToken(t);
+    };
 
     // The shape check, step for step as CountMoves makes it.
     int n = 0;
     int count = 0;
     size_t c = 0;
+    char* t = curtok;
+    auto advance = [&] {
+        if (t) t = next(t, c);
+        ++c;
+    };
     for (;;) {
-        const CheckToken& t = tokens[c];
-        if (!t.text) {
+        if (!t) {
             *err = 1;
+            Reset();
             return count;
         }
-        if (t.kind == kResultToken) {
+        int kind = KindOf(t);
+        if (kind == kResultToken) {
             ++count;
-            *err = tokens[c + 1].text ? 3 : 0;
+            *err = c + 1 < tokens ? 3 : 0;
             break;
         }
         int k = n / 3 + 1;
         int r = n % 3;
         if (r == 0) {
-            if (MoveNumberOf(t.text, t.kind) != k) {
+            if (MoveNumberOf(t, kind) != k) {
                 *err = 2;
+                Reset();
                 return count;
             }
         } else if (r == 1) {
             ++count;
         } else {
-            if (MoveNumberOf(t.text, t.kind) == k) ++c;
+            if (MoveNumberOf(t, kind) == k) advance();
             ++count;
         }
-        ++c;
+        advance();
         ++n;
     }
-    if (*err != 0) return count;
+    if (*err != 0) {
+        Reset();
+        return count;
+    }
 
     // SetPositionToMove(count - 1) from the start, GetNextMove step by step.
     c = 0;
+    t = curtok;
+    char* after = next(t, c);
+    auto step = [&] {
+        t = after;
+        ++c;
+        after = t ? next(t, c) : nullptr;
+    };
     int moves = 1;
-    bool played = false;
     for (int i = 1; i < count; ++i) {
-        char* move = tokens[c].text;
+        char* move = t;
         // The current token may have been played and cut at its "=", so it
         // is read again rather than taken by its kind.
         if (move && !IsResult(move)) {
-            move = tokens[++c].text;
+            step();
+            move = t;
+            int kind = move ? KindOf(move) : kMoveToken;
             if (moves == 1) {
                 moves = 2;
-            } else if (move && tokens[c].kind != kResultToken) {
+            } else if (move && kind != kResultToken) {
                 ++moves;
-                if (tokens[c].kind == kNumberToken) move = tokens[++c].text;
+                if (kind == kNumberToken) {
+                    step();
+                    move = t;
+                }
             }
         }
-        if (move) played = true;
         if (!move || !MakeMove(move)) {
             *failed = i;
             break;
         }
     }
-    // A refused move may still have changed the engine's state.
-    if (played) InitProgram();
+    Reset();
     return count;
 }

@@ -28,6 +28,8 @@ public:
 
     // Takes a game's movetext, which must stay unchanged until the next
     // Reset(char*): every Reset() copies it again. Null counts as empty.
+    // A game too large for memory is held as an empty one, and
+    // OutOfMemory() says so until the next Reset(char*).
     void Reset(char* game);
     // Back to the first token and the initial position.
     void Reset();
@@ -51,21 +53,31 @@ public:
     // On a freshly reset engine, what CountMoves gives and then, when the
     // shape is sound, what Reset() and SetPositionToMove(count - 1) would
     // return (stored through failed; 0 when every move was played or none
-    // was tried), in one pass over a private copy of the tokens. Leaves the
-    // engine as the reset left it, board included.
+    // was tried), cutting the tokens once. Leaves the engine reset again,
+    // board included.
     int CheckGame(short* err, int* failed);
+    // True once memory ran out for the game: it is then held cut where the
+    // memory ran out (as empty when the copy itself did not fit), and
+    // nothing said of it stands.
+    bool OutOfMemory() const { return outOfMemory; }
+    // Test seam: pretends memory runs out for any work buffer of more than
+    // this many bytes.
+    void SetMemoryLimit(size_t bytes) { memoryLimit = bytes; }
 
 private:
     char* Cut(const bool* delimiters);
+    char* LiftComments(char* text, char* out);
     static char* ScanComments(char* text, char* out);
+    // FitBuffer and ReserveBuffer under the memory limit.
+    bool Fit(std::vector<char>& buffer, size_t size);
+    bool Room(std::vector<unsigned char>& table, size_t size);
 
     std::vector<char> commentbuf;  // storage behind comment
     char* scanpos;                 // where the next token search resumes
     size_t textLength;             // of the movetext copied by the last reset
-    std::vector<char> checkbuf;    // CheckGame's copy of the tokens
-    struct CheckToken {
-        char* text;  // null past the end
-        int kind;    // what the token reads as, before any move is played
-    };
-    std::vector<CheckToken> checktoks;
+    // CheckGame's table: for each token cut, how far on the next one
+    // starts. One byte each, so never bigger than the tokens.
+    std::vector<unsigned char> checkgaps;
+    bool outOfMemory;
+    size_t memoryLimit;
 };

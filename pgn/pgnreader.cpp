@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -21,10 +22,13 @@ inline bool IsPgnSpace(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// A line whose first byte is "%" is an escape line, not game data.
+inline bool IsEscapeLine(const char* p, const char* text) { return *p == '%' && (p == text || p[-1] == '\n'); }
+
 // The first byte in [p, e) equal to a, b or c (c may repeat a), or e.
 // The scan works through 16 bytes at a time: most of a PGN file is runs
 // of bytes the splitter does not care about.
-inline char* FindFirstOf(char* p, char* e, char a, char b, char c) {
+inline const char* FindFirstOf(const char* p, const char* e, char a, char b, char c) {
 #if defined(__SSE2__)
     const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
     while (e - p >= 16) {
@@ -69,34 +73,23 @@ inline HeaderBits LoadHeaderBits(const char* w) {
 }
 #endif
 
-// Drops every carriage return from [p, p + n) in place; returns the new length.
-size_t DropCarriageReturns(char* p, size_t n) {
-    char* cr = static_cast<char*>(std::memchr(p, '\r', n));
-    if (!cr) return n;
-    char* out = cr;
-    char* in = cr + 1;
-    char* stop = p + n;
-#if defined(__SSE2__)
-    // Moves the bytes down block by block. A 16-byte store is used only
-    // once 16 carriage returns have gone, so it cannot reach bytes not yet read.
-    const __m128i vcr = _mm_set1_epi8('\r');
-    while (stop - in >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, vcr));
-        size_t keep = bits ? static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits))) : 16;
-        if (in - out >= 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-        else
-            std::memmove(out, in, keep);
-        out += keep;
-        in += bits ? keep + 1 : 16;
-    }
-#endif
-    for (; in < stop; ++in) {
-        *out = *in;
-        out += *in != '\r';
-    }
-    return out - p;
+// A NUL byte reads as a blank: games are handed on as C strings, and one
+// cut short by a NUL would read differently in the window and the checker.
+void BlankNuls(char* p, size_t n) {
+    char* z = static_cast<char*>(std::memchr(p, '\0', n));
+    if (!z) return;
+    // Where there is one there are often many, as in a file of zeros.
+    for (char* const e = p + n; z < e; ++z) *z = *z ? *z : ' ';
+}
+
+// The replay needs about three times a game's size, so a game past a
+// quarter of the machine's memory would only thrash before running out.
+size_t PhysicalMemory() {
+    long pages = ::sysconf(_SC_PHYS_PAGES);
+    long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return static_cast<size_t>(-1);
+    unsigned long long bytes = static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize);
+    return bytes < static_cast<size_t>(-1) ? static_cast<size_t>(bytes) : static_cast<size_t>(-1);
 }
 
 }  // namespace
@@ -107,17 +100,25 @@ PgnReader::PgnReader(size_t bufferSize)
       eof(true),
       done(true),
       restoreBracket(false),
-      state(BEFORE_MOVETEXT),
+      escaping(false),
+      atFileStart(false),
+      phase(HEADER),
+      tags(TagState::Before),
       buf(nullptr),
       cap(0),
       initialCap(bufferSize < kSmallestBuffer ? kSmallestBuffer : bufferSize),
       minRead(initialCap / 4),
+      largest(PhysicalMemory() / 4),
       begin(0),
       scan(0),
       end(0),
       movetextAt(kNone),
+      gapAt(0),
+      gapEnd(0),
       bytesRead(0),
-      error(0) {}
+      error(0),
+      failAfter(~0ULL),
+      failError(0) {}
 
 PgnReader::~PgnReader() {
     Close();
@@ -164,6 +165,8 @@ bool PgnReader::OpenFd(int f) {
     }
     fd = f;
     ownsFd = false;
+    textMode = TextModeInput();
+    atFileStart = true;
     eof = false;
     done = false;
     return true;
@@ -176,8 +179,11 @@ void PgnReader::Close() {
     eof = true;
     done = true;
     restoreBracket = false;
-    state = BEFORE_MOVETEXT;
+    escaping = false;
+    phase = HEADER;
+    tags = TagState::Before;
     begin = scan = end = 0;
+    gapAt = gapEnd = 0;
     bytesRead = 0;
     error = 0;
 }
@@ -186,28 +192,64 @@ unsigned long long PgnReader::BytesRead() const { return bytesRead; }
 
 int PgnReader::Error() const { return error; }
 
+void PgnReader::SetBufferLimit(size_t bytes) { largest = bytes > initialCap ? bytes : initialCap; }
+
+void PgnReader::SetReadFailure(unsigned long long bytes, int e) {
+    failAfter = bytes;
+    failError = e;
+}
+
+bool PgnReader::CutAtCtrlZ(unsigned long long& offset, unsigned long long& after) {
+    if (!textMode.Ended() || !done) return false;
+    // The games are all handed out, so the buffer is free to read into.
+    while (fd >= 0 && error == 0) {
+        ssize_t n = ::read(fd, buf, cap);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        bytesRead += static_cast<unsigned long long>(n);
+        textMode.Take(buf, static_cast<size_t>(n));
+    }
+    offset = textMode.CtrlZOffset();
+    after = textMode.BytesAfterCtrlZ();
+    return textMode.TextAfterCtrlZ();
+}
+
 // Reads more input behind the bytes held. False at the end of the input.
 bool PgnReader::Fill() {
     while (!eof) {
-        if (begin > 0) {
-            std::memmove(buf, buf + begin, end - begin);
-            scan -= begin;
-            end -= begin;
+        // The game so far goes to the front, without the lines dropped from
+        // it; a gap is closed early only when that frees as many bytes as
+        // it moves, so a long game is not moved again and again.
+        if (begin > 0 || gapEnd - gapAt >= end - begin - gapEnd) {
+            std::memmove(buf, buf + begin, gapAt);
+            std::memmove(buf + gapAt, buf + begin + gapEnd, end - begin - gapEnd);
+            size_t gone = begin + gapEnd - gapAt;
+            scan -= gone;
+            end -= gone;
             begin = 0;
+            gapEnd = gapAt;
         }
-        // One byte stays free for the terminator of the last game.
+        // One byte stays free for the terminator of the last game. Growing
+        // by half keeps the slack of a big game at half its size.
         if (cap - end - 1 < minRead) {
-            size_t bigger = cap * 2;
-            char* grown = static_cast<char*>(std::realloc(buf, bigger));
-            if (!grown) {
+            size_t bigger = cap + cap / 2 < largest ? cap + cap / 2 : largest;
+            char* grown = bigger > cap ? static_cast<char*>(std::realloc(buf, bigger)) : nullptr;
+            if (grown) {
+                buf = grown;
+                cap = bigger;
+            } else if (cap - end - 1 == 0) {
                 error = ENOMEM;
                 eof = true;
                 return false;
             }
-            buf = grown;
-            cap = bigger;
         }
-        ssize_t n = ::read(fd, buf + end, cap - end - 1);
+        // No more at once than the first buffer held, so a grown buffer
+        // holds little beyond the game that made it grow.
+        size_t want = std::min(cap - end - 1, initialCap);
+        if (failAfter - bytesRead < want) want = static_cast<size_t>(failAfter - bytesRead);
+        ssize_t n = want > 0 ? ::read(fd, buf + end, want) : -1;
+        if (want == 0) errno = failError;
         if (n < 0) {
             if (errno == EINTR) continue;
             error = errno;
@@ -216,47 +258,51 @@ bool PgnReader::Fill() {
         }
         if (n == 0) {
             eof = true;
-            return false;
+            break;
         }
         bytesRead += static_cast<unsigned long long>(n);
-        size_t got = static_cast<size_t>(n);
-        // Text mode: a Ctrl-Z ends the input as if the file ended there.
-        if (char* z = static_cast<char*>(std::memchr(buf + end, 0x1A, got))) {
-            got = z - (buf + end);
-            eof = true;
-        }
-        got = DropCarriageReturns(buf + end, got);
+        size_t got = textMode.Take(buf + end, static_cast<size_t>(n));
+        // A Ctrl-Z ends the input as if the file ended there.
+        if (textMode.Ended()) eof = true;
+        BlankNuls(buf + end, got);
         end += got;
-        if (got > 0) return true;
+        if (atFileStart) {
+            // Editors put a UTF-8 byte order mark before the first tag; it is
+            // known only once three bytes are in.
+            if (end < 3 && !eof) continue;
+            atFileStart = false;
+            if (end >= 3 && std::memcmp(buf, "\xEF\xBB\xBF", 3) == 0) {
+                std::memmove(buf, buf + 3, end - 3);
+                end -= 3;
+            }
+        }
+        if (end > scan) return true;
     }
-    return false;
+    // Bytes kept back to see whether a byte order mark comes are still new.
+    return end > scan;
 }
 
-// Advances scan through the bytes held. True when the game ends at scan
-// (a "[" that starts the next game); false when more input is needed.
-// Each state jumps straight to the next one: a switch in a loop costs a
-// hard-to-predict indirect branch at every quote and bracket of a header.
-bool PgnReader::Scan() {
-    char* p = buf + scan;
-    char* const e = buf + end;
-    State resume = state;
-    bool found = false;
-    if (resume == MOVETEXT) goto movetext;
-    if (resume == IN_BRACE) goto brace;
+template <bool kStopAtBrackets>
+TagStop ScanTags(const char*& pos, const char* const e, TagState& state, const char* const text) {
+    const char* p = pos;
+    TagState resume = state;
+    TagStop stop = TagStop::End;
+    // Each state jumps straight to the next one: a switch in a loop costs a
+    // hard-to-predict indirect branch at every quote and bracket of a header.
 #if defined(__SSE2__)
     // Headers are dense with quotes and brackets. Taking them from bit masks
     // of 64 bytes at a time keeps each step off the memory loads.
     if (e - p >= 64) {
-        char* w = p;
+        const char* w = p;
         HeaderBits b = LoadHeaderBits(w);
         unsigned i = 0;
         uint64_t m;
         unsigned j;
         switch (resume) {
-        case IN_TAG: goto fast_tag;
-        case IN_QUOTE: goto fast_quote;
-        case IN_QUOTE_ESCAPE: goto fast_escape;
-        default: goto fast_before;
+        case TagState::Tag: goto fast_tag;
+        case TagState::Quote: goto fast_quote;
+        case TagState::QuoteEscape: goto fast_escape;
+        case TagState::Before: goto fast_before;
         }
     next_window:
         w += 64;
@@ -267,95 +313,184 @@ bool PgnReader::Scan() {
         }
         b = LoadHeaderBits(w);
         switch (resume) {
-        case IN_TAG: goto fast_tag;
-        case IN_QUOTE: goto fast_quote;
-        case IN_QUOTE_ESCAPE: goto fast_escape;
-        default: goto fast_before;
+        case TagState::Tag: goto fast_tag;
+        case TagState::Quote: goto fast_quote;
+        case TagState::QuoteEscape: goto fast_escape;
+        case TagState::Before: goto fast_before;
         }
     fast_before:
-        resume = BEFORE_MOVETEXT;
+        resume = TagState::Before;
         if (i >= 64) goto next_window;
         m = b.nonspace & (~uint64_t{0} << i);
         if (!m) goto next_window;
         j = static_cast<unsigned>(__builtin_ctzll(m));
+        p = w + j;
         if (!(b.open >> j & 1)) {
-            p = w + j;
-            goto enter_movetext;
+            stop = IsEscapeLine(p, text) ? TagStop::EscapeLine : TagStop::Movetext;
+            goto out;
         }
         i = j + 1;
+        if constexpr (kStopAtBrackets) {
+            resume = TagState::Tag;
+            stop = TagStop::Bracket;
+            goto out;
+        }
     fast_tag:
-        resume = IN_TAG;
+        resume = TagState::Tag;
         if (i >= 64) goto next_window;
-        m = (b.quote | b.close) & (~uint64_t{0} << i);
+        m = (b.quote | b.close | b.newline) & (~uint64_t{0} << i);
         if (!m) goto next_window;
         j = static_cast<unsigned>(__builtin_ctzll(m));
         i = j + 1;
-        if (b.close >> j & 1) goto fast_before;
+        if (b.newline >> j & 1) goto fast_before;
+        if (b.close >> j & 1) {
+            if constexpr (kStopAtBrackets) {
+                p = w + j;
+                resume = TagState::Before;
+                stop = TagStop::Bracket;
+                goto out;
+            }
+            goto fast_before;
+        }
     fast_quote:
-        resume = IN_QUOTE;
+        resume = TagState::Quote;
         if (i >= 64) goto next_window;
         m = (b.quote | b.newline | b.backslash) & (~uint64_t{0} << i);
         if (!m) goto next_window;
         j = static_cast<unsigned>(__builtin_ctzll(m));
         i = j + 1;
-        if (!(b.backslash >> j & 1)) goto fast_tag;
+        if (b.quote >> j & 1) goto fast_tag;
+        if (b.newline >> j & 1) goto cut_quote;
     fast_escape:
-        resume = IN_QUOTE_ESCAPE;
+        resume = TagState::QuoteEscape;
         if (i >= 64) goto next_window;
         ++i;
-        if (b.newline >> (i - 1) & 1) goto fast_tag;
+        if (b.newline >> (i - 1) & 1) goto cut_quote;
         goto fast_quote;
+    cut_quote:
+        // A value cut by its line end is rare; the slow path looks at the
+        // line start behind it for an escape line.
+        p = w + i;
+        resume = TagState::Tag;
+        goto slow;
     }
 slow:
 #endif
     switch (resume) {
-    case IN_TAG: goto tag;
-    case IN_QUOTE: goto quote;
-    case IN_QUOTE_ESCAPE: goto escape;
-    default: goto before;
+    case TagState::Tag: goto tag;
+    case TagState::Quote: goto quote;
+    case TagState::QuoteEscape: goto escape;
+    case TagState::Before: goto before;
     }
 before:
     for (; p < e; ++p) {
         if (*p == '[') {
+            if constexpr (kStopAtBrackets) {
+                resume = TagState::Tag;
+                stop = TagStop::Bracket;
+                goto out;
+            }
             ++p;
             goto tag;
         }
         // The first other byte is the first of the movetext.
-        if (!IsPgnSpace(static_cast<unsigned char>(*p))) goto enter_movetext;
+        if (!IsPgnSpace(static_cast<unsigned char>(*p))) {
+            resume = TagState::Before;
+            stop = IsEscapeLine(p, text) ? TagStop::EscapeLine : TagStop::Movetext;
+            goto out;
+        }
     }
-    resume = BEFORE_MOVETEXT;
+    resume = TagState::Before;
     goto out;
 tag:
-    p = FindFirstOf(p, e, ']', '"', '"');
-    if (p == e) {
-        resume = IN_TAG;
+    // A line start in a tag comes after a quoted value that the line end cut.
+    if (p < e && IsEscapeLine(p, text)) {
+        resume = TagState::Tag;
+        stop = TagStop::EscapeLine;
         goto out;
     }
-    if (*p++ == ']') goto before;
+    // A line feed ends a tag whose "]" is missing, so the next game's tags
+    // and the moves between stay what they are.
+    p = FindFirstOf(p, e, ']', '"', '\n');
+    if (p == e) {
+        resume = TagState::Tag;
+        goto out;
+    }
+    if (*p == '\n') {
+        ++p;
+        goto before;
+    }
+    if (*p == ']') {
+        if constexpr (kStopAtBrackets) {
+            resume = TagState::Before;
+            stop = TagStop::Bracket;
+            goto out;
+        }
+        ++p;
+        goto before;
+    }
+    ++p;
 quote:
     p = FindFirstOf(p, e, '"', '\n', '\\');
     if (p == e) {
-        resume = IN_QUOTE;
+        resume = TagState::Quote;
         goto out;
     }
     if (*p++ != '\\') goto tag;
 escape:
     if (p == e) {
-        resume = IN_QUOTE_ESCAPE;
+        resume = TagState::QuoteEscape;
         goto out;
     }
     // A line feed ends the value even when escaped.
     if (*p++ == '\n') goto tag;
     goto quote;
-enter_movetext:
-    movetextAt = static_cast<size_t>(p - (buf + begin));
+out:
+    pos = p;
+    state = resume;
+    return stop;
+}
+
+template TagStop ScanTags<false>(const char*&, const char*, TagState&, const char*);
+template TagStop ScanTags<true>(const char*&, const char*, TagState&, const char*);
+
+// Advances scan through the bytes held. True when the game ends at scan
+// (a "[" that starts the next game); false when more input is needed.
+bool PgnReader::Scan() {
+    const char* p = buf + scan;
+    const char* const e = buf + end;
+    const char* const game = buf + begin;
+    bool found = false;
+    if (escaping) {
+        escaping = false;
+        if (!SkipEscapeLine(p, e)) goto out;
+    }
+    if (phase == IN_BRACE) goto brace;
+    if (phase == HEADER) {
+        for (;;) {
+            TagStop stop = ScanTags<false>(p, e, tags, game);
+            if (stop == TagStop::End) goto out;
+            if (stop == TagStop::Movetext) break;
+            if (!SkipEscapeLine(p, e)) goto out;
+        }
+        movetextAt = static_cast<size_t>(p - game) - (gapEnd - gapAt);
+        phase = MOVETEXT;
+    }
 movetext:
-    p = FindFirstOf(p, e, '[', '{', '{');
-    resume = MOVETEXT;
+    p = FindFirstOf(p, e, '[', '{', '%');
+    phase = MOVETEXT;
     if (p == e) goto out;
     if (*p == '[') {
         found = true;
         goto out;
+    }
+    if (*p == '%') {
+        if (!IsEscapeLine(p, game)) {
+            ++p;
+        } else if (!SkipEscapeLine(p, e)) {
+            goto out;
+        }
+        goto movetext;
     }
     ++p;
 brace:
@@ -363,7 +498,7 @@ brace:
     // so one unclosed brace cannot swallow the rest of the file.
     // p[-1] exists: the "{" stands before p in this game.
     p = FindFirstOf(p, e, '}', '[', '[');
-    resume = IN_BRACE;
+    phase = IN_BRACE;
     if (p == e) goto out;
     if (*p == '}') {
         ++p;
@@ -376,9 +511,41 @@ brace:
     ++p;
     goto brace;
 out:
-    state = resume;
     scan = p - buf;
     return found;
+}
+
+// An escape line goes from the game's text up to its line end. The bytes
+// after it move down only when the next one is met or the game ends, so
+// each byte of a game moves at most once.
+bool PgnReader::SkipEscapeLine(const char*& p, const char* e) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(e - p)));
+    const char* to = lf ? lf : e;
+    size_t at = static_cast<size_t>(p - (buf + begin));
+    if (gapAt != gapEnd) std::memmove(buf + begin + gapAt, buf + begin + gapEnd, at - gapEnd);
+    gapAt += at - gapEnd;
+    gapEnd = static_cast<size_t>(to - (buf + begin));
+    p = to;
+    escaping = !lf;
+    return lf != nullptr;
+}
+
+// The game's text, from begin to stop less the escape lines, made whole
+// and terminated; returns its length.
+size_t PgnReader::CloseGame(size_t stop) {
+    size_t length = stop - begin;
+    bool dropped = gapAt != gapEnd;
+    if (dropped) {
+        std::memmove(buf + begin + gapAt, buf + begin + gapEnd, length - gapEnd);
+        length -= gapEnd - gapAt;
+    }
+    gapAt = gapEnd = 0;
+    if (!dropped && stop < end) {
+        // The "[" there is the first byte of the next game; it is put back on the next call.
+        restoreBracket = true;
+    }
+    buf[begin + length] = '\0';
+    return length;
 }
 
 bool PgnReader::NextGame(char*& text, size_t& length) {
@@ -393,55 +560,27 @@ bool PgnReader::NextGame(char*& text, size_t& length, size_t& movetext) {
         buf[begin] = '[';
         restoreBracket = false;
     }
-    state = BEFORE_MOVETEXT;
+    phase = HEADER;
+    tags = TagState::Before;
     scan = begin;
+    bool more = false;
     for (;;) {
         if (Scan()) {
-            // The "[" is the first byte of the next game; it is put back on the next call.
-            text = buf + begin;
-            length = scan - begin;
-            buf[scan] = '\0';
-            restoreBracket = true;
-            begin = scan;
-            movetext = movetextAt;
-            return true;
+            more = true;
+            break;
         }
         if (!Fill()) break;
     }
-    text = buf + begin;
-    length = end - begin;
-    buf[end] = '\0';
-    done = true;
-    movetext = movetextAt == kNone ? length : movetextAt;
-    return true;
-}
-
-size_t MovetextOffset(const char* game, size_t length) {
-    enum { BEFORE, TAG, QUOTE } state = BEFORE;
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char c = static_cast<unsigned char>(game[i]);
-        switch (state) {
-        case BEFORE:
-            if (c == '[')
-                state = TAG;
-            else if (!IsPgnSpace(c))
-                return i;
-            break;
-        case TAG:
-            if (c == ']')
-                state = BEFORE;
-            else if (c == '"')
-                state = QUOTE;
-            break;
-        case QUOTE:
-            if (c == '"' || c == '\n') {
-                state = TAG;
-            } else if (c == '\\' && i + 1 < length) {
-                ++i;
-                if (game[i] == '\n') state = TAG;
-            }
-            break;
-        }
+    if (!more && error != 0) {
+        done = true;
+        return false;
     }
-    return length;
+    text = buf + begin;
+    length = CloseGame(more ? scan : end);
+    movetext = movetextAt == kNone ? length : movetextAt;
+    if (more)
+        begin = scan;
+    else
+        done = true;
+    return true;
 }

@@ -4,15 +4,44 @@
 
 #include <cstddef>
 
+#include "pgn/textmode.h"
+
+// The states of a game's tag header: where a tag opens and closes and where
+// the movetext starts. One rule for the reader's game split and the
+// store's converted header.
+enum class TagState : unsigned char { Before, Tag, Quote, QuoteEscape };
+
+enum class TagStop : unsigned char {
+    End,       // every byte was taken; the state says where the scan stands
+    Movetext,  // at the first byte of the movetext
+    Bracket,   // at a "[" that opens a tag or a "]" that closes one, when asked for
+    // At the "%" that starts an escape line, which is no game data: the
+    // caller skips it to its line end and goes on in the same state.
+    EscapeLine,
+};
+
+// Runs the header states from state through [p, e) and stops as TagStop
+// says, with p at the byte it stopped at. After a Bracket stop the state
+// is the one behind the bracket and the scan goes on from p + 1. text is
+// where the text starts, a line start; the bytes from there are readable.
+template <bool kStopAtBrackets>
+TagStop ScanTags(const char*& p, const char* e, TagState& state, const char* text);
+
 // Reads PGN games one at a time with the store's game boundaries.
-// The input is read as text: carriage returns are dropped and a 0x1A byte
-// ends it. A game ends before a "[" met in its movetext, except inside a
-// brace comment, where only a "[" at the start of a line ends it; a "]"
-// inside a quoted tag value does not end the tag.
+// The input is read in text mode (a Ctrl-Z ends it, a carriage return is a
+// line end), a NUL byte reads as a blank, and a UTF-8 byte order mark at
+// the very start is skipped. A line that starts with "%" outside a brace
+// comment is an escape line: it is no game data and is dropped up to its
+// line end. A game ends before a "[" met in its movetext, except inside a
+// brace comment, where only a "[" at the start of a line ends it. A tag
+// ends at its "]" or at the line end; a "]" inside a quoted tag value does
+// not end the tag.
 class PgnReader {
 public:
     // The buffer starts at bufferSize bytes and grows to hold the biggest
-    // game; input is read at least a quarter of that at a time.
+    // game, up to a quarter of the machine's memory; input is read a
+    // quarter of bufferSize to bufferSize at a time. A game that does not
+    // fit ends the input with the error ENOMEM.
     explicit PgnReader(size_t bufferSize = kDefaultBufferSize);
     ~PgnReader();
     PgnReader(const PgnReader&) = delete;
@@ -21,39 +50,60 @@ public:
     bool Open(const char* path);  // false on failure, errno kept (ENOENT, EISDIR, ...)
     bool OpenFd(int fd);          // e.g. 0 for standard input; the fd is not closed by Close()
     void Close();
-    // Reads the next game. The first call always yields a game (an empty file yields one empty game);
-    // returns false when no game is left. text is NUL-terminated and valid until the next call.
+    // Reads the next game. The first call yields a game (an empty file yields one empty game) unless
+    // the input cannot be read; returns false when no game is left, or at a read error, which drops
+    // the game it cut short. text is NUL-terminated and valid until the next call.
     bool NextGame(char*& text, size_t& length);
-    // The same, with where the movetext starts as MovetextOffset would find it.
+    // The same, with where the movetext starts (length when it has none).
     bool NextGame(char*& text, size_t& length, size_t& movetext);
     unsigned long long BytesRead() const;  // bytes consumed from the file so far (for progress)
     int Error() const;                     // errno of a read error, 0 if none
+    // Once the last game is read: true when a Ctrl-Z ended the input and
+    // bytes other than blanks and Ctrl-Z follow it, as when two DOS files
+    // were joined; offset is where it stands and after how many bytes
+    // follow. Reads the rest of the input to count them.
+    bool CutAtCtrlZ(unsigned long long& offset, unsigned long long& after);
+
+    // Test seam: the buffer grows no further than this many bytes.
+    void SetBufferLimit(size_t bytes);
+    // Test seam: reads fail with error once this many bytes are read.
+    void SetReadFailure(unsigned long long bytes, int error);
 
     static constexpr size_t kDefaultBufferSize = size_t{1} << 20;
 
 private:
-    enum State { BEFORE_MOVETEXT, IN_TAG, IN_QUOTE, IN_QUOTE_ESCAPE, MOVETEXT, IN_BRACE };
+    enum Phase { HEADER, MOVETEXT, IN_BRACE };
 
     bool Scan();
     bool Fill();
+    bool SkipEscapeLine(const char*& p, const char* e);
+    size_t CloseGame(size_t stop);
 
     int fd;
     bool ownsFd;
     bool eof;
     bool done;
     bool restoreBracket;
-    State state;
+    bool escaping;     // inside an escape line that runs past the bytes held
+    bool atFileStart;  // no byte read yet, so a byte order mark may come
+    Phase phase;
+    TagState tags;  // while in the header
     char* buf;
     size_t cap;
     size_t initialCap;
     size_t minRead;     // never read less at once, so a big game costs few copies
+    size_t largest;     // the buffer grows no further
     size_t begin;       // first byte of the game being read
     size_t scan;        // where the boundary search resumes
     size_t end;         // end of the bytes held
     size_t movetextAt;  // from begin, where the scan entered the movetext; kNone before
+    // The escape lines met so far are dropped from the game: its text is
+    // [begin, begin + gapAt) and then [begin + gapEnd, scan).
+    size_t gapAt;
+    size_t gapEnd;
     unsigned long long bytesRead;
     int error;
+    unsigned long long failAfter;
+    int failError;
+    TextModeInput textMode;
 };
-
-// Offset of the first movetext byte in a stored game (the header/movetext split).
-size_t MovetextOffset(const char* game, size_t length);

@@ -2,6 +2,7 @@
 // game at a time, so memory stays flat however large the file, and prints
 // one line per faulty game (or, with --positions, where each replay stops).
 #include "engine/engine.h"
+#include "pgn/descriptors.h"
 #include "pgn/diagnose.h"
 #include "pgn/pape.h"
 #include "pgn/pgnreader.h"
@@ -27,7 +28,8 @@ const char kHelp[] =
     "  --help       print this text\n"
     "  --version    print the version\n"
     "\n"
-    "Exit status: 0 all games sound, 1 some game faulty, 2 a file could not be read.\n";
+    "Exit status: 0 all games sound, 1 some game faulty, 2 a file could not be read\n"
+    "or checked to its end, or the output could not be written.\n";
 
 // Below this size a file is read too fast for progress to be worth drawing.
 constexpr long long kProgressMinSize = 4LL * 1024 * 1024;
@@ -91,28 +93,57 @@ bool ReplayToStop(ParseAndPlayEngine& engine) {
     return engine.SetPositionToMove(target) != 0 || err != 0;
 }
 
-void PrintLine(Progress& progress, const char* prefix, unsigned long long game, const char* text) {
+// Standard output with every write checked: a list or a FEN dump cut short
+// by a full disk must not pass for a whole one. The first failure is kept.
+class Output {
+public:
+    bool Put(const char* p, size_t n) {
+        if (error == 0 && std::fwrite(p, 1, n, stdout) != n) error = errno ? errno : EIO;
+        return error == 0;
+    }
+    bool Put(const char* s) { return Put(s, std::strlen(s)); }
+    // Flushes and closes standard output, where a full disk may show first.
+    bool Close() {
+        if (std::fflush(stdout) != 0 && error == 0) error = errno ? errno : EIO;
+        if (std::fclose(stdout) != 0 && error == 0) error = errno ? errno : EIO;
+        return error == 0;
+    }
+    // Says why output failed; the exit status for it.
+    int Report() const {
+        std::fprintf(stderr, "kavrin-check: write error: %s\n", std::strerror(error));
+        return 2;
+    }
+
+private:
+    int error = 0;
+};
+
+Output out;
+
+bool PrintLine(Progress& progress, const char* prefix, unsigned long long game, const char* text) {
     if (progress.Shown() && isatty(STDOUT_FILENO)) progress.Erase();
     char head[64];
     int n = std::snprintf(head, sizeof head, "Game %llu ", game);
-    if (prefix) {
-        std::fputs(prefix, stdout);
-        std::fwrite(": ", 1, 2, stdout);
-    }
-    std::fwrite(head, 1, static_cast<size_t>(n), stdout);
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
+    if (prefix && !(out.Put(prefix) && out.Put(": ", 2))) return false;
+    return out.Put(head, static_cast<size_t>(n)) && out.Put(text) && out.Put("\n", 1);
 }
 
-// Says why a file could not be read; false, for the caller to return.
-bool FileFailed(const char* name, int error) {
+enum class Checked { Whole, Unreadable, OutputFailed };
+
+// Says why a file could not be checked to its end.
+Checked FileFailed(const char* name, int error) {
     std::fflush(stdout);
     std::fprintf(stderr, "kavrin-check: %s: %s\n", name, std::strerror(error));
-    return false;
+    return Checked::Unreadable;
 }
 
-// Checks one file; false when it could not be read (to its end).
-bool CheckFile(const char* name, const char* prefix, bool positions, ParseAndPlayEngine& engine, Totals& totals) {
+Checked TooLarge(const char* name, unsigned long long game) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "kavrin-check: %s: game %llu is too large for memory\n", name, game);
+    return Checked::Unreadable;
+}
+
+Checked CheckFile(const char* name, const char* prefix, bool positions, ParseAndPlayEngine& engine, Totals& totals) {
     bool isStdin = std::strcmp(name, "-") == 0;
     struct stat st;
     int statResult = isStdin ? fstat(STDIN_FILENO, &st) : stat(name, &st);
@@ -131,29 +162,56 @@ bool CheckFile(const char* name, const char* prefix, bool positions, ParseAndPla
     size_t length = 0;
     size_t movetext = 0;
     while (reader.NextGame(text, length, movetext)) {
-        ++game;
         engine.Reset(text + movetext);
+        const char* line = nullptr;
+        bool faulty = false;
         if (positions) {
-            if (ReplayToStop(engine)) ++totals.faulty;
+            faulty = ReplayToStop(engine);
             WriteFen(fen, sizeof fen);
-            PrintLine(progress, prefix, game, fen);
-        } else if (const char* found = DiagnoseGame(engine, diagnosis, sizeof diagnosis)) {
-            ++totals.faulty;
-            PrintLine(progress, prefix, game, found);
+            line = fen;
+        } else {
+            line = DiagnoseGame(engine, diagnosis, sizeof diagnosis);
+            faulty = line != nullptr;
+        }
+        // What the engine says of a game it could not hold whole is not said.
+        if (engine.OutOfMemory()) {
+            totals.games += game;
+            progress.Erase();
+            return TooLarge(name, game + 1);
+        }
+        ++game;
+        if (faulty) ++totals.faulty;
+        if (line && !PrintLine(progress, prefix, game, line)) {
+            totals.games += game;
+            progress.Erase();
+            return Checked::OutputFailed;
         }
         if ((game & 63) == 0) progress.Update(reader.BytesRead(), game, Now());
     }
     totals.games += game;
     progress.Erase();
+    // Text mode ends the input at a Ctrl-Z, as the window reads it too; a
+    // second file joined behind one would go unread without a word.
+    unsigned long long ctrlZ = 0;
+    unsigned long long unread = 0;
+    if (reader.CutAtCtrlZ(ctrlZ, unread)) {
+        std::fflush(stdout);
+        std::fprintf(
+            stderr, "kavrin-check: %s: input ends at a Ctrl-Z byte at offset %llu; %llu bytes after it were not read\n",
+            name, ctrlZ, unread);
+    }
     int error = reader.Error();
     reader.Close();
+    // The reader runs out of memory only on a game it cannot hold.
+    if (error == ENOMEM) return TooLarge(name, game + 1);
     if (error != 0) return FileFailed(name, error);
-    return true;
+    return Checked::Whole;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    OpenStandardDescriptors();
     bool positions = false;
     std::vector<const char*> files;
     int i = 1;
@@ -167,12 +225,9 @@ int main(int argc, char** argv) {
         if (std::strcmp(arg, "--positions") == 0) {
             positions = true;
         } else if (std::strcmp(arg, "--help") == 0) {
-            std::fputs(kUsage, stdout);
-            std::fputs(kHelp, stdout);
-            return 0;
+            return out.Put(kUsage) && out.Put(kHelp) && out.Close() ? 0 : out.Report();
         } else if (std::strcmp(arg, "--version") == 0) {
-            std::fputs("kavrin-check 1.51\n", stdout);
-            return 0;
+            return out.Put("kavrin-check 1.51\n") && out.Close() ? 0 : out.Report();
         } else {
             std::fprintf(stderr, "kavrin-check: unknown option '%s'\n", arg);
             std::fputs(kUsage, stderr);
@@ -194,9 +249,11 @@ int main(int argc, char** argv) {
     Totals totals;
     bool several = files.size() > 1;
     for (const char* name : files) {
-        if (!CheckFile(name, several ? name : nullptr, positions, engine, totals)) totals.readError = true;
+        Checked checked = CheckFile(name, several ? name : nullptr, positions, engine, totals);
+        if (checked == Checked::OutputFailed) break;
+        if (checked == Checked::Unreadable) totals.readError = true;
     }
-    std::fflush(stdout);
+    if (!out.Close()) return out.Report();
     std::fprintf(stderr, "kavrin-check: %llu %s, %llu faulty, %.2f s\n", totals.games,
                  totals.games == 1 ? "game" : "games", totals.faulty, Now() - started);
     if (totals.readError) return 2;

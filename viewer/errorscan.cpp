@@ -16,6 +16,10 @@ constexpr auto kPaintInterval = std::chrono::milliseconds(50);
 
 }  // namespace
 
+void ShowInsufficientMemory(HWND owner) {
+    MessageBox(owner, "Insufficient memory for attempted operation", "Sorry", MB_OK | MB_ICONEXCLAMATION);
+}
+
 const char* TZelWindow::FindError() { return DiagnoseGame(Engine, ErrorText, sizeof ErrorText); }
 
 void TZelWindow::CMErrors() {
@@ -54,6 +58,12 @@ void TZelWindow::CMErrors() {
         if (!game) continue;
         Engine.Reset(game);
         const char* diagnosis = FindError();
+        if (Engine.OutOfMemory()) {
+            // The list would go on past a game it could not judge.
+            showList();
+            ShowInsufficientMemory(HWindow);
+            break;
+        }
         if (!diagnosis) continue;
         ErrorList += head;
         ErrorList += diagnosis;
@@ -70,7 +80,7 @@ void TZelWindow::CMErrors() {
         // clipboard keeps a copy of the text, so the block is freed after.
         char* block = new (std::nothrow) char[ErrorList.size() + 1]();
         if (!block) {
-            MessageBox(HWindow, "Insufficient memory for attempted operation", "Sorry", MB_OK | MB_ICONEXCLAMATION);
+            ShowInsufficientMemory(HWindow);
         } else {
             std::memcpy(block, ErrorList.c_str(), ErrorList.size() + 1);
             SetClipboardText(block);

@@ -3,16 +3,20 @@
 #include "viewer/filecommands.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
+#include "pgn/textmode.h"
 #include "platform/dialog.h"
 #include "viewer/fortune.h"
 #include "viewer/vevodozi.h"
@@ -61,17 +65,14 @@ ssize_t ReadSome(int fd, char* p, size_t n) {
     }
 }
 
-// The text-mode translation, chunk by chunk; false once a Ctrl-Z ended the input.
-bool Translate(const char* in, size_t n, std::vector<char>& out) {
-    out.clear();
+constexpr size_t kChunk = 64 * 1024;
+
+// Text mode writes every line feed as CR LF; appended to out.
+void WriteLineEnds(const char* in, size_t n, std::vector<char>& out) {
     for (size_t k = 0; k < n; ++k) {
-        char c = in[k];
-        if (c == '\r') continue;
-        if (c == 26) return false;
-        if (c == '\n') out.push_back('\r');
-        out.push_back(c);
+        if (in[k] == '\n') out.push_back('\r');
+        out.push_back(in[k]);
     }
-    return true;
 }
 
 mode_t NewFileMode() {
@@ -97,6 +98,55 @@ bool ResolveTarget(const char* to, std::string& target, struct stat& st, bool& e
     return true;
 }
 
+// A new file with a short hidden name in the folder dir; -1, errno set,
+// when none can be made there.
+int CreateTemporary(int dir, std::string& name) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char bytes[6];
+        if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+            unsigned long long mix = static_cast<unsigned long long>(::getpid()) * 0x9E3779B97F4A7C15ULL +
+                                     static_cast<unsigned long long>(attempt) * 0xBF58476D1CE4E5B9ULL;
+            for (unsigned char& b : bytes) b = static_cast<unsigned char>(mix >>= 8);
+        }
+        name = ".kavrin-";
+        for (unsigned char b : bytes) name += kLetters[b % (sizeof kLetters - 1)];
+        int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// The copy written over the target itself, for a folder that takes no new
+// file. All of the source is read first, so the target may be the source,
+// and room for the copy is asked of the file system before a byte is
+// written, so that a full disk leaves the target as it was.
+CopyStatus CopyInPlace(int in, const char* target, bool ontoSource) {
+    std::vector<char> chunk(kChunk);
+    std::vector<char> copy;
+    TextModeInput text;
+    try {
+        while (!text.Ended() || (ontoSource && !text.TextAfterCtrlZ())) {
+            ssize_t n = ReadSome(in, chunk.data(), chunk.size());
+            if (n < 0) return CopyStatus::NoInput;
+            if (n == 0) break;
+            WriteLineEnds(chunk.data(), text.Take(chunk.data(), static_cast<size_t>(n)), copy);
+        }
+    } catch (const std::bad_alloc&) {
+        return CopyStatus::WriteFailed;
+    }
+    if (ontoSource && text.TextAfterCtrlZ()) return CopyStatus::CutAtCtrlZ;
+    Descriptor out(::open(target, O_WRONLY | O_CLOEXEC));
+    if (out.Get() < 0) return CopyStatus::NoOutput;
+    if (!copy.empty() && ::fallocate(out.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(copy.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        return CopyStatus::WriteFailed;
+    if (!WriteAll(out.Get(), copy.data(), copy.size()) ||
+        ::ftruncate(out.Get(), static_cast<off_t>(copy.size())) != 0 || ::fsync(out.Get()) != 0 || !out.Close())
+        return CopyStatus::WriteFailed;
+    return CopyStatus::Done;
+}
+
 }  // namespace
 
 CopyStatus SaveTextCopy(const char* from, const char* to) {
@@ -108,19 +158,28 @@ CopyStatus SaveTextCopy(const char* from, const char* to) {
     struct stat st;
     bool exists = false;
     if (!ResolveTarget(to, target, st, exists)) return CopyStatus::NoOutput;
+    // Written over the file it copies, a copy cut at a Ctrl-Z would lose
+    // whatever the file holds behind it, so that is looked for to the end.
+    const bool ontoSource = exists && st.st_dev == inStat.st_dev && st.st_ino == inStat.st_ino;
 
-    // A hidden name beside the target, so the rename stays in one file
-    // system; a name near the length limit leaves no room to add to it.
+    // The copy is made beside the target, so the rename stays in one file
+    // system, under a short name made through the folder's descriptor, so
+    // that a target name at the length limit leaves room for it.
     size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = folder + (name.size() > 200 ? std::string(".kavrin") : "." + name) + ".XXXXXX";
-    Descriptor out(::mkostemp(temp.data(), O_CLOEXEC));
-    if (out.Get() < 0) return CopyStatus::NoOutput;
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0) return CopyStatus::NoOutput;
+    std::string temp;
+    Descriptor out(CreateTemporary(dir.Get(), temp));
+    if (out.Get() < 0) {
+        // A folder that takes no new file may still hold a file that takes writes.
+        return exists ? CopyInPlace(in.Get(), target.c_str(), ontoSource) : CopyStatus::NoOutput;
+    }
 
     auto fail = [&](CopyStatus status) {
         out.Close();
-        ::unlink(temp.c_str());
+        ::unlinkat(dir.Get(), temp.c_str(), 0);
         return status;
     };
     if (exists && ::fchown(out.Get(), st.st_uid, st.st_gid) != 0) {
@@ -128,29 +187,31 @@ CopyStatus SaveTextCopy(const char* from, const char* to) {
     }
     if (::fchmod(out.Get(), exists ? (st.st_mode & 07777) : NewFileMode()) != 0) return fail(CopyStatus::WriteFailed);
 
-    std::vector<char> chunk(64 * 1024);
+    std::vector<char> chunk(kChunk);
     std::vector<char> translated;
     translated.reserve(2 * chunk.size());
-    for (bool more = true; more;) {
+    TextModeInput text;
+    while (!text.Ended() || (ontoSource && !text.TextAfterCtrlZ())) {
         ssize_t n = ReadSome(in.Get(), chunk.data(), chunk.size());
         if (n < 0) return fail(CopyStatus::NoInput);
         if (n == 0) break;
-        more = Translate(chunk.data(), static_cast<size_t>(n), translated);
+        translated.clear();
+        WriteLineEnds(chunk.data(), text.Take(chunk.data(), static_cast<size_t>(n)), translated);
         if (!WriteAll(out.Get(), translated.data(), translated.size())) return fail(CopyStatus::WriteFailed);
     }
+    if (ontoSource && text.TextAfterCtrlZ()) return fail(CopyStatus::CutAtCtrlZ);
     in.Close();
     if (::fsync(out.Get()) != 0) return fail(CopyStatus::WriteFailed);
     if (!out.Close()) {
-        ::unlink(temp.c_str());
+        ::unlinkat(dir.Get(), temp.c_str(), 0);
         return CopyStatus::WriteFailed;
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (::renameat(dir.Get(), temp.c_str(), dir.Get(), name.c_str()) != 0) {
+        ::unlinkat(dir.Get(), temp.c_str(), 0);
         return CopyStatus::WriteFailed;
     }
     // The new name should survive a crash as well; nothing to report if not.
-    Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0) ::fsync(dir.Get());
+    ::fsync(dir.Get());
     return CopyStatus::Done;
 }
 
@@ -198,8 +259,11 @@ void TZelWindow::CMOpen() {
     CaptionBuf = "Kavrin  [" + FilePath + "]";
     SetCaption(CaptionBuf.c_str());
 
-    if (status[0] == '2') {
-        std::string text = "Not enough memory: only the first " + std::to_string(count) + " games were loaded.";
+    const char* cut = nullptr;
+    if (std::strcmp(status, StoreStatus::kOutOfMemory) == 0) cut = "Not enough memory";
+    if (std::strcmp(status, StoreStatus::kReadError) == 0) cut = "Read error";
+    if (cut) {
+        std::string text = std::string(cut) + ": only the first " + std::to_string(count) + " games were loaded.";
         MessageBox(HWindow, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
     }
 }
@@ -219,6 +283,9 @@ void TZelWindow::CMSave() {
     case CopyStatus::NoInput: text = "Unable to open input file"; break;
     case CopyStatus::NoOutput: text = "Unable to open output file"; break;
     case CopyStatus::WriteFailed: text = "Unable to write output file"; break;
+    case CopyStatus::CutAtCtrlZ:
+        text = "The copy would end at a Ctrl-Z byte inside the file. Choose another name.";
+        break;
     }
     if (text) MessageBox(HWindow, text, "Save File", MB_OK);
 }

@@ -6,12 +6,16 @@ enum class CopyStatus {
     Done,
     NoInput,      // the source cannot be opened or read
     NoOutput,     // no file can be made beside the target, or the target is not a file
-    WriteFailed,  // a write, the flush or the close failed; the target is untouched
+    WriteFailed,  // a write, the flush or the close failed; the target is as it was, unless written in place
+    CutAtCtrlZ,   // the target is the source, and text follows the Ctrl-Z the copy would end at
 };
 
-// Copies from to to: carriage returns dropped, the first Ctrl-Z ends the
-// input, every line feed written as CR LF. The copy goes to a new file in
-// the target's folder and is renamed over the target once written, synced
-// and closed, so a failure leaves the target as it was and to may name the
-// source itself. An existing target keeps its permissions.
+// Copies from to to as text mode reads and writes it: the first Ctrl-Z
+// ends the input, and every line end (LF, CR LF or a lone CR) is written
+// as CR LF. The copy goes to a new file in the target's folder and is
+// renamed over the target once written, synced and closed, so a failure
+// leaves the target as it was and to may name the source itself. In a
+// folder that takes no new file, an existing target is written in place
+// instead, once all of the source is read and the file system has given
+// room for the copy. An existing target keeps its permissions.
 CopyStatus SaveTextCopy(const char* from, const char* to);

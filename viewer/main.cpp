@@ -2,11 +2,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "pgn/descriptors.h"
 #include "viewer/vevodozi.h"
 
 // The command line is the program's arguments joined with single blanks,
 // after Qt has taken its own options out.
 int main(int argc, char** argv) {
+    OpenStandardDescriptors();
     // Without a display the toolkit aborts with a long message and a core
     // dump; one line that says what to do is kinder.
     auto unset = [](const char* name) {

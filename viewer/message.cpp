@@ -42,7 +42,7 @@ void TZelWindow::HandleMoveBarMsg() {
     // Open puts the bar on stored games only, and a load with none leaves
     // LastMove at -1; should the bar still name a game the store holds
     // nothing for, the engine is not asked and the view stays at the start.
-    const bool stored = DataMan.GetpHeader(g) != nullptr;
+    const bool stored = DataMan.IsGameStored(g);
     if (stored) {
         Engine.SetPositionToMove(p);
         FormatMoveLabel(label, sizeof label, p, Engine.GetCurtok());
@@ -62,6 +62,7 @@ void TZelWindow::HandleMoveBarMsg() {
         GameTextShown = 1;
         const char* text = DataMan.GetpConvertedGame(g);
         GameScore->SetText(text ? text : "");
+        if (!text && stored) ShowInsufficientMemory(HWindow);
     }
 }
 
@@ -76,13 +77,23 @@ void TZelWindow::HandleGameBarMsg() {
     GameTextShown = 0;
 
     int n = 0;
-    if (DataMan.GetpHeader(g)) {
+    bool tooLarge = false;
+    if (DataMan.IsGameStored(g)) {
         Engine.Reset(DataMan.GetpGame(g));
-        HeaderText->SetText(DataMan.GetpConvertedHeader(g));
+        const char* header = DataMan.GetpConvertedHeader(g);
+        HeaderText->SetText(header ? header : "");
         Engine.Reset();
         short err = 0;
         n = Engine.CountMoves(&err) - 1;
         Engine.Reset();
+        // A game the engine cannot hold whole is shown as an empty one.
+        if (!header || Engine.OutOfMemory()) {
+            tooLarge = true;
+            Engine.Reset(nullptr);
+            n = 0;
+            GameScore->SetText("");
+            GameTextShown = 1;
+        }
     } else {
         HeaderText->SetText("");
     }
@@ -90,6 +101,7 @@ void TZelWindow::HandleGameBarMsg() {
     MoveBar->SetPosition(std::min<int>(LastMove, n));
     KeepLastMove = 1;
     HandleMoveBarMsg();
+    if (tooLarge) ShowInsufficientMemory(HWindow);
 }
 
 void TZelWindow::HandleReverseMsg() {

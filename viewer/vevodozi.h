@@ -25,6 +25,9 @@ extern std::string ErrorList;
 // Row: piece letter's place in "PNBRQK"; column: image variant 1 to 3.
 extern HBITMAP PieceBmpArray[6][3];
 
+// The box for an operation that memory did not suffice for.
+void ShowInsufficientMemory(HWND owner);
+
 // Layout: pixels of the client area. Only SquareSide, BoardSide and
 // StretchedBitmapSide follow the screen; the rest are design values that
 // the window scales itself when it places the controls.

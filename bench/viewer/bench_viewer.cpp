@@ -135,8 +135,12 @@ void BM_PaintTwoSquares(benchmark::State& state) {
     TimePaint(state, QRegion(20 + 6 * 48, 40 + 7 * 48, 48, 48) + QRegion(20 + 5 * 48, 40 + 5 * 48, 48, 48));
 }
 
-BENCHMARK(BM_StepBack)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_StepForward)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
+// Each step is timed alone after an untimed move to its half-move and a
+// paint, which cost far more than the step; left to the library, the
+// count would grow until the steps alone filled the time, and the run
+// took minutes. A thousand steps a repetition is plenty for a median.
+BENCHMARK(BM_StepBack)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
+BENCHMARK(BM_StepForward)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
 BENCHMARK(BM_PaintBoard)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_PaintTwoSquares)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
 

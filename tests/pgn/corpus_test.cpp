@@ -86,4 +86,12 @@ TEST_F(Corpus, MixedGamesFailExactlyWhenSetUp) {
     EXPECT_GT(setUp, 0);
 }
 
+// An exporter's file that starts with a UTF-8 byte order mark holds two
+// sound games, not a third made of the mark.
+TEST_F(Corpus, ByteOrderMarkMakesNoGame) {
+    Scan scan = ScanFile(CorpusDir() / "peer" / "utf8-bom.pgn", store, engine);
+    EXPECT_EQ(scan.games, 2);
+    EXPECT_TRUE(scan.faults.empty()) << scan.faults.size() << " faulty, first " << scan.faults[0];
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <random>
 #include <string>
 #include <thread>
@@ -14,16 +16,14 @@
 
 namespace {
 
-std::vector<std::string> ReadAll(PgnReader& reader) {
-    std::vector<std::string> games;
+std::vector<ReferenceGame> ReadAll(PgnReader& reader) {
+    std::vector<ReferenceGame> games;
     char* text;
     size_t length;
     size_t movetext;
     while (reader.NextGame(text, length, movetext)) {
         EXPECT_EQ(text[length], '\0');
-        // The reader's own split is the one MovetextOffset finds again.
-        EXPECT_EQ(movetext, MovetextOffset(text, length));
-        games.emplace_back(text, length);
+        games.push_back({std::string(text, length), movetext});
     }
     return games;
 }
@@ -31,13 +31,15 @@ std::vector<std::string> ReadAll(PgnReader& reader) {
 // PGN-like noise made of the bytes the splitter cares about, with one
 // game of more than a megabyte so the buffer has to grow.
 std::string RandomPgn(unsigned seed, size_t size) {
-    static const char* const pieces[] = {
+    static const std::string pieces[] = {
         "[Event \"x\"]\n",
         "[Site \"a]b\"]\r\n",
         "[A \"q\\\"]\"]\n",
         "[B \"open\n",
+        "[C \"1\"\n",
         "\n",
         "\r\n",
+        "\r",
         "1. e4 e5 ",
         "{note}",
         "{[%clk 0:01:00]}",
@@ -51,6 +53,9 @@ std::string RandomPgn(unsigned seed, size_t size) {
         " ",
         "*\n\n",
         "\t;x\n",
+        "%esc [e] {f\n",
+        "\xEF\xBB\xBF",
+        std::string(1, '\0'),
     };
     std::mt19937 rng(seed);
     std::string out;
@@ -68,7 +73,7 @@ TEST(Reader, MatchesByteAtATimeSplitting) {
         SCOPED_TRACE(seed);
         std::string bytes = RandomPgn(seed, 3u << 20);
         if (seed == 3) bytes[bytes.size() - 100000] = '\x1a';
-        if (seed == 4) bytes = std::string(1 << 20, '\r') + bytes;
+        if (seed == 4) bytes = "\xEF\xBB\xBF" + std::string(1 << 20, '\r') + bytes;
         std::string file = dir.Write("r.pgn", bytes);
         // Small buffers grow to the big game and meet more chunk ends.
         const size_t sizes[] = {PgnReader::kDefaultBufferSize, 1, 100, 4096};
@@ -97,11 +102,83 @@ TEST(Reader, ReadsAPipeInTinyPieces) {
     });
     PgnReader reader;
     ASSERT_TRUE(reader.OpenFd(fds[0]));
-    std::vector<std::string> games = ReadAll(reader);
+    std::vector<ReferenceGame> games = ReadAll(reader);
     writer.join();
     reader.Close();
     close(fds[0]);
     EXPECT_EQ(games, ReferenceSplit(bytes));
+}
+
+// A byte order mark goes only at the very start, and only whole; the pipe
+// hands its bytes over one read each.
+TEST(Reader, SkipsAByteOrderMarkAtTheStartOnly) {
+    const std::pair<std::string, std::vector<ReferenceGame>> cases[] = {
+        {"\xEF\xBB\xBF[E \"1\"]\n*\n", {{"[E \"1\"]\n*\n", 8}}},
+        {"\xEF\xBB\xBF", {{"", 0}}},
+        {"\xEF\xBB", {{"\xEF\xBB", 0}}},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF[E]", {{"\xEF\xBB\xBF", 0}, {"[E]", 3}}},
+        {"\r\xEF\xBB\xBF*", {{"\n\xEF\xBB\xBF*", 1}}},
+    };
+    for (const auto& [bytes, games] : cases) {
+        SCOPED_TRACE(bytes);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::thread writer([input = bytes, out = fds[1]] {
+            for (char c : input) {
+                if (write(out, &c, 1) != 1) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            close(out);
+        });
+        PgnReader reader;
+        ASSERT_TRUE(reader.OpenFd(fds[0]));
+        EXPECT_EQ(ReadAll(reader), games);
+        writer.join();
+        close(fds[0]);
+    }
+}
+
+// A read error ends the games with the last one read whole; the one it
+// cut short is not handed out, however the reads fall.
+TEST(Reader, ReadErrorDropsTheGameItCuts) {
+    std::string bytes;
+    for (int i = 1; i <= 200; ++i) bytes += "[Round \"" + std::to_string(i) + "\"]\n\n1. e4 e5 2. Nf3 *\n\n";
+    const std::vector<ReferenceGame> all = ReferenceSplit(bytes);
+    TempDir dir;
+    std::string file = dir.Write("r.pgn", bytes);
+    for (size_t buffer : {size_t{1}, size_t{100}, PgnReader::kDefaultBufferSize}) {
+        for (unsigned long long failAt : {0ULL, 1ULL, 1000ULL, 3333ULL}) {
+            SCOPED_TRACE(std::to_string(buffer) + " " + std::to_string(failAt));
+            PgnReader reader(buffer);
+            ASSERT_TRUE(reader.Open(file.c_str()));
+            reader.SetReadFailure(failAt, EIO);
+            std::vector<ReferenceGame> games = ReadAll(reader);
+            EXPECT_EQ(reader.Error(), EIO);
+            // Every game handed out is whole, and only those that end before the failure are.
+            size_t whole = 0;
+            for (size_t at = 0; whole < all.size() && at + all[whole].text.size() < failAt; ++whole)
+                at += all[whole].text.size();
+            ASSERT_EQ(games.size(), whole);
+            EXPECT_TRUE(std::equal(games.begin(), games.end(), all.begin()));
+        }
+    }
+}
+
+// A game bigger than the buffer may grow to ends the input there, as
+// memory running out would; the games before it are whole.
+TEST(Reader, GameTooLargeEndsTheInput) {
+    const std::string small = "[E \"1\"]\n1. e4 *\n";
+    const std::string big = "[E \"2\"]\n1. e4 {" + std::string(5000, 'c') + "} *\n";
+    TempDir dir;
+    std::string file = dir.Write("big.pgn", small + big + small);
+    for (size_t buffer : {size_t{16}, size_t{100}}) {
+        SCOPED_TRACE(buffer);
+        PgnReader reader(buffer);
+        reader.SetBufferLimit(1000);
+        ASSERT_TRUE(reader.Open(file.c_str()));
+        EXPECT_EQ(ReadAll(reader), (std::vector<ReferenceGame>{{small, 8}}));
+        EXPECT_EQ(reader.Error(), ENOMEM);
+    }
 }
 
 TEST(Reader, EmptyInputIsOneEmptyGame) {
@@ -124,9 +201,9 @@ TEST(Reader, CountsBytesAndReopens) {
     PgnReader reader;
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(reader.Open(dir.Write("c.pgn", bytes).c_str()));
-        std::vector<std::string> games = ReadAll(reader);
+        std::vector<ReferenceGame> games = ReadAll(reader);
         ASSERT_EQ(games.size(), 2u);
-        EXPECT_EQ(games[1], "[E \"2\"]\n*\n");
+        EXPECT_EQ(games[1].text, "[E \"2\"]\n*\n");
         EXPECT_EQ(reader.BytesRead(), bytes.size());
     }
 }
@@ -145,14 +222,15 @@ TEST(Reader, FailsCleanlyOnWhatIsNotAFile) {
     int fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(reader.OpenFd(fd));
-    std::vector<std::string> games = ReadAll(reader);
-    EXPECT_EQ(games, std::vector<std::string>{""});
+    // Nothing could be read, so not even the empty game comes.
+    EXPECT_TRUE(ReadAll(reader).empty());
     EXPECT_EQ(reader.Error(), EISDIR);
     reader.Close();
     EXPECT_EQ(close(fd), 0);  // Close() left the caller's descriptor open
 }
 
-TEST(Reader, MovetextOffsetFollowsTheTagRules) {
+// Where each game's movetext starts, as the reader reports it.
+TEST(Reader, MovetextStartsAfterTheTags) {
     const std::pair<std::string, size_t> cases[] = {
         {"[E \"1\"]\n\n1. e4", 9},
         {"\n \n1. e4", 3},
@@ -163,7 +241,13 @@ TEST(Reader, MovetextOffsetFollowsTheTagRules) {
         {"", 0},
         {"{c} 1. e4", 0},
     };
-    for (const auto& [game, offset] : cases) EXPECT_EQ(MovetextOffset(game.c_str(), game.size()), offset) << game;
+    TempDir dir;
+    for (const auto& [game, offset] : cases) {
+        SCOPED_TRACE(game);
+        PgnReader reader;
+        ASSERT_TRUE(reader.Open(dir.Write("m.pgn", game).c_str()));
+        EXPECT_EQ(ReadAll(reader), (std::vector<ReferenceGame>{{game, offset}}));
+    }
 }
 
 }  // namespace

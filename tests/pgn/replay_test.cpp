@@ -100,33 +100,61 @@ struct Restarted {
 // the one-pass diagnosis must agree with counting and then replaying, and
 // leave the engine as a reset does.
 TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
+    // Longer than the one-byte steps from token to token reach.
+    const std::string longComment = "{" + std::string(300, 'c') + "}";
+    const std::string longVariation = "(" + std::string(300, 'v') + ")";
     const char* moves[] = {"1.",  "e4",  "e5",  "2.",  "Nf3", "Nc6", "3.", "Bb5",  "a6",  "4.", "Ba4",
                            "Nf6", "5.",  "O-O", "Be7", "6.",  "Re1", "b5", "7.",   "Bb3", "d6", "8.",
                            "c3",  "O-O", "9.",  "h3",  "Nb8", "10.", "d4", "Nbd7", "1-0"};
-    const char* extras[] = {"{c}",         "{",
-                            "}",           "(1. d4 {x)} d5)",
-                            "(",           ")",
-                            ";x\n",        "$1",
-                            "$",           "1-0",
-                            "0-1",         "*",
-                            "1/2-1/2",     "1/2",
-                            "0-0",         "e8=Q",
-                            "1-0=Q",       ".",
-                            "...",         "+",
-                            "#",           "!?",
-                            "\n",          "\r",
-                            "\t",          "\v",
-                            "5",           "12",
-                            "-3",          "+2",
-                            "99999999999", "4...",
-                            "Nf3+",        "{[%clk 0:00:59]}",
-                            "\n[",         "",
-                            "1",           "2",
-                            "3",           "$7\tNf3",
-                            "$3\rd4",      "(a {b} (c) ;d\n)",
-                            "(a {b",       ";",
-                            "e4{x}",       "{a}{b}",
-                            "$1$2"};
+    const char* extras[] = {"{c}",
+                            "{",
+                            "}",
+                            "(1. d4 {x)} d5)",
+                            "(",
+                            ")",
+                            ";x\n",
+                            "$1",
+                            "$",
+                            "1-0",
+                            "0-1",
+                            "*",
+                            "1/2-1/2",
+                            "1/2",
+                            "0-0",
+                            "e8=Q",
+                            "1-0=Q",
+                            ".",
+                            "...",
+                            "+",
+                            "#",
+                            "!?",
+                            "\n",
+                            "\r",
+                            "\t",
+                            "\v",
+                            "5",
+                            "12",
+                            "-3",
+                            "+2",
+                            "99999999999",
+                            "4...",
+                            "Nf3+",
+                            "{[%clk 0:00:59]}",
+                            "\n[",
+                            "",
+                            "1",
+                            "2",
+                            "3",
+                            "$7\tNf3",
+                            "$3\rd4",
+                            "(a {b} (c) ;d\n)",
+                            "(a {b",
+                            ";",
+                            "e4{x}",
+                            "{a}{b}",
+                            "$1$2",
+                            longComment.c_str(),
+                            longVariation.c_str()};
     std::mt19937 rng(20261222);
     ParseAndPlayEngine engine;
     for (int round = 0; round < 20000; ++round) {
@@ -257,6 +285,42 @@ TEST(Replay, NullMovetextIsAnEmptyGame) {
     EXPECT_EQ(engine.curtok, nullptr);
     char text[80];
     EXPECT_STREQ(DiagnoseGame(engine, text, sizeof text), "No game result at move 0");
+}
+
+// Memory that runs out for a game's work buffers: the engine says so and
+// holds only what it can replay safely; the next game clears it.
+TEST(Replay, OutOfMemoryIsSaidAndSafe) {
+    const std::string big = "1. e4 {" + std::string(5000, 'c') + "} e5 2. Nf3 *";
+    std::string small = "1. d4 d5 *";
+    struct Case {
+        size_t limit;
+        bool copy;     // the work copy fits
+        bool comment;  // the comment after e4 fits (lifted, it needs twice its size)
+    };
+    const Case cases[] = {{100, false, false}, {6000, true, false}, {20000, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        std::string text = big;
+        ParseAndPlayEngine engine;
+        engine.SetMemoryLimit(c.limit);
+        engine.Reset(text.data());
+        EXPECT_EQ(engine.OutOfMemory(), !c.copy);
+        char diagnosis[80];
+        // The diagnosis lifts no comment; it is null when the copy failed.
+        EXPECT_EQ(DiagnoseGame(engine, diagnosis, sizeof diagnosis), nullptr);
+        EXPECT_EQ(engine.OutOfMemory(), !c.copy);
+        short code = 0;
+        int count = engine.CountMoves(&code);
+        EXPECT_EQ(engine.OutOfMemory(), !c.comment);
+        // Cut where memory ran out: nothing is counted or played past it.
+        EXPECT_EQ(count, c.comment ? 4 : c.copy ? 1 : 0);
+        engine.Reset();
+        EXPECT_EQ(engine.SetPositionToMove(3), c.comment ? 0 : c.copy ? 2 : 1);
+        engine.Reset(small.data());
+        EXPECT_FALSE(engine.OutOfMemory());
+        EXPECT_EQ(DiagnoseGame(engine, diagnosis, sizeof diagnosis), nullptr);
+        EXPECT_EQ(engine.SetPositionToMove(2), 0);
+    }
 }
 
 // Knights out and back: more half-moves than a 16-bit counter holds.

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +18,8 @@
 #include "tests/pgn/pgn_test_files.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 const char kTwoGames[] =
     "[Event \"A\"]\n[Site \"B\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n\n"
@@ -52,7 +61,12 @@ const SplitCase kSplitCases[] = {
      "[E \"1\"]\r\n\r\n1. e4\r\ne5 *\r\n\r\n[E \"2\"]\r\n*\r\n",
      {"[E \"1\"]\n\n1. e4\ne5 *\n\n", "[E \"2\"]\n*\n"}},
     {"Ctrl-Z ends the input", std::string("[E \"1\"]\n1. e4 *\n\x1a[E \"2\"]\n*\n"), {"[E \"1\"]\n1. e4 *\n"}},
-    {"stray CR inside a line", "[E \"1\"]\n1. e\r4 *", {"[E \"1\"]\n1. e4 *"}},
+    // A CR not followed by a LF is a line end too, as in old Mac files.
+    {"CR only",
+     "[E \"1\"]\r\r1. e4 e5\r2. Nf3 *\r[E \"2\"]\r*\r",
+     {"[E \"1\"]\n\n1. e4 e5\n2. Nf3 *\n", "[E \"2\"]\n*\n"}},
+    {"lone CR inside a line", "[E \"1\"]\n1. e4\re5 *", {"[E \"1\"]\n1. e4\ne5 *"}},
+    {"CR CR LF", "[E \"1\"]\r\r\n1. e4 *\r\r\n", {"[E \"1\"]\n\n1. e4 *\n\n"}},
     {"bracket in a quoted value",
      "[E \"a]b\"]\n[S \"c[d\"]\n1. e4 *\n[E \"2\"]\n*",
      {"[E \"a]b\"]\n[S \"c[d\"]\n1. e4 *\n", "[E \"2\"]\n*"}},
@@ -63,6 +77,19 @@ const SplitCase kSplitCases[] = {
     {"unclosed quote",
      "[E \"open\n[S \"x\"]\n1. e4 *\n[E \"2\"]\n*",
      {"[E \"open\n[S \"x\"]\n1. e4 *\n", "[E \"2\"]\n*"}},
+    // A line end closes a tag that lacks its "]", so the game after it
+    // keeps its own header and its moves are checked.
+    {"unclosed tag",
+     "[Event \"A\"]\n[Result \"1-0\"\n\n1. e4 e5 2. Ke3 1-0\n[Event \"B\"]\n*\n",
+     {"[Event \"A\"]\n[Result \"1-0\"\n\n1. e4 e5 2. Ke3 1-0\n", "[Event \"B\"]\n*\n"}},
+    // A byte order mark is skipped at the very start only.
+    {"byte order mark", "\xEF\xBB\xBF[E \"1\"]\n1. e4 *\n", {"[E \"1\"]\n1. e4 *\n"}},
+    {"byte order mark later", "\n\xEF\xBB\xBF[E \"1\"]\n*", {"\n\xEF\xBB\xBF", "[E \"1\"]\n*"}},
+    // Escape lines go up to their line end, but not inside a comment or
+    // away from a line start.
+    {"escape lines",
+     "%head [x]\n[E \"1\"]\n%t [y]\n1. e4 {\n%in\n} e5\n%m [z]\n2. d4 %n *\n%",
+     {"\n[E \"1\"]\n\n1. e4 {\n%in\n} e5\n\n2. d4 %n *\n"}},
     {"clock in a comment",
      "[E \"1\"]\n1. e4 {[%clk 0:03:00]} e5 {[%clk 0:02:59]} *\n[E \"2\"]\n*",
      {"[E \"1\"]\n1. e4 {[%clk 0:03:00]} e5 {[%clk 0:02:59]} *\n", "[E \"2\"]\n*"}},
@@ -74,9 +101,7 @@ const SplitCase kSplitCases[] = {
      "[E \"1\"]\n{[a]} 1. e4 *\n[E \"2\"]\n*",
      {"[E \"1\"]\n{[a]} 1. e4 *\n", "[E \"2\"]\n*"}},
     {"only tags", "[E \"1\"]\n[E \"2\"]\n", {"[E \"1\"]\n[E \"2\"]\n"}},
-    {"NUL bytes pass",
-     std::string("[E \"1\"]\n1. e4\0 *\n[E \"2\"]\n*", 26),
-     {std::string("[E \"1\"]\n1. e4"), "[E \"2\"]\n*"}},
+    {"NUL reads as a blank", "[E \"a\0b\"]\n1. e4\0*\n[E \"2\"]\n*"s, {"[E \"a b\"]\n1. e4 *\n", "[E \"2\"]\n*"}},
 };
 
 TEST_F(Store, SplitsTheWayTheTableSays) {
@@ -89,15 +114,35 @@ TEST_F(Store, SplitsTheWayTheTableSays) {
     }
 }
 
-TEST_F(Store, ConvertedFormsKeepQuotedBrackets) {
-    Load("[Event \"a]b [c]\"]\r\n[Site \"x\\\"]\"]\r\n\r\n1. e4 {a\r\nb} *\r\n");
-    ASSERT_EQ(store.GetGameCount(), 1);
-    EXPECT_EQ(Header(1), "Event \"a]b [c]\"\nSite \"x\\\"]\"\n\n");
-    EXPECT_STREQ(store.GetpConvertedGame(1), "1. e4 {a\r\nb} *\r\n");
+struct HeaderCase {
+    const char* name;
+    std::string bytes;
+    std::string header;  // converted
+    std::string movetext;
+};
+
+const HeaderCase kHeaderCases[] = {
+    {"quoted brackets stay", "[Event \"a]b [c]\"]\r\n[Site \"x\\\"]\"]\r\n\r\n1. e4 {a\r\nb} *\r\n",
+     "Event \"a]b [c]\"\nSite \"x\\\"]\"\n\n", "1. e4 {a\nb} *\n"},
     // Without tags the header part is the leading whitespace.
-    Load("\n \n1. e4 e5 *\n");
-    EXPECT_EQ(Header(1), "\n \n");
-    EXPECT_EQ(Movetext(1), "1. e4 e5 *\n");
+    {"no tags", "\n \n1. e4 e5 *\n", "\n \n", "1. e4 e5 *\n"},
+    // A line feed ends a value even behind a backslash: the "[" after it is
+    // text of the same tag, and the "]" behind the next value closes it.
+    {"unclosed tag", "[A \"1\"]\n[B \"2\"\n\n1. e4 *\n", "A \"1\"\nB \"2\"\n\n", "1. e4 *\n"},
+    {"escape line in a tag", "[A \"x\n%y \"z\"]\n\n1. e4 *\n", "A \"x\n\n\n", "1. e4 *\n"},
+    {"escaped line feed", "[A \"x\\\n[B \"y\"]\n\n1. e4 *\n", "A \"x\\\n[B \"y\"\n\n", "1. e4 *\n"},
+};
+
+TEST_F(Store, ConvertedHeaderDropsOnlyTheTagBrackets) {
+    for (const auto& c : kHeaderCases) {
+        SCOPED_TRACE(c.name);
+        Load(c.bytes);
+        ASSERT_EQ(store.GetGameCount(), 1);
+        EXPECT_EQ(Header(1), c.header);
+        EXPECT_EQ(Movetext(1), c.movetext);
+    }
+    Load(kHeaderCases[0].bytes);
+    EXPECT_STREQ(store.GetpConvertedGame(1), "1. e4 {a\r\nb} *\r\n");
 }
 
 TEST_F(Store, EmptyFileHoldsOneEmptyGame) {
@@ -116,15 +161,12 @@ TEST_F(Store, EmptyFileHoldsOneEmptyGame) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "warning: empty game");
 }
 
-// A stored text ends at its first NUL, so one inside a tag leaves no movetext.
-TEST_F(Store, NulInATagEndsTheGameText) {
-    Load(std::string("[E \"a\0b\"]\n1. e4 *\n[E \"2\"]\n1. d4 *\n", 34));
+// A NUL in a tag is a blank like any other, so the game keeps its movetext.
+TEST_F(Store, NulInATagKeepsTheMovetext) {
+    Load("[E \"a\0b\"]\n1. e4 *\n[E \"2\"]\n1. d4 *\n"s);
     ASSERT_EQ(store.GetGameCount(), 2);
-    testing::internal::CaptureStdout();
-    EXPECT_STREQ(store.GetpGame(1), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "warning: empty game");
-    EXPECT_EQ(Header(1), "E \"a");
-    EXPECT_STREQ(store.GetpConvertedGame(1), "");
+    EXPECT_EQ(Header(1), "E \"a b\"\n");
+    EXPECT_EQ(Movetext(1), "1. e4 *\n");
     EXPECT_EQ(Movetext(2), "1. d4 *\n");
 }
 
@@ -132,6 +174,7 @@ TEST_F(Store, BadGameNumbersGiveNull) {
     Load(kTwoGames);
     for (int i : {0, -1, 3, -2147483647 - 1, 2147483647}) {
         SCOPED_TRACE(i);
+        EXPECT_FALSE(store.IsGameStored(i));
         EXPECT_EQ(store.GetpHeader(i), nullptr);
         EXPECT_EQ(store.GetpGame(i), nullptr);
         EXPECT_EQ(store.GetpConvertedGame(i), nullptr);
@@ -145,7 +188,8 @@ TEST_F(Store, ReloadReplacesEverything) {
     Load("[E \"only\"]\n1. c4 *\n");
     EXPECT_EQ(store.GetGameCount(), 1);
     EXPECT_EQ(Movetext(1), "1. c4 *\n");
-    EXPECT_EQ(store.GetpHeader(2), nullptr);
+    EXPECT_TRUE(store.IsGameStored(1));
+    EXPECT_FALSE(store.IsGameStored(2));
 
     EXPECT_STREQ(store.LoadGames((dir.path + "/missing.pgn").c_str()), "1: cannot open file");
     EXPECT_EQ(store.GetGameCount(), 0);
@@ -222,6 +266,40 @@ TEST_F(Store, ManyTinyGamesAreAllStored) {
     EXPECT_EQ(Header(n), "Round \"40000\"\n");
     EXPECT_EQ(Movetext(n), "1. e4 *\n\n");
     EXPECT_EQ(Header(7001), "Round \"7001\"\n");
+}
+
+TEST_F(Store, ReadErrorKeepsTheGamesBefore) {
+    const std::string game = "[E \"x\"]\n1. e4 *\n\n";  // 18 bytes each
+    store.SetReadFailure(40, EIO);
+    EXPECT_STREQ(Load(game + game + game + game), "3: read error, file partly loaded");
+    EXPECT_EQ(store.GetGameCount(), 2);
+    EXPECT_EQ(Movetext(2), "1. e4 *\n\n");
+    EXPECT_FALSE(store.IsGameStored(3));
+}
+
+// With the address space really limited, in a child: a file of zeros is
+// one endless blank game, and the load ends saying memory ran out.
+TEST_F(Store, EndlessGameRunsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#endif
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0, resident = 0;
+        FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (!statm || std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) _exit(3);
+        std::fclose(statm);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * 4096 + (64 << 20);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        const char* status = store.LoadGames("/dev/zero");
+        _exit(std::strcmp(status, "2: out of memory, file partly loaded") == 0 && store.GetGameCount() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(Store, OutOfMemoryKeepsTheGamesBefore) {

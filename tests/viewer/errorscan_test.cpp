@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPaintEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -74,6 +75,9 @@ private slots:
     void progressIsPaintedWhileScanning();
     void nothingWithoutAFile();
     void findErrorLeavesTheGameRestarted();
+    void listIsTheCheckersOutput_data();
+    void listIsTheCheckersOutput();
+    void gameTooLargeForMemoryIsSaid();
 };
 
 void ErrorScanTest::answersToTheTwoQuestions_data() {
@@ -221,6 +225,89 @@ void ErrorScanTest::findErrorLeavesTheGameRestarted() {
         // Restarted: the first move comes first again.
         QCOMPARE(QString(f.w->Engine.GetNextMove()), QString(c.firstMove));
     }
+}
+
+// The bytes the two paths once read differently, and what both must list.
+void ErrorScanTest::listIsTheCheckersOutput_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("NUL in a tag") << QByteArrayLiteral(
+                                         "[Event \"a\0b\"]\n\n1. e4 e5 2. Ke3 *\n\n[Event \"c\"]\n\n1. d4 *\n")
+                                  << "Game 1 White's move 2 illegal\n";
+    QTest::newRow("NUL between moves") << QByteArrayLiteral("[Event \"a\"]\n\n1. e4\0e5 *\n") << "";
+    QTest::newRow("unclosed tag")
+        << QByteArray("[Event \"A\"]\n[Result \"1-0\"\n\n1. e4 e5 2. Ke3 1-0\n\n[Event \"B\"]\n\n*\n")
+        << "Game 1 White's move 2 illegal\n";
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[E \"1\"]\n\n1. e4 e5 2. Ke3 *\n\n[E \"2\"]\n\n*\n")
+                                     << "Game 1 White's move 2 illegal\n";
+    QTest::newRow("escape lines") << QByteArray("%start\n[E \"1\"]\n%x\n\n1. e4 e5\n%y [z]\n2. Nf3 Nc6 *\n") << "";
+    QTest::newRow("CR only") << QByteArray("[E \"1\"]\r\r1. e4 e5\r2. Nf3 *\r[E \"2\"]\r1. e4 e5 2. Ke3 *\r")
+                             << "Game 2 White's move 2 illegal\n";
+}
+
+void ErrorScanTest::listIsTheCheckersOutput() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, list);
+    Scanning f;
+    QVERIFY(f.Open(bytes));
+    QProcess check;
+    check.start(KAVRIN_CHECK, {f.dir.filePath("games.pgn")});
+    QVERIFY(check.waitForFinished(30000));
+    QCOMPARE(QString(check.readAllStandardOutput()), list);
+
+    ModalScript script;
+    script.Then(ModalScript::Press(QMessageBox::Yes)).Then(ModalScript::Press(QMessageBox::No));
+    f.w->CMErrors();
+    QCOMPARE(QString::fromStdString(Lf(ErrorList)), list);
+}
+
+// Game 2 is too large for the memory the engine may take: shown as an empty
+// game with the box, the window goes on, and Find Errors stops there.
+void ErrorScanTest::gameTooLargeForMemoryIsSaid() {
+    QByteArray bytes = "[E \"1\"]\n\n1. e4 e5 *\n\n[E \"2\"]\n\n1. d4 {" + QByteArray(6000, 'c') +
+                       "} d5 2. Ke3 *\n\n[E \"3\"]\n\n1. e4 e5 2. Ke3 *\n";
+    Scanning f;
+    QVERIFY(f.Open(bytes));
+    f.w->Engine.SetMemoryLimit(4000);
+    auto moveHigh = [&] {
+        int lo = 0, hi = 0;
+        f.w->MoveBar->GetRange(lo, hi);
+        return hi;
+    };
+    {
+        ModalScript script;
+        script.Then(ModalScript::Press(QMessageBox::Ok));
+        f.w->GameBar->SetPosition(2);
+        f.w->HandleGameBarMsg();
+        QCOMPARE(script.Seen().size(), size_t(1));
+        QCOMPARE(script.Seen()[0].text, QString("Insufficient memory for attempted operation"));
+        QCOMPARE(script.Seen()[0].caption, QString("Sorry"));
+        QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 2"));
+        QCOMPARE(f.w->MoveLabel->GetText(), std::string("   Start"));
+        QCOMPARE(moveHigh(), 1);
+        QCOMPARE(f.w->GameScore->GetText(), std::string(""));
+        f.w->HandleDownKeyMsg();
+        QCOMPARE(f.w->MoveBar->GetPosition(), 1);
+        QCOMPARE(script.Seen().size(), size_t(1));
+
+        // The next game is shown as ever, with no box.
+        f.w->GameBar->SetPosition(3);
+        f.w->HandleGameBarMsg();
+        QCOMPARE(script.Seen().size(), size_t(1));
+        QCOMPARE(moveHigh(), 3);
+        f.w->MoveBar->SetPosition(2);
+        f.w->HandleMoveBarMsg();
+        QCOMPARE(f.w->MoveLabel->GetText(), std::string("1...e5"));
+    }
+    ModalScript scan;
+    scan.Then(ModalScript::Press(QMessageBox::Yes)).Then(ModalScript::Press(QMessageBox::Ok));
+    f.w->CMErrors();
+    QCOMPARE(scan.Seen().size(), size_t(2));
+    QCOMPARE(scan.Seen()[1].text, QString("Insufficient memory for attempted operation"));
+    QVERIFY(!scan.Unexpected());
+    // Game 3's fault lies past where the scan had to stop.
+    QVERIFY(ErrorList.empty());
+    QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 3"));
 }
 
 QTEST_MAIN(ErrorScanTest)

@@ -1,14 +1,18 @@
 // Open, Save As and the start-up open as the user meets them: the file
 // named on the command line after the start-up timer, the dialog, the
 // caption, the no-file state, and copies that never cost the original.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -62,13 +66,19 @@ private slots:
     void openWithNoGamesGoesBackToNoFile_data();
     void openWithNoGamesGoesBackToNoFile();
     void anyBytesOpenWithoutHarm();
+    void partlyLoadedFileIsReported_data();
     void partlyLoadedFileIsReported();
     void copyFollowsTextMode_data();
     void copyFollowsTextMode();
     void copyFailuresLeaveNothingBehind();
     void copyThroughLinksAndLongNames();
+    void copyToTheLongestPaths();
+    void copyInPlaceWhereNoFileCanBeMade_data();
+    void copyInPlaceWhereNoFileCanBeMade();
     void saveAsThroughTheDialog();
     void saveAsOntoTheOpenedFile();
+    void copyOntoItselfStopsAtAnInnerCtrlZ_data();
+    void copyOntoItselfStopsAtAnInnerCtrlZ();
     void saveAsReportsWhatFailed_data();
     void saveAsReportsWhatFailed();
     void saveAsWriteFailureKeepsTheTarget();
@@ -289,20 +299,37 @@ void FileCommandsTest::anyBytesOpenWithoutHarm() {
     QCOMPARE(f.w->DataMan.GetGameCount(), 2);
 }
 
+void FileCommandsTest::partlyLoadedFileIsReported_data() {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("memory") << "memory"
+                            << "Not enough memory: only the first %1 games were loaded.";
+    QTest::newRow("read error") << "read"
+                                << "Read error: only the first %1 games were loaded.";
+}
+
 void FileCommandsTest::partlyLoadedFileIsReported() {
+    QFETCH(QString, cause);
+    QFETCH(QString, message);
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn");
     QVERIFY(WriteFile(path, kSixGames));
     WindowFixture f;
-    f.w->DataMan.SetStoreLimit(120);
+    if (cause == "memory") f.w->DataMan.SetStoreLimit(120);
+    if (cause == "read") f.w->DataMan.SetReadFailure(120, EIO);
+    bool warning = false;
     ModalScript script;
-    script.Then(ModalScript::Press(QMessageBox::Ok));
+    script.Then([&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) warning = box->icon() == QMessageBox::Warning;
+        ModalScript::Press(QMessageBox::Ok)(w);
+    });
     f.Open(path);
     int count = f.w->DataMan.GetGameCount();
     QVERIFY(count >= 1 && count < 6);
     QCOMPARE(script.Seen().size(), size_t(1));
     QCOMPARE(script.Seen()[0].caption, QString("Open"));
-    QCOMPARE(script.Seen()[0].text, QString("Not enough memory: only the first %1 games were loaded.").arg(count));
+    QCOMPARE(script.Seen()[0].text, message.arg(count));
+    QVERIFY(warning);
     QCOMPARE(RangeMax(f.w->GameBar), count);
     QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
 }
@@ -320,7 +347,9 @@ void FileCommandsTest::copyFollowsTextMode_data() {
                                          "\x1a"
                                          "1. e4\n")
                                   << QByteArray("");
-    QTest::newRow("lone CR dropped") << QByteArray("a\rb\r\r\n") << QByteArray("ab\r\n");
+    // Old Mac files end their lines with a CR alone.
+    QTest::newRow("CR only") << QByteArray("1. e4 e5\r2. Nf3 *\r") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
+    QTest::newRow("lone CR, CR LF, LF") << QByteArray("a\rb\r\r\nc\n") << QByteArray("a\r\nb\r\n\r\nc\r\n");
     QTest::newRow("empty") << QByteArray("") << QByteArray("");
     QTest::newRow("NUL kept") << QByteArray("a\0b\n", 4) << QByteArray("a\0b\r\n", 5);
     // Far past one read's worth, a CR LF on every boundary the reads could split.
@@ -330,6 +359,12 @@ void FileCommandsTest::copyFollowsTextMode_data() {
         bigCopy += "1. e4\r\n";
     }
     QTest::newRow("large CR LF") << big << bigCopy;
+    QByteArray mac, macCopy;
+    for (int i = 0; i < 40000; ++i) {
+        mac += "1. e4\r";
+        macCopy += "1. e4\r\n";
+    }
+    QTest::newRow("large CR only") << mac << macCopy;
     QByteArray tail = big + "x\n\x1a" + big;
     QTest::newRow("large, Ctrl-Z late") << tail << bigCopy + "x\r\n";
 }
@@ -396,6 +431,80 @@ void FileCommandsTest::copyThroughLinksAndLongNames() {
     QCOMPARE(Entries(dir.path()).size(), 4);
 }
 
+// Target paths up to the system's limit: the temporary name beside the
+// target is short and made through the folder, so it never runs past it.
+void FileCommandsTest::copyToTheLongestPaths() {
+    QTemporaryDir dir;
+    QString in = dir.filePath("in.pgn");
+    QVERIFY(WriteFile(in, "1. e4 *\n"));
+    std::string folder = Local(dir.path());
+    while (folder.size() < 4000) {
+        size_t part = std::min<size_t>(200, 4000 - folder.size());
+        folder += '/';
+        folder.append(part, 'd');
+        QCOMPARE(mkdir(folder.c_str(), 0700), 0);
+    }
+    for (size_t length : {4088, 4091, 4095}) {
+        std::string target = folder;
+        target += '/';
+        target.append(length - folder.size() - 1, 'n');
+        QCOMPARE(target.size(), length);
+        QCOMPARE(SaveTextCopy(Local(in).c_str(), target.c_str()), CopyStatus::Done);
+        QCOMPARE(ReadAll(QFile::decodeName(target.c_str())), QByteArray("1. e4 *\r\n"));
+        QCOMPARE(Entries(QFile::decodeName(folder.c_str())).size(), 1);
+        QCOMPARE(unlink(target.c_str()), 0);
+    }
+}
+
+void FileCommandsTest::copyInPlaceWhereNoFileCanBeMade_data() {
+    QTest::addColumn<QString>("source");  // "target" for the target itself
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("after");  // the target then
+    QTest::newRow("another file") << "other" << QByteArray("1. d4 *\n") << int(CopyStatus::Done)
+                                  << QByteArray("1. d4 *\r\n");
+    QTest::newRow("the target itself") << "target" << QByteArray("1. e4\n2. d4 *\n" + QByteArray(200000, ' '))
+                                       << int(CopyStatus::Done)
+                                       << QByteArray("1. e4\r\n2. d4 *\r\n" + QByteArray(200000, ' '));
+    QTest::newRow("itself, text after a Ctrl-Z")
+        << "target" << QByteArray("1. e4 *\n\x1a[E \"2\"]\n") << int(CopyStatus::CutAtCtrlZ)
+        << QByteArray("1. e4 *\n\x1a[E \"2\"]\n");
+    QTest::newRow("target not writable") << "unwritable" << QByteArray("1. d4 *\n") << int(CopyStatus::NoOutput)
+                                         << QByteArray("old\n");
+}
+
+// A folder that takes no new file: the target is written in place. Root
+// may add files to any folder, so as root the copy runs in a user
+// namespace of its own, where it may not.
+void FileCommandsTest::copyInPlaceWhereNoFileCanBeMade() {
+    QFETCH(QString, source);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, status);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    QString folder = dir.filePath("locked"), other = dir.filePath("other.pgn"), target = folder + "/t.pgn";
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(WriteFile(other, bytes));
+    QVERIFY(WriteFile(target, source == "target" ? bytes : QByteArray("old\n")));
+    if (source == "unwritable") QCOMPARE(chmod(Local(target).c_str(), 0444), 0);
+    QCOMPARE(chmod(Local(folder).c_str(), 0555), 0);
+    std::string from = Local(source == "target" ? target : other), to = Local(target);
+    pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (geteuid() == 0 && unshare(CLONE_NEWUSER) != 0) _exit(77);
+        _exit(static_cast<int>(SaveTextCopy(from.c_str(), to.c_str())));
+    }
+    int wait = 0;
+    QCOMPARE(waitpid(child, &wait, 0), child);
+    chmod(Local(folder).c_str(), 0755);
+    QVERIFY(WIFEXITED(wait));
+    if (WEXITSTATUS(wait) == 77) QSKIP("no user namespace, and root may add a file to any folder");
+    QCOMPARE(WEXITSTATUS(wait), status);
+    QCOMPARE(ReadAll(target), after);
+    QCOMPARE(Entries(folder), QStringList{"t.pgn"});
+}
+
 void FileCommandsTest::saveAsThroughTheDialog() {
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn"), copy = dir.filePath("copy.pgn");
@@ -448,6 +557,38 @@ void FileCommandsTest::saveAsOntoTheOpenedFile() {
     QCOMPARE(ReadAll(path), QByteArray(kSixGames).replace("\n", "\r\n"));
 }
 
+void FileCommandsTest::copyOntoItselfStopsAtAnInnerCtrlZ_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("after");  // the file after the copy onto itself
+    const QByteArray first = "[Event \"A\"]\r\n\r\n1. e4 e5 *\r\n";
+    // Two DOS files joined with cat: the second file's games would go.
+    QTest::newRow("joined files") << first + "\x1a[Event \"B\"]\r\n\r\n1. d4 d5 *\r\n"
+                                  << int(CopyStatus::CutAtCtrlZ) << first + "\x1a[Event \"B\"]\r\n\r\n1. d4 d5 *\r\n";
+    QByteArray late = first.repeated(20000) + "\x1a\x1a\r\n x";
+    QTest::newRow("text far behind") << late << int(CopyStatus::CutAtCtrlZ) << late;
+    // The padding old files end with may go.
+    QTest::newRow("padding") << first + "\x1a\x1a \r\n\x1a" << int(CopyStatus::Done) << first;
+}
+
+void FileCommandsTest::copyOntoItselfStopsAtAnInnerCtrlZ() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, status);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    QString path = dir.filePath("dos.pgn");
+    QVERIFY(WriteFile(path, bytes));
+    std::string p = Local(path);
+    QCOMPARE(int(SaveTextCopy(p.c_str(), p.c_str())), status);
+    QCOMPARE(ReadAll(path), after);
+    QCOMPARE(Entries(dir.path()), QStringList{"dos.pgn"});
+    // Onto another name the copy ends at the Ctrl-Z, as text mode has it.
+    QVERIFY(WriteFile(path, bytes));
+    QString copy = dir.filePath("copy.pgn");
+    QCOMPARE(SaveTextCopy(p.c_str(), Local(copy).c_str()), CopyStatus::Done);
+    QCOMPARE(ReadAll(copy), bytes.left(bytes.indexOf('\x1a')));
+}
+
 void FileCommandsTest::saveAsReportsWhatFailed_data() {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("message");
@@ -455,6 +596,9 @@ void FileCommandsTest::saveAsReportsWhatFailed_data() {
                                     << "Unable to open output file";
     QTest::newRow("input gone") << "input"
                                 << "Unable to open input file";
+    // Onto itself, a copy of two DOS files joined would lose the second.
+    QTest::newRow("text after a Ctrl-Z") << "ctrl-z"
+                                         << "The copy would end at a Ctrl-Z byte inside the file. Choose another name.";
 }
 
 void FileCommandsTest::saveAsReportsWhatFailed() {
@@ -462,12 +606,14 @@ void FileCommandsTest::saveAsReportsWhatFailed() {
     QFETCH(QString, message);
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn");
-    QVERIFY(WriteFile(path, kSixGames));
+    const QByteArray bytes = failure == "ctrl-z" ? QByteArray(kSixGames) + "\x1a" + kSixGames : QByteArray(kSixGames);
+    QVERIFY(WriteFile(path, bytes));
     WindowFixture f;
     f.Open(path);
     QString target = dir.filePath("copy.pgn");
     if (failure == "folder") target = dir.filePath("nowhere/copy.pgn");
     if (failure == "input") QVERIFY(QFile::remove(path));
+    if (failure == "ctrl-z") target = path;
     QStringList before = Entries(dir.path());
     ModalScript script;
     script.Then(ModalScript::Choose(target)).Then(ModalScript::Press(QMessageBox::Ok));
@@ -477,6 +623,7 @@ void FileCommandsTest::saveAsReportsWhatFailed() {
     QCOMPARE(script.Seen()[1].text, message);
     QCOMPARE(script.Seen()[1].caption, QString("Save File"));
     QCOMPARE(Entries(dir.path()), before);
+    if (failure != "input") QCOMPARE(ReadAll(path), bytes);
     QCOMPARE(f.w->DataMan.GetGameCount(), 6);
 }
 

@@ -1,0 +1,82 @@
+#include "pgn/textmode.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+size_t TextModeInput::Take(char* p, size_t n) {
+    taken += n;
+    if (ended) {
+        LookAfterCtrlZ(p, n);
+        return 0;
+    }
+    if (char* z = static_cast<char*>(std::memchr(p, 0x1A, n))) {
+        size_t keep = static_cast<size_t>(z - p);
+        ended = true;
+        ctrlZAt = taken - n + keep;
+        LookAfterCtrlZ(z + 1, n - keep - 1);
+        n = keep;
+    }
+    return FoldLineEnds(p, n);
+}
+
+void TextModeInput::LookAfterCtrlZ(const char* p, size_t n) {
+    for (size_t i = 0; i < n && !textAfter; ++i) {
+        unsigned char c = static_cast<unsigned char>(p[i]);
+        textAfter = !(c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1A);
+    }
+}
+
+// Every CR becomes a LF, and a LF right behind a CR goes. The bytes move
+// down only once a LF has gone, so a file with LF line ends is not copied.
+size_t TextModeInput::FoldLineEnds(char* p, size_t n) {
+    if (n == 0) return 0;
+    char* out = p;
+    const char* in = p;
+    const char* const stop = p + n;
+    if (crLast && *in == '\n') ++in;
+    crLast = false;
+    if (in == out) {
+        char* cr = static_cast<char*>(std::memchr(p, '\r', n));
+        if (!cr) return n;
+        out = cr;
+        in = cr;
+    }
+#if defined(__SSE2__)
+    // Sixteen bytes at a time up to the next CR; the byte after it is read
+    // too, so one more must be there.
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (stop - in > 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, cr));
+        size_t keep = bits ? static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits))) : 16;
+        // A whole 16-byte store is safe once it cannot reach bytes not yet read.
+        if (in - out >= 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        else if (in != out)
+            std::memmove(out, in, keep);
+        out += keep;
+        in += keep;
+        if (bits) {
+            // CR LF: the CR goes and the LF is copied with the next bytes.
+            if (in[1] != '\n') *out++ = '\n';
+            ++in;
+        }
+    }
+#endif
+    while (in < stop) {
+        if (*in != '\r') {
+            *out++ = *in++;
+            continue;
+        }
+        *out++ = '\n';
+        if (++in == stop) {
+            crLast = true;
+            break;
+        }
+        if (*in == '\n') ++in;
+    }
+    return static_cast<size_t>(out - p);
+}

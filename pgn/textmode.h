@@ -1,0 +1,33 @@
+// A file as a DOS run-time library reads it in text mode, which the reader
+// and Save As both follow: a Ctrl-Z byte ends the input, and a carriage
+// return is a line end read as a line feed (CR LF is one line end, a CR
+// on its own, as old Mac files have it, is one too).
+#pragma once
+
+#include <cstddef>
+
+class TextModeInput {
+public:
+    // Takes the next n bytes of the file, at p, and rewrites them in place
+    // as text mode reads them; returns how many there are now. Once a
+    // Ctrl-Z has ended the input, later bytes are only counted.
+    size_t Take(char* p, size_t n);
+    bool Ended() const { return ended; }
+    // Where the Ctrl-Z that ended the input stands in the file, and how
+    // many bytes taken so far follow it.
+    unsigned long long CtrlZOffset() const { return ctrlZAt; }
+    unsigned long long BytesAfterCtrlZ() const { return ended ? taken - ctrlZAt - 1 : 0; }
+    // Whether any byte after it is other than a blank or a Ctrl-Z: old
+    // files pad their end with those, but two files joined lose the second.
+    bool TextAfterCtrlZ() const { return textAfter; }
+
+private:
+    size_t FoldLineEnds(char* p, size_t n);
+    void LookAfterCtrlZ(const char* p, size_t n);
+
+    unsigned long long taken = 0;
+    unsigned long long ctrlZAt = 0;
+    bool ended = false;
+    bool textAfter = false;
+    bool crLast = false;  // the last byte taken was a CR: a LF next is part of its line end
+};

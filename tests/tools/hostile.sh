@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The checker where the machine pushes back: output that cannot be written,
+# memory that runs out, standard descriptors closed at start.
+# usage: hostile.sh write|memory|descriptors KAVRIN-CHECK FIXTURES
+# Exits 77 (skipped) with the reason when the machine cannot set a case up.
+set -u
+group=${1:?group} check=${2:?kavrin-check} fixtures=${3:?fixtures}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail=0
+
+# expect NAME EXIT STDERR-REGEX: compares with the last run's $rc and
+# $tmp/err; the two characters \n in the regex stand for a line feed.
+expect() {
+  local err re=${3//\\n/$'\n'}
+  err=$(cat "$tmp/err")
+  if [[ $rc -ne $2 ]]; then
+    echo "$1: exit status $rc, expected $2 (stderr: $err)"
+    fail=1
+  elif ! [[ $err =~ $re ]]; then
+    echo "$1: standard error does not match '$3':"
+    echo "$err"
+    fail=1
+  fi
+}
+
+# Many small games, so that --positions writes far more than any buffer holds.
+many() {
+  for ((i = 0; i < 20000; ++i)); do printf '[E "%d"]\n\n1. e4 e5 2. Nf3 Nc6 *\n\n' "$i"; done > "$tmp/many.pgn"
+}
+
+case $group in
+write)
+  nospace="kavrin-check: write error: No space left on device"
+  "$check" --positions "$fixtures/positions.pgn" > /dev/full 2> "$tmp/err"; rc=$?
+  expect "positions into /dev/full" 2 "$nospace"
+  "$check" "$fixtures/faults.pgn" > /dev/full 2> "$tmp/err"; rc=$?
+  expect "error list into /dev/full" 2 "$nospace"
+  "$check" --help > /dev/full 2> "$tmp/err"; rc=$?
+  expect "--help into /dev/full" 2 "$nospace"
+  "$check" --version > /dev/full 2> "$tmp/err"; rc=$?
+  expect "--version into /dev/full" 2 "$nospace"
+  # Nothing to write, nothing fails.
+  "$check" "$fixtures/sound.pgn" > /dev/full 2> "$tmp/err"; rc=$?
+  expect "sound file into /dev/full" 0 "^kavrin-check: 2 games, 0 faulty"
+  # Killed by SIGPIPE is fine; with SIGPIPE ignored, EPIPE is a write error.
+  many
+  (trap '' PIPE; "$check" --positions "$tmp/many.pgn" 2> "$tmp/err" | head -c 10 > /dev/null; exit "${PIPESTATUS[0]}"); rc=$?
+  expect "pipe closed, SIGPIPE ignored" 2 "kavrin-check: write error: Broken pipe"
+  # A small file system that fills up part way through the list.
+  mkdir "$tmp/small"
+  if unshare -rm true 2> /dev/null; then
+    unshare -rm bash -c 'mount -t tmpfs -o size=64k tmpfs "$1" && "$2" --positions "$3" > "$1/out"' \
+      _ "$tmp/small" "$check" "$tmp/many.pgn" 2> "$tmp/err"; rc=$?
+    expect "full file system" 2 "$nospace"
+  else
+    echo "skipped the full file system: no mount namespace to make a small one in"
+    [[ $fail -eq 0 ]] && exit 77
+  fi
+  ;;
+memory)
+  if ldd "$check" 2> /dev/null | grep -q libasan; then
+    echo "skipped: AddressSanitizer reserves more address space than any ulimit -v leaves"
+    exit 77
+  fi
+  # No "[" at all: one endless game, too large for any memory.
+  (ulimit -v 100000; exec "$check" /dev/zero) 2> "$tmp/err"; rc=$?
+  expect "/dev/zero" 2 "^kavrin-check: /dev/zero: game 1 is too large for memory\n"
+  (ulimit -v 100000; yes "e4 e5" | "$check" -) 2> "$tmp/err"; rc=$?
+  expect "yes into standard input" 2 "^kavrin-check: -: game 1 is too large for memory\n"
+  # One sound game of 19 MB on one line: checked within about three times
+  # its size; in little more than its size, too large, and the next file
+  # is still checked.
+  awk 'BEGIN { printf "[Event \"big\"]\n\n"; for (i = 1; i <= 1200000; i++) printf "%d. %s ", i, (i % 2 ? "Nf3 Nf6" : "Ng1 Ng8"); print "*" }' > "$tmp/big.pgn"
+  size=$(($(stat -c %s "$tmp/big.pgn") / 1024))
+  (ulimit -v $((16000 + size * 7 / 2)); exec "$check" --positions "$tmp/big.pgn") > "$tmp/out" 2> "$tmp/err"; rc=$?
+  expect "big game in 3.5 times its size" 0 "^kavrin-check: 1 game, 0 faulty"
+  grep -qx "Game 1 rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 2400000 1200001" "$tmp/out" || { echo "big game: unexpected position $(cut -c1-80 "$tmp/out")"; fail=1; }
+  (ulimit -v $((16000 + size)); exec "$check" "$tmp/big.pgn" "$fixtures/faults.pgn") > "$tmp/out" 2> "$tmp/err"; rc=$?
+  expect "big game in its size" 2 "game 1 is too large for memory\nkavrin-check: 7 games, 5 faulty"
+  cmp -s "$tmp/out" <(sed "s|^|$fixtures/faults.pgn: |" "$fixtures/faults.out") || { echo "the file after the big game was not checked"; fail=1; }
+  ;;
+descriptors)
+  # A descriptor closed at start is not taken by the file read, so output
+  # meant for it does not fail or land in the file.
+  "$check" "$fixtures/faults.pgn" >&- 2> "$tmp/err"; rc=$?
+  expect "standard output closed" 1 "^kavrin-check: 7 games, 5 faulty"
+  "$check" "$fixtures/faults.pgn" >&- 2>&- <&-; rc=$?
+  : > "$tmp/err"
+  expect "all three closed" 1 ""
+  "$check" - <&- > "$tmp/out" 2> "$tmp/err"; rc=$?
+  expect "standard input closed" 1 "^kavrin-check: 1 game, 1 faulty"
+  ;;
+*)
+  echo "unknown group $group"
+  exit 2
+  ;;
+esac
+exit $fail
