@@ -12,7 +12,13 @@ namespace {
 TApplication* theApplication = nullptr;
 
 int VirtualKeyOf(int qtKey) {
+    // Letters and digits are their own virtual keys, as Qt numbers them.
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) return qtKey;
     switch (qtKey) {
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
     case Qt::Key_Up: return VK_UP;
     case Qt::Key_Down: return VK_DOWN;
     case Qt::Key_Left: return VK_LEFT;
@@ -105,6 +111,9 @@ int TApplication::TranslateKey(const AccelTable* table, int qtKey, int qtModifie
         switch (a.kind) {
         case AccelKind::VirtKey:
             if (mods == Qt::NoModifier && vk == a.key) return a.command;
+            break;
+        case AccelKind::CtrlKey:
+            if (mods == Qt::ControlModifier && vk == a.key) return a.command;
             break;
         case AccelKind::Char:
             if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && oneChar &&

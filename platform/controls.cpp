@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
@@ -18,6 +19,14 @@ TControl::TControl(TWindow* parent, int id, int x, int y, int w, int h)
 TControl::~TControl() = default;
 
 void TControl::Create() { HWindow->setGeometry(Attr.X, Attr.Y, Attr.W, Attr.H); }
+
+void TControl::MoveWindow(int x, int y, int w, int h) {
+    Attr.X = x;
+    Attr.Y = y;
+    Attr.W = w;
+    Attr.H = h;
+    HWindow->setGeometry(x, y, w, h);
+}
 
 void TControl::Place(QWidget* widget) {
     HWindow = widget;
@@ -94,16 +103,39 @@ TStatic::TStatic(TWindow* parent, int id, const char* text, int x, int y, int w,
 void TStatic::SetText(const char* text) { label->setText(TextFromBytes(text)); }
 std::string TStatic::GetText() const { return TextToUtf8(label->text()); }
 
+namespace {
+
+// The document's own characters, line breaks as LF: Qt's plain text would
+// also turn a no-break space into a blank.
+QString PlainOf(QString raw) {
+    raw.replace(QChar::ParagraphSeparator, QChar(u'\n'));
+    return raw;
+}
+
+}  // namespace
+
+// Copy and drag give exactly the characters shown.
+class EditWidget : public QPlainTextEdit {
+public:
+    explicit EditWidget(QWidget* parent) : QPlainTextEdit(parent) {}
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override {
+        auto* data = new QMimeData;
+        data->setText(PlainOf(textCursor().selectedText()));
+        return data;
+    }
+};
+
 TEdit::TEdit(TWindow* parent, int id, const char* text, int x, int y, int w, int h, int, bool multiline)
     : TControl(parent, id, x, y, w, h) {
-    edit = new QPlainTextEdit(parent->HWindow);
+    edit = new EditWidget(parent->HWindow);
     edit->setFrameShape(QFrame::Box);
-    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-    if (multiline) {
-        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    }
-    edit->setPlainText(TextFromBytes(text));
+    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (multiline) edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SetText(text);
     Place(edit);
 }
 
@@ -112,7 +144,10 @@ void TEdit::Create() {
     edit->setReadOnly((Attr.Style & ES_READONLY) != 0);
 }
 
-void TEdit::SetText(const char* text) { edit->setPlainText(TextFromBytes(text)); }
+void TEdit::SetText(const char* text) {
+    bytes = text ? text : "";
+    edit->setPlainText(TextFromBytes(text));
+}
 
 void TEdit::AppendText(const char* text) {
     QTextCursor c(edit->document());
@@ -120,7 +155,19 @@ void TEdit::AppendText(const char* text) {
     c.insertText(TextFromBytes(text));
 }
 
-std::string TEdit::GetText() const { return TextToUtf8(edit->toPlainText()); }
+std::string TEdit::GetText() const { return TextToUtf8(PlainOf(edit->document()->toRawText())); }
+
+void TEdit::SelectBytes(size_t from, size_t to) {
+    QTextCursor c(edit->document());
+    c.setPosition(static_cast<int>(TextPosition(bytes.c_str(), from)));
+    if (to > from) c.setPosition(static_cast<int>(TextPosition(bytes.c_str(), to)), QTextCursor::KeepAnchor);
+    edit->setTextCursor(c);
+    edit->ensureCursorVisible();
+}
+
+std::string TEdit::GetSelectedText() const { return TextToUtf8(PlainOf(edit->textCursor().selectedText())); }
+
+void TEdit::Copy() { edit->copy(); }
 
 TButton::TButton(TWindow* parent, int id, const char* text, int x, int y, int w, int h, bool isDefault)
     : TControl(parent, id, x, y, w, h) {

@@ -8,8 +8,8 @@
 #include "platform/window.h"
 
 class ScrollBarWidget;
+class EditWidget;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 
 // Edit styles the window may add before Create.
@@ -25,6 +25,8 @@ public:
     // Run by the parent's SetupWindow: applies the creation attributes.
     virtual void Create();
     int GetId() const { return Id; }
+    // Puts the control at a new place in the parent's client area.
+    void MoveWindow(int x, int y, int w, int h);
 
     HWND HWindow;
     TWindowAttr Attr;
@@ -66,7 +68,9 @@ private:
     QLabel* label;
 };
 
-// Bordered multi-line edit with both scroll bars and no wrapping.
+// Bordered multi-line edit with a vertical scroll bar. Lines wrap at its
+// width between words, and within a word only when it is longer than a
+// line, so it never scrolls sideways; the text itself stays as given.
 class TEdit : public TControl {
 public:
     TEdit(TWindow* parent, int id, const char* text, int x, int y, int w, int h, int textLen = 0,
@@ -76,9 +80,19 @@ public:
     // Adds text at the end, keeping what is there.
     void AppendText(const char* text);
     std::string GetText() const;  // as UTF-8, line breaks as LF
+    // Selects what bytes [from, to) of the text last given to SetText show,
+    // and scrolls them into view; from == to selects nothing and puts the
+    // caret there. Offsets past the text stop at its end.
+    void SelectBytes(size_t from, size_t to);
+    std::string GetSelectedText() const;  // as UTF-8, line breaks as LF
+    // The selection to the clipboard, as the context menu's Copy puts it;
+    // nothing happens when none is selected.
+    void Copy();
 
 private:
-    QPlainTextEdit* edit;
+    EditWidget* edit;
+    // What SetText showed, for SelectBytes; appended text is not in it.
+    std::string bytes;
 };
 
 // Push button; the parent's child entry runs on each click.

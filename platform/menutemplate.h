@@ -20,11 +20,22 @@ struct MenuTemplate {
     int popupCount;
 };
 
-// Virtual keys an accelerator can name.
-enum : int { VK_RETURN = 0x0D, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28 };
+// Virtual keys an accelerator can name; a letter's is its capital ('C').
+enum : int {
+    VK_RETURN = 0x0D,
+    VK_PRIOR = 0x21,
+    VK_NEXT = 0x22,
+    VK_END = 0x23,
+    VK_HOME = 0x24,
+    VK_LEFT = 0x25,
+    VK_UP = 0x26,
+    VK_RIGHT = 0x27,
+    VK_DOWN = 0x28,
+};
 
 enum class AccelKind {
     VirtKey,  // key is a VK_ code; matches only without Shift, Ctrl or Alt
+    CtrlKey,  // key is a VK_ code pressed with Ctrl and no other modifier
     Char,     // key is the character typed, case and all
 };
 

@@ -1,6 +1,7 @@
 #include "platform/text.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -22,6 +23,25 @@ QString FromCp1252(const char* bytes, size_t n) {
     return out;
 }
 
+// The first n bytes, in the reading that the whole text was given.
+QString Decode(const char* bytes, size_t n, bool utf8) {
+    if (!utf8) return FromCp1252(bytes, n);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    return decoder.decode(QByteArrayView(bytes, static_cast<qsizetype>(n)));
+}
+
+bool IsUtf8(const char* bytes, size_t n) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString ignored = decoder.decode(QByteArrayView(bytes, static_cast<qsizetype>(n)));
+    return !decoder.hasError();
+}
+
+QString JoinLineEnds(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QChar(u'\r'), QChar(u'\n'));
+    return text;
+}
+
 }  // namespace
 
 QString DecodeBytes(const char* bytes) {
@@ -33,11 +53,15 @@ QString DecodeBytes(const char* bytes) {
     return text;
 }
 
-QString TextFromBytes(const char* bytes) {
-    QString text = DecodeBytes(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QChar(u'\r'), QChar(u'\n'));
-    return text;
+QString TextFromBytes(const char* bytes) { return JoinLineEnds(DecodeBytes(bytes)); }
+
+qsizetype TextPosition(const char* bytes, size_t offset) {
+    if (!bytes) return 0;
+    size_t n = std::strlen(bytes);
+    offset = std::min(offset, n);
+    // A CR LF pair is one character, which the CR stands for.
+    if (offset > 0 && offset < n && bytes[offset - 1] == '\r' && bytes[offset] == '\n') --offset;
+    return JoinLineEnds(Decode(bytes, offset, IsUtf8(bytes, n))).size();
 }
 
 std::string TextToUtf8(const QString& text) { return text.toUtf8().toStdString(); }

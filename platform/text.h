@@ -12,4 +12,8 @@ QString DecodeBytes(const char* bytes);
 // DecodeBytes for display: CR LF, LF and a lone CR all become one line break.
 QString TextFromBytes(const char* bytes);
 
+// Where the character that begins at byte offset of bytes stands in
+// TextFromBytes(bytes), counted in UTF-16 units as text positions are.
+qsizetype TextPosition(const char* bytes, size_t offset);
+
 std::string TextToUtf8(const QString& text);

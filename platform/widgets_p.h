@@ -16,6 +16,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     TWindow* owner;
@@ -32,6 +33,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     TWindow* owner;

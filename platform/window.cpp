@@ -4,7 +4,9 @@
 #include <QMenuBar>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTimerEvent>
+#include <QWheelEvent>
 
 #include "platform/application.h"
 #include "platform/controls.h"
@@ -17,6 +19,11 @@ bool FrameWidget::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) owner->Activated();
     if (e->type() == QEvent::WindowDeactivate) owner->Deactivated();
     return QMainWindow::event(e);
+}
+
+void FrameWidget::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    owner->DispatchMessage(WM_SIZE, e->size().width(), e->size().height());
 }
 
 unsigned ClientWidget::StartTimer(unsigned id, unsigned ms) {
@@ -54,12 +61,23 @@ void ClientWidget::timerEvent(QTimerEvent* e) {
     QWidget::timerEvent(e);
 }
 
+// A wheel that no entry takes goes on to the frame, as Qt's own do.
+void ClientWidget::wheelEvent(QWheelEvent* e) {
+    const QPoint at = e->position().toPoint();
+    const long where = static_cast<long>((static_cast<unsigned long>(at.y() & 0xFFFF) << 16) | (at.x() & 0xFFFF));
+    if (!owner->DispatchMessage(WM_MOUSEWHEEL, e->angleDelta().y(), where)) e->ignore();
+}
+
 TWindow::TWindow(TWindow* parent, const char* title)
     : Parent(parent), HWindow(nullptr), Attr{0, 0, 640, 480, 0}, FocusChildHandle(nullptr) {
     frame = new FrameWidget(this);
     client = new ClientWidget(this);
     frame->setCentralWidget(client);
     frame->setWindowTitle(TextFromBytes(title));
+    // The class background is the window colour, as the controls' text
+    // background is: Qt's own default is the grey of dialogs.
+    client->setBackgroundRole(QPalette::Base);
+    client->setAutoFillBackground(true);
     HWindow = client;
 }
 
@@ -145,8 +163,8 @@ bool TWindow::DispatchChild(int id, unsigned code) {
     return Dispatch(RouteKind::Child, id, msg);
 }
 
-bool TWindow::DispatchMessage(unsigned message, int wParam) {
-    TMessage msg{message, wParam, 0};
+bool TWindow::DispatchMessage(unsigned message, int wParam, long lParam) {
+    TMessage msg{message, wParam, lParam};
     return Dispatch(RouteKind::Message, static_cast<int>(message), msg);
 }
 

@@ -80,7 +80,7 @@ public:
     // Route one message through the table; false when no entry takes it.
     bool DispatchCommand(int id);
     bool DispatchChild(int id, unsigned code);
-    bool DispatchMessage(unsigned message, int wParam);
+    bool DispatchMessage(unsigned message, int wParam, long lParam = 0);
 
     // Tests watch the messages routed through this hook, each told before
     // its handler runs. The program sets none, so it keeps nothing of them;

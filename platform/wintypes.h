@@ -41,8 +41,13 @@ enum : int { IDC_ARROW = 32512, IDC_WAIT = 32514 };
 // GetDeviceCaps indices.
 enum : int { HORZRES = 8, VERTRES = 10 };
 
-// Window messages a message table can route by number.
-enum : unsigned { WM_TIMER = 0x0113 };
+// Window messages a message table can route by number. WM_SIZE: WParam and
+// LParam are the window's new width and height, as its creation attributes
+// count them. WM_MOUSEWHEEL: WParam is the turn, WHEEL_DELTA a notch,
+// positive away from the user; LParam the pointer in client coordinates,
+// x in the low 16 bits and y in the high 16.
+enum : unsigned { WM_SIZE = 0x0005, WM_TIMER = 0x0113, WM_MOUSEWHEEL = 0x020A };
+enum : int { WHEEL_DELTA = 120 };
 
 // Child notification codes.
 enum : unsigned { BN_CLICKED = 0, SB_ENDSCROLL = 8 };

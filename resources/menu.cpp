@@ -24,10 +24,13 @@ const MenuPopupTemplate kPopups[] = {
 };
 
 // Keypad Enter counts as Return; both cases of a letter have an entry.
+// Home, End, Page Up, Page Down and Ctrl+C come beside the first keys.
 const AccelEntry kAccels[] = {
     {AccelKind::VirtKey, VK_UP, 104},    {AccelKind::VirtKey, VK_DOWN, 105},   {AccelKind::VirtKey, VK_LEFT, 106},
     {AccelKind::VirtKey, VK_RIGHT, 107}, {AccelKind::VirtKey, VK_RETURN, 108}, {AccelKind::Char, 'r', 109},
     {AccelKind::Char, 'R', 109},         {AccelKind::Char, 't', 112},          {AccelKind::Char, 'T', 112},
+    {AccelKind::VirtKey, VK_HOME, 114},  {AccelKind::VirtKey, VK_END, 115},    {AccelKind::VirtKey, VK_PRIOR, 116},
+    {AccelKind::VirtKey, VK_NEXT, 117},  {AccelKind::CtrlKey, 'C', 118},
 };
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include "engine/engine.h"
 #include "pgn/textmode.h"
 #include "platform/dialog.h"
-#include "viewer/fortune.h"
 #include "viewer/vevodozi.h"
 
 namespace {
@@ -248,9 +247,7 @@ void TZelWindow::CMOpen() {
         MoveLabel->SetText("   Start");
         GameLabel->SetText("Game 1");
         HeaderText->SetText(kNoFileHeader);
-        char* startUp = szStartUpText();
-        GameScore->SetText(startUp);
-        delete[] startUp;
+        GameScore->SetText(StartUpText.c_str());
         GameTextShown = 0;
         RECT boardArea{0, 0, 10 * SquareSide + 20, 10 * SquareSide + 40};
         InvalidateRect(HWindow, &boardArea, false);
@@ -259,6 +256,8 @@ void TZelWindow::CMOpen() {
     CaptionBuf = "Kavrin  [" + FilePath + "]";
     SetCaption(CaptionBuf.c_str());
 
+    if (std::strcmp(status, StoreStatus::kCannotOpen) == 0)
+        MessageBox(HWindow, "Unable to open input file", "Open", MB_OK | MB_ICONEXCLAMATION);
     const char* cut = nullptr;
     if (std::strcmp(status, StoreStatus::kOutOfMemory) == 0) cut = "Not enough memory";
     if (std::strcmp(status, StoreStatus::kReadError) == 0) cut = "Read error";

@@ -1,8 +1,8 @@
 // Navigation only, whatever the module's name (it keeps the one the
 // program's layout gives it): the window's handlers for the two bars, the
-// keys and the two buttons. Each change shows the labels, the header and
-// the comment or game text, and invalidates only the squares whose
-// content changed.
+// keys, the wheel and the two buttons. Each change shows the labels, the
+// header and the comment or game text with the current move marked, and
+// invalidates only the squares whose content changed.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -58,12 +58,28 @@ void TZelWindow::HandleMoveBarMsg() {
     if (stored && Engine.comment && Engine.comment[0] != '\0') {
         GameScore->SetText(Engine.comment);
         GameTextShown = 0;
-    } else if (GameTextShown == 0) {
+        return;
+    }
+    if (GameTextShown == 0) {
         GameTextShown = 1;
         const char* text = DataMan.GetpConvertedGame(g);
         GameScore->SetText(text ? text : "");
         if (!text && stored) ShowInsufficientMemory(HWindow);
     }
+    MarkCurrentMove();
+}
+
+void TZelWindow::MarkCurrentMove() {
+    size_t from = 0, to = 0;
+    // The token is where the engine's own tokenizer cut it, in its copy of
+    // the movetext; before the first move there is none.
+    if (Engine.movenum > 1 && Engine.curtok && Engine.pGame) {
+        const auto at = static_cast<size_t>(Engine.curtok - Engine.tokbuf.data());
+        // The edit control's text has a CR before every LF of the movetext.
+        from = at + static_cast<size_t>(std::count(Engine.pGame, Engine.pGame + at, '\n'));
+        to = from + std::strlen(Engine.curtok);
+    }
+    GameScore->SelectBytes(from, to);
 }
 
 void TZelWindow::HandleGameBarMsg() {
@@ -147,6 +163,52 @@ void TZelWindow::HandleReverseKeyMsg() { HandleReverseMsg(); }
 void TZelWindow::HandleTopKeyMsg() {
     FocusChildHandle = SavedFocus;
     MoveBar->SetPosition(2);
+    HandleMoveBarMsg();
+}
+
+void TZelWindow::HandleHomeKeyMsg() {
+    FocusChildHandle = SavedFocus;
+    MoveBar->SetPosition(0);
+    HandleMoveBarMsg();
+}
+
+void TZelWindow::HandleEndKeyMsg() {
+    FocusChildHandle = SavedFocus;
+    int lo = 0, hi = 0;
+    MoveBar->GetRange(lo, hi);
+    MoveBar->SetPosition(hi);
+    HandleMoveBarMsg();
+}
+
+void TZelWindow::HandlePageUpKeyMsg() {
+    FocusChildHandle = SavedFocus;
+    MoveBar->DeltaPos(-10);
+    HandleMoveBarMsg();
+}
+
+void TZelWindow::HandlePageDownKeyMsg() {
+    FocusChildHandle = SavedFocus;
+    MoveBar->DeltaPos(10);
+    HandleMoveBarMsg();
+}
+
+void TZelWindow::HandleCopyKeyMsg() { GameScore->Copy(); }
+
+void TZelWindow::WMMouseWheel(TMessage& msg) {
+    const auto x = static_cast<short>(msg.LParam & 0xFFFF);
+    const auto y = static_cast<short>((msg.LParam >> 16) & 0xFFFF);
+    POINT first, last;
+    CornerLocation(0, 0, &first);
+    CornerLocation(8, 8, &last);
+    if (x < first.x || x >= last.x || y < first.y || y >= last.y) return;
+    // A fine-grained wheel turns by parts of a notch; they add up.
+    const long long turn = static_cast<long long>(WheelTurn) + msg.WParam;
+    const auto notches = static_cast<int>(turn / WHEEL_DELTA);
+    WheelTurn = static_cast<int>(turn % WHEEL_DELTA);
+    if (notches == 0) return;
+    // Turned away from the user, the wheel goes back, as on the move bar.
+    FocusChildHandle = SavedFocus;
+    MoveBar->DeltaPos(-notches);
     HandleMoveBarMsg();
 }
 

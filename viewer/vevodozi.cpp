@@ -1,5 +1,6 @@
 #include "viewer/vevodozi.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/engine.h"
@@ -36,12 +37,15 @@ void CornerLocation(short col, short row, POINT* p) {
     p->y = static_cast<short>(row * SquareSide + BoardCorner_y);
 }
 
+int32_t EffectiveWidth(int32_t width, int32_t height) { return std::min(width, height * 1024 / 768); }
+
 namespace {
 
 // Design values are unsigned 16-bit sums; the scaled value is a 32-bit
-// product and a truncating division, kept in 16 bits.
-short ScaledX(int32_t screenWidth, unsigned short v) {
-    return static_cast<short>(screenWidth * static_cast<int32_t>(v) / 1024);
+// product and a truncating division, kept in 16 bits. x scales by the
+// effective width.
+short ScaledX(int32_t effectiveWidth, unsigned short v) {
+    return static_cast<short>(effectiveWidth * static_cast<int32_t>(v) / 1024);
 }
 short ScaledY(int32_t screenHeight, unsigned short v) {
     return static_cast<short>(screenHeight * static_cast<int32_t>(v) / 768);
@@ -49,9 +53,52 @@ short ScaledY(int32_t screenHeight, unsigned short v) {
 unsigned short Sum(int a, int b = 0, int c = 0) { return static_cast<unsigned short>(a + b + c); }
 unsigned short Half(short v) { return static_cast<unsigned short>(static_cast<unsigned short>(v) >> 1); }
 
+struct Place {
+    short x, y, w, h;
+};
+
+// The window's size and the nine controls' places (by id - 100) on a
+// screen of width x height, from the layout globals InitDimentions set
+// for it.
+struct WindowLayout {
+    short w, h;
+    Place controls[9];
+};
+
+WindowLayout LayoutFor(int32_t width, int32_t height) {
+    const int32_t sw = EffectiveWidth(width, height), sh = height;
+    auto place = [&](unsigned short x, unsigned short y, unsigned short w, unsigned short h) {
+        return Place{ScaledX(sw, x), ScaledY(sh, y), ScaledX(sw, w), ScaledY(sh, h)};
+    };
+    // The bars are half the drawn board high, scaled once more, so they
+    // shrink twice on small screens. A board above its design size would
+    // push the header text into the edit control that way, so it counts
+    // as the design board.
+    const unsigned short barsHeight = Half(std::min<short>(BoardSide, 8 * 48));
+    const unsigned short moveBarX = Sum(FirstBar_x, BarWidth, BarGap);
+    const unsigned short buttonX = Sum(FirstBar_x, 2 * (BarWidth + BarGap));
+    const unsigned short buttonW = Sum(3 * BarWidth / 2);
+    return WindowLayout{ScaledX(sw, 970),
+                        ScaledY(sh, 760),
+                        {
+                            place(moveBarX, FirstBar_y, BarWidth, barsHeight),
+                            place(Sum(moveBarX, 15), Sum(FirstBar_y, -26), 120, 26),
+                            place(FirstBar_x, FirstBar_y, BarWidth, barsHeight),
+                            place(Sum(FirstBar_x, 15), Sum(FirstBar_y, -26), 120, 26),
+                            place(TextWindow_x, TextWindow_y, 925, 200),
+                            place(TextWindow_x, Sum(TextWindow_y, -26), 220, 22),
+                            place(FirstBar_x, Sum(barsHeight, FirstBar_y, 30), 350, 200),
+                            place(buttonX, FirstBar_y, buttonW, 24),
+                            place(buttonX, Sum(barsHeight, FirstBar_y, -24), buttonW, 24),
+                        }};
+}
+
+// The 16-bit places hold the layout of a screen up to this size.
+constexpr int32_t kLargestLayout = 16384;
+
 }  // namespace
 
-void TZelWindow::InitDimentions(long width, long /*height*/) {
+void TZelWindow::InitDimentions(long width, long height) {
     SquareSide = 48;
     BoardSide = SquareSide * 8;
     BoardCorner_x = 20;
@@ -64,7 +111,7 @@ void TZelWindow::InitDimentions(long width, long /*height*/) {
     TextWindow_y = BoardSide + FirstBar_y + 55;
     BitmapSide = 32;
 
-    auto w = static_cast<int32_t>(width);
+    auto w = EffectiveWidth(static_cast<int32_t>(width), static_cast<int32_t>(height));
     SquareSide = static_cast<short>(w * 48 / 1024);
     BoardSide = static_cast<short>(SquareSide * 8);
     // The divisor changes at exactly 1024: 1023 draws pieces of 42 in
@@ -91,43 +138,32 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     ReleaseDC(HWindow, screen);
 
     InitDimentions(ScreenWidth, ScreenHeight);
+    LayoutWidth = ScreenWidth;
+    LayoutHeight = ScreenHeight;
+    const WindowLayout layout = LayoutFor(ScreenWidth, ScreenHeight);
+    const Place* at = layout.controls;
 
-    const int32_t sw = ScreenWidth, sh = ScreenHeight;
-    const unsigned short barsHeight = Half(BoardSide);
-    const unsigned short moveBarX = Sum(FirstBar_x, BarWidth, BarGap);
-    const unsigned short buttonX = Sum(FirstBar_x, 2 * (BarWidth + BarGap));
-    const unsigned short buttonW = Sum(3 * BarWidth / 2);
-
-    MoveBar = new TScrollBar(this, 100, ScaledX(sw, moveBarX), ScaledY(sh, FirstBar_y), ScaledX(sw, BarWidth),
-                             ScaledY(sh, barsHeight), false);
-    MoveLabel = new TStatic(this, 101, "   Start", ScaledX(sw, Sum(moveBarX, 15)), ScaledY(sh, Sum(FirstBar_y, -26)),
-                            ScaledX(sw, 120), ScaledY(sh, 26), 0);
-    GameBar = new TScrollBar(this, 102, ScaledX(sw, FirstBar_x), ScaledY(sh, FirstBar_y), ScaledX(sw, BarWidth),
-                             ScaledY(sh, barsHeight), false);
-    GameLabel = new TStatic(this, 103, "Game 1", ScaledX(sw, Sum(FirstBar_x, 15)), ScaledY(sh, Sum(FirstBar_y, -26)),
-                            ScaledX(sw, 120), ScaledY(sh, 26), 0);
+    MoveBar = new TScrollBar(this, 100, at[0].x, at[0].y, at[0].w, at[0].h, false);
+    MoveLabel = new TStatic(this, 101, "   Start", at[1].x, at[1].y, at[1].w, at[1].h, 0);
+    GameBar = new TScrollBar(this, 102, at[2].x, at[2].y, at[2].w, at[2].h, false);
+    GameLabel = new TStatic(this, 103, "Game 1", at[3].x, at[3].y, at[3].w, at[3].h, 0);
     char* startUp = szStartUpText();
-    GameScore = new TEdit(this, 104, startUp, ScaledX(sw, TextWindow_x), ScaledY(sh, TextWindow_y), ScaledX(sw, 925),
-                          ScaledY(sh, 200), 0, true);
-    // The edit control keeps its own copy.
+    StartUpText = startUp;
     delete[] startUp;
-    ScoreLabel = new TStatic(this, 105, "Game Score", ScaledX(sw, TextWindow_x), ScaledY(sh, Sum(TextWindow_y, -26)),
-                             ScaledX(sw, 220), ScaledY(sh, 22), 0);
-    HeaderText = new TStatic(this, 106, "No .pgn file selected.\nPlease select a game file.", ScaledX(sw, FirstBar_x),
-                             ScaledY(sh, Sum(barsHeight, FirstBar_y, 30)), ScaledX(sw, 350), ScaledY(sh, 200), 0);
-    ReverseButton = new TButton(this, 107, "Reverse", ScaledX(sw, buttonX), ScaledY(sh, FirstBar_y),
-                                ScaledX(sw, buttonW), ScaledY(sh, 24), false);
-    NextGameButton =
-        new TButton(this, 108, "Next Game", ScaledX(sw, buttonX), ScaledY(sh, Sum(barsHeight, FirstBar_y, -24)),
-                    ScaledX(sw, buttonW), ScaledY(sh, 24), false);
+    GameScore = new TEdit(this, 104, StartUpText.c_str(), at[4].x, at[4].y, at[4].w, at[4].h, 0, true);
+    ScoreLabel = new TStatic(this, 105, "Game Score", at[5].x, at[5].y, at[5].w, at[5].h, 0);
+    HeaderText = new TStatic(this, 106, "No .pgn file selected.\nPlease select a game file.", at[6].x, at[6].y, at[6].w,
+                             at[6].h, 0);
+    ReverseButton = new TButton(this, 107, "Reverse", at[7].x, at[7].y, at[7].w, at[7].h, false);
+    NextGameButton = new TButton(this, 108, "Next Game", at[8].x, at[8].y, at[8].w, at[8].h, false);
 
     Reversed = 0;
     GameScore->Attr.Style |= ES_READONLY;
 
     Attr.X = 1;
     Attr.Y = 1;
-    Attr.W = ScaledX(sw, 970);
-    Attr.H = ScaledY(sh, 760);
+    Attr.W = layout.w;
+    Attr.H = layout.h;
 
     LastMove = -1;
     KeepLastMove = 0;
@@ -135,6 +171,7 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     GameTextShown = 0;
     StartTimer = 1;
     TimerId = 0;
+    WheelTurn = 0;
 
     RouteCommand(101, &TZelWindow::CMQuit, "CMQuit");
     RouteCommand(102, &TZelWindow::CMOpen, "CMOpen");
@@ -150,10 +187,49 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     RouteCommand(108, &TZelWindow::HandleEnterKeyMsg, "HandleEnterKeyMsg");
     RouteCommand(109, &TZelWindow::HandleReverseKeyMsg, "HandleReverseKeyMsg");
     RouteCommand(112, &TZelWindow::HandleTopKeyMsg, "HandleTopKeyMsg");
+    RouteCommand(114, &TZelWindow::HandleHomeKeyMsg, "HandleHomeKeyMsg");
+    RouteCommand(115, &TZelWindow::HandleEndKeyMsg, "HandleEndKeyMsg");
+    RouteCommand(116, &TZelWindow::HandlePageUpKeyMsg, "HandlePageUpKeyMsg");
+    RouteCommand(117, &TZelWindow::HandlePageDownKeyMsg, "HandlePageDownKeyMsg");
+    RouteCommand(118, &TZelWindow::HandleCopyKeyMsg, "HandleCopyKeyMsg");
     RouteChild(102, &TZelWindow::HandleGameBarMsg, "HandleGameBarMsg");
     RouteChild(107, &TZelWindow::HandleReverseMsg, "HandleReverseMsg");
     RouteChild(108, &TZelWindow::HandleNextGameMsg, "HandleNextGameMsg");
     RouteMessage(WM_TIMER, &TZelWindow::WMTimer, "WMTimer");
+    RouteMessage(WM_SIZE, &TZelWindow::WMSize, "WMSize");
+    RouteMessage(WM_MOUSEWHEEL, &TZelWindow::WMMouseWheel, "WMMouseWheel");
+}
+
+void TZelWindow::LayOut(int32_t width, int32_t height) {
+    LayoutWidth = width;
+    LayoutHeight = height;
+    InitDimentions(width, height);
+    const WindowLayout layout = LayoutFor(width, height);
+    TControl* controls[] = {MoveBar,    MoveLabel,  GameBar,       GameLabel,     GameScore,
+                            ScoreLabel, HeaderText, ReverseButton, NextGameButton};
+    for (int i = 0; i < 9; ++i) {
+        const Place& p = layout.controls[i];
+        controls[i]->MoveWindow(p.x, p.y, p.w, p.h);
+    }
+    InvalidateRect(HWindow, nullptr, true);
+}
+
+void TZelWindow::WMSize(TMessage& msg) {
+    const int32_t width = msg.WParam;
+    const auto height = static_cast<int32_t>(msg.LParam);
+    const WindowLayout now = LayoutFor(LayoutWidth, LayoutHeight);
+    if (width == now.w && height == now.h) return;
+    // The smallest screen whose first window is at least this big: the
+    // inverse of the window's size, rounded up, so each screen's own
+    // window size gives back that screen.
+    auto screen = [](int32_t size, int32_t screenUnit, int32_t windowUnit, int32_t least) {
+        int32_t s =
+            static_cast<int32_t>((static_cast<int64_t>(std::max(size, 0)) * screenUnit + windowUnit - 1) / windowUnit);
+        return std::clamp(s, least, kLargestLayout);
+    };
+    const int32_t w = screen(width, 1024, 970, 640), h = screen(height, 768, 760, 480);
+    if (w == LayoutWidth && h == LayoutHeight) return;
+    LayOut(w, h);
 }
 
 // Engine and DataMan go after the bitmaps, as members, in that order.

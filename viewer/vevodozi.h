@@ -31,6 +31,11 @@ void ShowInsufficientMemory(HWND owner);
 // Layout: pixels of the client area. Only SquareSide, BoardSide and
 // StretchedBitmapSide follow the screen; the rest are design values that
 // the window scales itself when it places the controls.
+//
+// The layout is made for a screen of 1024 x 768. A screen wider than 4:3
+// is laid out as the 4:3 screen of its height: its effective width, which
+// takes the place of the width wherever the layout scales by it.
+int32_t EffectiveWidth(int32_t width, int32_t height);
 extern short SquareSide;
 extern short BoardSide;
 extern short BoardCorner_x;
@@ -78,8 +83,11 @@ public:
     void SetupWindow() override;
     void Paint(TDC& dc, PaintInfo& ps) override;
 
-    // Adapts the layout globals to the screen; the height is not used.
+    // Adapts the layout globals to a screen of width x height.
     void InitDimentions(long width, long height);
+    // Lays the window out again for a screen of width x height: the
+    // layout globals, every control's place, and a repaint of it all.
+    void LayOut(int32_t width, int32_t height);
 
     void CMQuit();
     void CMOpen();
@@ -98,13 +106,25 @@ public:
     void HandleEnterKeyMsg();
     void HandleReverseKeyMsg();
     void HandleTopKeyMsg();
+    void HandleHomeKeyMsg();
+    void HandleEndKeyMsg();
+    void HandlePageUpKeyMsg();
+    void HandlePageDownKeyMsg();
+    void HandleCopyKeyMsg();
     void HandleGameBarMsg();
     void HandleReverseMsg();
     void HandleNextGameMsg();
     // Invalidates the cell that shows square, in the current orientation.
     void InvalidateSquare(int square);
     void HiLight_Squares();
+    // Selects the current half-move's token in the game text.
+    void MarkCurrentMove();
     void WMTimer(TMessage& msg);
+    // A new window size: the layout of the screen that the first window
+    // would have this size on, never less than that of 640 x 480.
+    void WMSize(TMessage& msg);
+    // The wheel over the board: a half-move a notch.
+    void WMMouseWheel(TMessage& msg);
 
     TScrollBar* MoveBar;
     TStatic* MoveLabel;
@@ -128,6 +148,14 @@ public:
     ParseAndPlayEngine Engine;
     int32_t ScreenWidth;
     int32_t ScreenHeight;
+    // The screen the layout is made for: the real one until the window is
+    // resized, then the one its new size stands for.
+    int32_t LayoutWidth;
+    int32_t LayoutHeight;
+    // The wheel's turn not yet made into half-moves, below a notch.
+    int WheelTurn;
+    // Built once, so each return to the start shows the same saying.
+    std::string StartUpText;
     short GameTextShown;
     short StartTimer;
     short TimerId;

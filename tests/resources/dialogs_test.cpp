@@ -72,19 +72,22 @@ TEST(HelpDialog, BoxAndControls) {
     const DialogTemplate& t = HelpDialogTemplate;
     EXPECT_STREQ(t.name, "HelpDialog");
     EXPECT_STREQ(t.caption, "Kavrin Help");
-    EXPECT_EQ((std::array{t.x, t.y, t.w, t.h}), (std::array{18, 18, 225, 64}));
+    // Two lines taller than the first box, for the keys added since.
+    EXPECT_EQ((std::array{t.x, t.y, t.w, t.h}), (std::array{18, 18, 225, 80}));
     EXPECT_FALSE(t.sizable);
-    ASSERT_EQ(t.itemCount, 4);
+    ASSERT_EQ(t.itemCount, 6);
 
     const DialogItem& ok = t.items[0];
     EXPECT_EQ(ok.kind, DialogItemKind::PushButton);
     EXPECT_EQ(ok.id, 2);  // the Cancel id, yet it closes the box like OK
-    EXPECT_EQ((std::array{ok.x, ok.y, ok.w, ok.h}), (std::array{101, 46, 24, 14}));
+    EXPECT_EQ((std::array{ok.x, ok.y, ok.w, ok.h}), (std::array{101, 62, 24, 14}));
     EXPECT_EQ(Text(t, 0), "OK");
 
     const char* lines[] = {"Use the following keys to navigate through PGN files:",
-                           "<up>, <down>, <left>, <right>, <enter>, \"T\" and \"R\".", ""};
-    for (int k = 0; k < 3; ++k) {
+                           "<up>, <down>, <left>, <right>, <enter>, \"T\" and \"R\".",
+                           "<home>, <end>, <page up>, <page down>, the wheel",
+                           "over the board, and <ctrl>+\"C\" to copy selected text.", ""};
+    for (int k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
         const DialogItem& line = t.items[1 + k];
         EXPECT_EQ(line.kind, DialogItemKind::TextLeft);

@@ -13,8 +13,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 #include "engine/engine.h"
 #include "tests/viewer/modalscript.h"
@@ -59,6 +61,7 @@ class FileCommandsTest : public QObject {
 
 private slots:
     void startupTimerOpensCommandLineOnce();
+    void unopenableCommandLineFileIsReported();
     void timerThatCannotBeStoppedIsReported();
     void openFromTheDialog();
     void cancelKeepsWhatIsShown();
@@ -115,6 +118,27 @@ void FileCommandsTest::startupTimerOpensCommandLineOnce() {
     QCOMPARE(script.Seen().size(), size_t(1));
     QVERIFY(!script.Unexpected());
     QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
+}
+
+// Named on the command line, a file that cannot be opened is reported when
+// the start-up timer fires, and the saying of the start stays.
+void FileCommandsTest::unopenableCommandLineFileIsReported() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("gone.pgn");
+    ModalScript script;
+    script.Then(ModalScript::Press(QMessageBox::Ok));
+    WindowFixture f(Local(path));
+    const std::string startText = f.w->GameScore->GetText();
+    // The saying follows the clock's second: let one pass before the
+    // loop runs, so the timer fires in a later one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    QTRY_COMPARE_WITH_TIMEOUT(script.Seen().size(), size_t(1), 5000);
+    QCOMPARE(script.Seen()[0].caption, QString("Open"));
+    QCOMPARE(script.Seen()[0].text, QString("Unable to open input file"));
+    QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
+    QCOMPARE(f.w->LastMove, -1);
+    QCOMPARE(f.w->HeaderText->GetText(), std::string(kNoFileHeader));
+    QCOMPARE(f.w->GameScore->GetText(), startText);
 }
 
 void FileCommandsTest::timerThatCannotBeStoppedIsReported() {
@@ -235,6 +259,7 @@ void FileCommandsTest::openWithNoGamesGoesBackToNoFile() {
     else if (!bytes.isNull())
         QVERIFY(WriteFile(none, bytes));
     WindowFixture f;
+    const std::string startText = f.w->GameScore->GetText();
     short initialBoard[64], initialColor[64];
     std::memcpy(initialBoard, board, sizeof board);
     std::memcpy(initialColor, color, sizeof color);
@@ -244,7 +269,21 @@ void FileCommandsTest::openWithNoGamesGoesBackToNoFile() {
     QVERIFY(std::memcmp(board, initialBoard, sizeof board) != 0);
 
     RepaintLog repaints;
-    f.Open(none);
+    {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        ModalScript boxes;
+        boxes.Then([&icon](QWidget* box) {
+            icon = static_cast<QMessageBox*>(box)->icon();
+            ModalScript::Press(QMessageBox::Ok)(box);
+        });
+        f.Open(none);
+        QCOMPARE(boxes.Seen().size(), size_t(1));
+        QCOMPARE(boxes.Seen()[0].caption, QString("Open"));
+        QCOMPARE(boxes.Seen()[0].text, QString("Unable to open input file"));
+        QCOMPARE(icon, QMessageBox::Warning);
+    }
+    // The saying of the start stays.
+    QCOMPARE(f.w->GameScore->GetText(), startText);
     QCOMPARE(Caption(f), "Kavrin  [" + none + "]");
     QCOMPARE(f.w->LastMove, -1);
     QCOMPARE(RangeMin(f.w->GameBar), 0);
@@ -288,6 +327,8 @@ void FileCommandsTest::anyBytesOpenWithoutHarm() {
     QVERIFY(WriteFile(longPath, kTwo));
 
     WindowFixture f;
+    ModalScript script;
+    script.Then(ModalScript::Press(QMessageBox::Ok));
     for (const QString& path : {dir.path(), dir.filePath("junk.pgn"), dir.filePath("brackets.pgn"), longPath}) {
         f.Open(path);
         QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
@@ -297,6 +338,9 @@ void FileCommandsTest::anyBytesOpenWithoutHarm() {
     }
     // The long path was read in full: its two games are there.
     QCOMPARE(f.w->DataMan.GetGameCount(), 2);
+    // Only the folder could not be opened.
+    QCOMPARE(script.Seen().size(), size_t(1));
+    QVERIFY(!script.Unexpected());
 }
 
 void FileCommandsTest::partlyLoadedFileIsReported_data() {

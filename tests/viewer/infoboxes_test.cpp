@@ -84,7 +84,13 @@ void InfoBoxesTest::showTheirData() {
     QCOMPARE(iconShown, hasIcon);
     QVERIFY2(unfit.isEmpty(), qPrintable(unfit.join(" | ")));
     QCOMPARE(size, expectedSize);
-    if (item == "&Help...") QCOMPARE(texts.last(), QString());  // the third line is there, empty
+    if (item == "&Help...") {
+        QCOMPARE(texts.last(), QString());  // the last line is there, empty
+        // The keys beyond the first ones, each named.
+        const QString keys = texts.join(' ');
+        for (const char* key : {"<home>", "<end>", "<page up>", "<page down>", "wheel", "<ctrl>+\"C\""})
+            QVERIFY2(keys.contains(key), key);
+    }
 }
 
 void InfoBoxesTest::close_data() {

@@ -3,13 +3,16 @@
 // control, the board and the squares asked to be repainted.
 #include <malloc.h>
 
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtTest>
 #include <set>
 
 #include "engine/engine.h"
 #include "tests/engine/position.h"
+#include "tests/viewer/modalscript.h"
 #include "tests/viewer/platformsupport.h"
 #include "tests/viewer/testsupport.h"
 
@@ -95,6 +98,8 @@ private slots:
     void keysDoNothingWithoutGamesButReverseWorks();
     void openShowsTheFirstGame();
     void stepsAndLabels();
+    void keysAndWheelStepFurther_data();
+    void keysAndWheelStepFurther();
     void commentThenGameTextAgain();
     void shortGameKeepsTheCarriedHalfMove();
     void nextGameWrapsAtHalfMoveTwo();
@@ -122,14 +127,18 @@ void NavigationTest::keysDoNothingWithoutGamesButReverseWorks() {
     if (loadFirst) {
         QVERIFY(f.Open());
         f.Key(Qt::Key_Down, 2);
+        ModalScript script;
+        script.Then(ModalScript::Press(QMessageBox::Ok));
         f.WindowFixture::Open(f.dir.filePath("missing.pgn"));
+        QCOMPARE(script.Seen().size(), size_t(1));
         QCOMPARE(f.w->DataMan.GetGameCount(), 0);
     }
     const std::string header = f.w->HeaderText->GetText(), text = f.w->GameScore->GetText();
     QCOMPARE(header, std::string("No .pgn file selected.\nPlease select a game file."));
     QVERIFY(QString::fromStdString(text).startsWith("Kavrin 1.51"));
     RepaintLog repaints;
-    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right, Qt::Key_Return, Qt::Key_T}) {
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right, Qt::Key_Return, Qt::Key_T,
+                      Qt::Key_End, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Home}) {
         f.Key(k);
     }
     f.Click(f.w->NextGameButton);
@@ -191,6 +200,73 @@ void NavigationTest::stepsAndLabels() {
     f.Key(Qt::Key_Up);
     QCOMPARE(f.MoveLabel(), std::string("   Start"));
     QVERIFY(repaints.Rects().empty());
+}
+
+// Home, End, Page Up, Page Down and the wheel over the board, beside the
+// arrows: each goes through the move bar, clamped to its range.
+void NavigationTest::keysAndWheelStepFurther_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("action");  // a key, or "wheel" with deltas at a place
+    QTest::addColumn<QList<int>>("deltas");
+    QTest::addColumn<QString>("where");  // board, edit, beside (the client, off the board)
+    QTest::addColumn<int>("to");
+    const QList<int> none;
+    QTest::newRow("home") << 7 << "Home" << none << "" << 0;
+    QTest::newRow("end") << 3 << "End" << none << "" << 24;
+    QTest::newRow("page down") << 0 << "PageDown" << none << "" << 10;
+    QTest::newRow("page down, clamped") << 20 << "PageDown" << none << "" << 24;
+    QTest::newRow("page up") << 15 << "PageUp" << none << "" << 5;
+    QTest::newRow("page up, clamped") << 4 << "PageUp" << none << "" << 0;
+    QTest::newRow("notch towards the user") << 5 << "wheel" << QList<int>{-120} << "board" << 6;
+    QTest::newRow("notch away") << 5 << "wheel" << QList<int>{120} << "board" << 4;
+    QTest::newRow("three notches at once") << 5 << "wheel" << QList<int>{-360} << "board" << 8;
+    QTest::newRow("halves add up") << 5 << "wheel" << QList<int>{-60, -30, -30, -60} << "board" << 6;
+    QTest::newRow("past the end") << 23 << "wheel" << QList<int>{-360} << "board" << 24;
+    QTest::newRow("over the edit control") << 5 << "wheel" << QList<int>{-120} << "edit" << 5;
+    QTest::newRow("off the board") << 5 << "wheel" << QList<int>{-120} << "beside" << 5;
+}
+
+void NavigationTest::keysAndWheelStepFurther() {
+    QFETCH(int, from);
+    QFETCH(QString, action);
+    QFETCH(QList<int>, deltas);
+    QFETCH(QString, where);
+    QFETCH(int, to);
+    // 24 half-moves of knights going out and back.
+    QByteArray moves;
+    for (int m = 1; m <= 12; ++m) moves += QByteArray::number(m) + (m % 2 ? ". Nf3 Nf6 " : ". Ng1 Ng8 ");
+    Loaded f;
+    QVERIFY(f.Open("[Event \"Dance\"]\n\n" + moves + "*\n"));
+    QVERIFY(f.Activate());
+    f.Show(1, from);
+    if (action == "wheel") {
+        QWidget* target = f.w->HWindow;
+        QPoint at(BoardCorner_x + BoardSide / 2, BoardCorner_y + BoardSide / 2);
+        if (where == "edit") {
+            target = static_cast<QPlainTextEdit*>(f.w->GameScore->HWindow)->viewport();
+            at = target->rect().center();
+        } else if (where == "beside") {
+            at = QPoint(BoardCorner_x + BoardSide + 5, BoardCorner_y + BoardSide + 5);
+        }
+        for (int delta : deltas) {
+            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &wheel);
+        }
+    } else {
+        const Qt::Key key = action == "Home"     ? Qt::Key_Home
+                            : action == "End"    ? Qt::Key_End
+                            : action == "PageUp" ? Qt::Key_PageUp
+                                                 : Qt::Key_PageDown;
+        f.Key(key);
+    }
+    QCOMPARE(f.w->MoveBar->GetPosition(), to);
+    QCOMPARE(f.w->LastMove, to);
+    const char* labels[] = {"   Start", "1. Nf3", "1...Nf6"};
+    if (to <= 2) QCOMPARE(f.MoveLabel(), std::string(labels[to]));
+    if (to == 24) QCOMPARE(f.MoveLabel(), std::string("12...Ng8"));
+    QCOMPARE(board[Sq("f3")], short(to % 4 == 1 || to % 4 == 2 ? KNIGHT : EMPTY));
+    QVERIFY(!f.w->HWindow->isAncestorOf(QApplication::focusWidget()));
 }
 
 void NavigationTest::commentThenGameTextAgain() {

@@ -75,6 +75,7 @@ private slots:
     void pieceInset();
     void labels_data();
     void labels();
+    void labelsSitOnTheWindowColour();
     void reverseTwiceGivesTheSameImage();
     void firstPaintStartsTheTimerAndTakesTheFocus();
 };
@@ -235,6 +236,27 @@ void RenderTest::labels() {
             QVERIFY2(got == want, qPrintable(QString("label %1").arg(l.c)));
             QVERIFY(got != wrong);
             QVERIFY(Colours(got, got.rect()).value(kBlack) > 3);
+        }
+    }
+}
+
+// The client area is painted in the window colour, the colour the labels'
+// opaque box has, so a label shows no box of its own: only black text on
+// the ground around it.
+void RenderTest::labelsSitOnTheWindowColour() {
+    WindowFixture f;
+    const QImage img = Grab(f.w);
+    const QRgb ground = f.w->HWindow->palette().color(QPalette::Base).rgb();
+    QCOMPARE(img.pixel(BoardCorner_x + BoardSide + 5, BoardCorner_y + BoardSide + 5), ground);
+    QFontMetrics fm(LabelFont(), &img);
+    const int S = SquareSide;
+    for (int i = 0; i < 8; ++i) {
+        for (const QRect& box :
+             {QRect(20 + 8 * S + 10, 40 + i * S + S / 2 - 10, fm.horizontalAdvance('8'), fm.height()),
+              QRect(20 + i * S + S / 2 - 5, 18, fm.horizontalAdvance("  "), fm.height())}) {
+            QMap<QRgb, int> colours = Colours(img, box.adjusted(-2, 0, 2, 0));
+            colours.remove(kBlack);
+            QCOMPARE(colours.keys(), QList<QRgb>{ground});
         }
     }
 }

@@ -1,6 +1,7 @@
-// The main window as the user meets it: the controls' places on three
-// screens, the layout values, the menu, the keys whichever control has the
-// focus, and the two number spaces of the message table.
+// The main window as the user meets it: the controls' places on screens
+// of every shape and after a resize, the layout values, the menu, the keys
+// whichever control has the focus, and the two number spaces of the
+// message table.
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
+#include <vector>
 
 #include "tests/viewer/modalscript.h"
 #include "tests/viewer/platformsupport.h"
@@ -21,6 +23,142 @@ struct Rect {
 
 QRect Geometry(TControl* c) { return c->HWindow->geometry(); }
 
+// The nine controls in the order of their ids, 100 to 108.
+std::vector<TControl*> Controls(TZelWindow* w) {
+    return {w->MoveBar,    w->MoveLabel,  w->GameBar,       w->GameLabel,     w->GameScore,
+            w->ScoreLabel, w->HeaderText, w->ReverseButton, w->NextGameButton};
+}
+
+// Every control inside the client area, none over another, and none over
+// the board with its coordinates (file letters above it, rank digits to
+// its right); the names of the pairs that fail.
+QStringList Collisions(TZelWindow* w) {
+    QStringList out;
+    const std::vector<TControl*> cs = Controls(w);
+    const int digit = QFontMetrics(QGuiApplication::font()).horizontalAdvance('8');
+    const QRect board(BoardCorner_x, BoardCorner_y - 22, BoardSide + 10 + digit, BoardSide + 22);
+    for (size_t i = 0; i < cs.size(); ++i) {
+        const QRect r = Geometry(cs[i]);
+        if (!w->HWindow->rect().contains(r)) out << QString("%1 outside").arg(100 + i);
+        if (r.intersects(board)) out << QString("%1 on the board").arg(100 + i);
+        for (size_t j = i + 1; j < cs.size(); ++j)
+            if (r.intersects(Geometry(cs[j]))) out << QString("%1 on %2").arg(100 + i).arg(100 + j);
+    }
+    return out;
+}
+
+QList<QRect> Rects(std::initializer_list<Rect> rs) {
+    QList<QRect> out;
+    for (const Rect& r : rs) out.append(QRect(r.x, r.y, r.w, r.h));
+    return out;
+}
+
+// The window and controls ids 100..108 on a screen, and the layout values.
+struct ScreenLayout {
+    int sw, sh, square, stretched;
+    QList<QRect> rects;
+};
+
+const ScreenLayout kLayouts[] = {
+    {1024, 768, 48, 32,
+     Rects({{1, 1, 970, 760},
+            {582, 40, 100, 192},
+            {597, 14, 120, 26},
+            {452, 40, 100, 192},
+            {467, 14, 120, 26},
+            {20, 479, 925, 200},
+            {20, 453, 220, 22},
+            {452, 262, 350, 200},
+            {712, 40, 150, 24},
+            {712, 208, 150, 24}})},
+    {800, 600, 37, 33,
+     Rects({{1, 1, 757, 593},
+            {454, 31, 78, 115},
+            {466, 10, 93, 20},
+            {353, 31, 78, 115},
+            {364, 10, 93, 20},
+            {15, 374, 722, 156},
+            {15, 353, 171, 17},
+            {353, 170, 273, 156},
+            {556, 31, 117, 18},
+            {556, 128, 117, 18}})},
+    {640, 480, 30, 26,
+     Rects({{1, 1, 606, 475},
+            {363, 25, 62, 75},
+            {373, 8, 75, 16},
+            {282, 25, 62, 75},
+            {291, 8, 75, 16},
+            {12, 299, 578, 125},
+            {12, 283, 137, 13},
+            {282, 118, 218, 125},
+            {445, 25, 93, 15},
+            {445, 85, 93, 15}})},
+    // Wider than 4:3: the 4:3 screen of the same height, 1024 x 768 here.
+    {1366, 768, 48, 32,
+     Rects({{1, 1, 970, 760},
+            {582, 40, 100, 192},
+            {597, 14, 120, 26},
+            {452, 40, 100, 192},
+            {467, 14, 120, 26},
+            {20, 479, 925, 200},
+            {20, 453, 220, 22},
+            {452, 262, 350, 200},
+            {712, 40, 150, 24},
+            {712, 208, 150, 24}})},
+    // Effective width 1440; past the design board the bars stay 192 high
+    // in design pixels, so the header ends above the edit control.
+    {1920, 1080, 67, 45,
+     Rects({{1, 1, 1364, 1068},
+            {818, 56, 140, 270},
+            {839, 19, 168, 36},
+            {635, 56, 140, 270},
+            {656, 19, 168, 36},
+            {28, 673, 1300, 281},
+            {28, 637, 309, 30},
+            {635, 368, 492, 281},
+            {1001, 56, 210, 33},
+            {1001, 292, 210, 33}})},
+    {2560, 1440, 90, 60,
+     Rects({{1, 1, 1818, 1425},
+            {1091, 75, 187, 360},
+            {1119, 26, 225, 48},
+            {847, 75, 187, 360},
+            {875, 26, 225, 48},
+            {37, 898, 1734, 375},
+            {37, 849, 412, 41},
+            {847, 491, 656, 375},
+            {1335, 75, 281, 45},
+            {1335, 390, 281, 45}})},
+    // 16:10: effective width 1066.
+    {1280, 800, 49, 33,
+     Rects({{1, 1, 1009, 791},
+            {605, 41, 104, 200},
+            {621, 14, 124, 27},
+            {470, 41, 104, 200},
+            {486, 14, 124, 27},
+            {20, 498, 962, 208},
+            {20, 471, 229, 22},
+            {470, 272, 364, 208},
+            {741, 41, 156, 25},
+            {741, 216, 156, 25}})},
+};
+
+const ScreenLayout& LayoutOf(int sw, int sh) {
+    for (const ScreenLayout& l : kLayouts)
+        if (l.sw == sw && l.sh == sh) return l;
+    qFatal("no layout for %dx%d", sw, sh);
+}
+
+// The window's controls and layout values against a screen's table; the
+// window's own size is not compared, as after a resize it is the user's.
+void CompareLayout(TZelWindow* w, const ScreenLayout& l) {
+    QCOMPARE(int(SquareSide), l.square);
+    QCOMPARE(int(StretchedBitmapSide), l.stretched);
+    const std::vector<TControl*> cs = Controls(w);
+    for (size_t i = 0; i < cs.size(); ++i) QCOMPARE(Geometry(cs[i]), l.rects[int(i) + 1]);
+    QCOMPARE(Collisions(w), QStringList());
+}
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -32,6 +170,7 @@ private slots:
     void initDimentions();
     void controlRectangles_data();
     void controlRectangles();
+    void resizeLaysOutAgain();
     void startsInNoFileState();
     void loadsPieceImages();
     void menuItemsReachTheirHandlers_data();
@@ -63,21 +202,31 @@ void WindowTest::initTestCase() {
 
 void WindowTest::initDimentions_data() {
     QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
     QTest::addColumn<int>("square");
     QTest::addColumn<int>("stretched");
-    QTest::newRow("1024") << 1024 << 48 << 32;
-    QTest::newRow("1023") << 1023 << 47 << 42;
-    QTest::newRow("800") << 800 << 37 << 33;
-    QTest::newRow("640") << 640 << 30 << 26;
-    QTest::newRow("1280") << 1280 << 60 << 40;
+    // 4:3 and taller screens scale by their width.
+    QTest::newRow("1024x768") << 1024 << 768 << 48 << 32;
+    QTest::newRow("1023x768") << 1023 << 768 << 47 << 42;
+    QTest::newRow("800x600") << 800 << 600 << 37 << 33;
+    QTest::newRow("640x480") << 640 << 480 << 30 << 26;
+    QTest::newRow("1280x1024") << 1280 << 1024 << 60 << 40;
+    QTest::newRow("768x1024") << 768 << 1024 << 36 << 32;
+    // Wider ones by height x 1024 / 768: 1024, 1440, 1920, 1066.
+    QTest::newRow("1366x768") << 1366 << 768 << 48 << 32;
+    QTest::newRow("1920x1080") << 1920 << 1080 << 67 << 45;
+    QTest::newRow("2560x1440") << 2560 << 1440 << 90 << 60;
+    QTest::newRow("1280x800") << 1280 << 800 << 49 << 33;
+    QTest::newRow("1365x767") << 1365 << 767 << 47 << 42;
 }
 
 void WindowTest::initDimentions() {
     QFETCH(int, width);
+    QFETCH(int, height);
     QFETCH(int, square);
     QFETCH(int, stretched);
     TZelWindow w(nullptr, "Kavrin 1.51");
-    w.InitDimentions(width, 1);
+    w.InitDimentions(width, height);
     QCOMPARE(int(SquareSide), square);
     QCOMPARE(int(BoardSide), 8 * square);
     QCOMPARE(int(StretchedBitmapSide), stretched);
@@ -90,7 +239,7 @@ void WindowTest::initDimentions() {
     CornerLocation(8, 8, &p);
     QCOMPARE(p.x, 20 + 8 * square);
     QCOMPARE(p.y, 40 + 8 * square);
-    if (width == 1024) {
+    if (width == 1024 && height == 768) {
         QCOMPARE(p.x, 404);
         QCOMPARE(p.y, 424);
     }
@@ -99,63 +248,81 @@ void WindowTest::initDimentions() {
 void WindowTest::controlRectangles_data() {
     QTest::addColumn<int>("sw");
     QTest::addColumn<int>("sh");
-    QTest::addColumn<QList<QRect>>("rects");  // main window, then ids 100..108
-    auto row = [](std::initializer_list<Rect> rs) {
-        QList<QRect> out;
-        for (const Rect& r : rs) out.append(QRect(r.x, r.y, r.w, r.h));
-        return out;
-    };
-    QTest::newRow("1024x768") << 1024 << 768
-                              << row({{1, 1, 970, 760},
-                                      {582, 40, 100, 192},
-                                      {597, 14, 120, 26},
-                                      {452, 40, 100, 192},
-                                      {467, 14, 120, 26},
-                                      {20, 479, 925, 200},
-                                      {20, 453, 220, 22},
-                                      {452, 262, 350, 200},
-                                      {712, 40, 150, 24},
-                                      {712, 208, 150, 24}});
-    QTest::newRow("800x600") << 800 << 600
-                             << row({{1, 1, 757, 593},
-                                     {454, 31, 78, 115},
-                                     {466, 10, 93, 20},
-                                     {353, 31, 78, 115},
-                                     {364, 10, 93, 20},
-                                     {15, 374, 722, 156},
-                                     {15, 353, 171, 17},
-                                     {353, 170, 273, 156},
-                                     {556, 31, 117, 18},
-                                     {556, 128, 117, 18}});
-    QTest::newRow("640x480") << 640 << 480
-                             << row({{1, 1, 606, 475},
-                                     {363, 25, 62, 75},
-                                     {373, 8, 75, 16},
-                                     {282, 25, 62, 75},
-                                     {291, 8, 75, 16},
-                                     {12, 299, 578, 125},
-                                     {12, 283, 137, 13},
-                                     {282, 118, 218, 125},
-                                     {445, 25, 93, 15},
-                                     {445, 85, 93, 15}});
+    for (const ScreenLayout& l : kLayouts)
+        QTest::newRow(qPrintable(QString("%1x%2").arg(l.sw).arg(l.sh))) << l.sw << l.sh;
 }
 
 void WindowTest::controlRectangles() {
     QFETCH(int, sw);
     QFETCH(int, sh);
-    QFETCH(QList<QRect>, rects);
+    const ScreenLayout& l = LayoutOf(sw, sh);
     WindowFixture f(sw, sh);
     TZelWindow* w = f.w;
     QCOMPARE(w->ScreenWidth, sw);
     QCOMPARE(w->ScreenHeight, sh);
-    QCOMPARE(QRect(w->Attr.X, w->Attr.Y, w->Attr.W, w->Attr.H), rects[0]);
-    QCOMPARE(f.Frame()->size(), rects[0].size());
-    TControl* controls[] = {w->MoveBar,    w->MoveLabel,  w->GameBar,       w->GameLabel,     w->GameScore,
-                            w->ScoreLabel, w->HeaderText, w->ReverseButton, w->NextGameButton};
-    for (int i = 0; i < 9; ++i) {
-        QCOMPARE(controls[i]->GetId(), 100 + i);
-        QCOMPARE(controls[i]->HWindow->parentWidget(), w->HWindow);
-        QCOMPARE(Geometry(controls[i]), rects[i + 1]);
+    QCOMPARE(QRect(w->Attr.X, w->Attr.Y, w->Attr.W, w->Attr.H), l.rects[0]);
+    QCOMPARE(f.Frame()->size(), l.rects[0].size());
+    const std::vector<TControl*> cs = Controls(w);
+    for (size_t i = 0; i < cs.size(); ++i) {
+        QCOMPARE(cs[i]->GetId(), 100 + int(i));
+        QCOMPARE(cs[i]->HWindow->parentWidget(), w->HWindow);
+    }
+    CompareLayout(w, l);
+    // Shown, the window keeps the layout it was built with.
+    QVERIFY(QTest::qWaitForWindowExposed(f.Frame()));
+    CompareLayout(w, l);
+}
+
+// The window laid out again from its new size, as a user drags its corner
+// or maximises it: each screen's own window size gives that screen's
+// layout, and below the smallest one the 640 x 480 layout stays.
+void WindowTest::resizeLaysOutAgain() {
+    WindowFixture f(1024, 768);
+    QVERIFY(QTest::qWaitForWindowExposed(f.Frame()));
+    struct Step {
+        QSize size;
+        int sw, sh;
+    };
+    const Step steps[] = {
+        {{1364, 1068}, 1920, 1080}, {{606, 475}, 640, 480}, {{1818, 1425}, 2560, 1440},
+        {{300, 200}, 640, 480},     {{757, 593}, 800, 600}, {{970, 760}, 1024, 768},
+    };
+    for (const Step& s : steps) {
+        f.Frame()->resize(s.size);
+        QTRY_COMPARE(f.Frame()->size(), s.size);
+        const ScreenLayout& l = LayoutOf(s.sw, s.sh);
+        QCOMPARE(int(SquareSide), l.square);
+        const std::vector<TControl*> cs = Controls(f.w);
+        for (size_t i = 0; i < cs.size(); ++i) QCOMPARE(Geometry(cs[i]), l.rects[int(i) + 1]);
+        // Below the smallest layout the window is cut, so there is no
+        // more to see.
+        if (s.size.width() < l.rects[0].width()) continue;
+        QCOMPARE(Collisions(f.w), QStringList());
+        // The board as painted now: its cells end where the new square
+        // says, and the initial position's rook of a1 fills the stretched
+        // image's square of its cell.
+        const QImage shot = f.w->HWindow->grab().toImage();
+        POINT corner;  // bottom right of the empty light cell h5
+        CornerLocation(8, 4, &corner);
+        QCOMPARE(QColor(shot.pixel(corner.x - 3, corner.y - 3)), QColor(192, 192, 192));
+        QCOMPARE(QColor(shot.pixel(corner.x + 3, corner.y - 3)), QColor(Qt::white));
+        POINT a1;
+        CornerLocation(0, 7, &a1);
+        QRect piece;
+        for (int y = a1.y + 1; y < a1.y + SquareSide; ++y)
+            for (int x = a1.x + 1; x < a1.x + SquareSide; ++x)
+                if (QColor(shot.pixel(x, y)) != QColor(128, 128, 128)) piece |= QRect(x, y, 1, 1);
+        const int inset = (SquareSide - StretchedBitmapSide) / 2;
+        const QRect square(a1.x + inset, a1.y + inset, StretchedBitmapSide, StretchedBitmapSide);
+        QVERIFY2(square.contains(piece), qPrintable(QString("%1,%2 %3x%4 in %5,%6 %7")
+                                                        .arg(piece.x())
+                                                        .arg(piece.y())
+                                                        .arg(piece.width())
+                                                        .arg(piece.height())
+                                                        .arg(square.x())
+                                                        .arg(square.y())
+                                                        .arg(square.width())));
+        QVERIFY2(piece.height() > StretchedBitmapSide * 3 / 4, qPrintable(QString::number(piece.height())));
     }
 }
 
@@ -258,6 +425,14 @@ void WindowTest::keysReachCommandsFromTheEdit_data() {
     QTest::newRow("R") << int(Qt::Key_R) << int(Qt::ShiftModifier) << "R" << 109 << "HandleReverseKeyMsg";
     QTest::newRow("t") << int(Qt::Key_T) << 0 << "t" << 112 << "HandleTopKeyMsg";
     QTest::newRow("T") << int(Qt::Key_T) << int(Qt::ShiftModifier) << "T" << 112 << "HandleTopKeyMsg";
+    QTest::newRow("home") << int(Qt::Key_Home) << 0 << "" << 114 << "HandleHomeKeyMsg";
+    QTest::newRow("end") << int(Qt::Key_End) << 0 << "" << 115 << "HandleEndKeyMsg";
+    QTest::newRow("page up") << int(Qt::Key_PageUp) << 0 << "" << 116 << "HandlePageUpKeyMsg";
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << "" << 117 << "HandlePageDownKeyMsg";
+    QTest::newRow("ctrl c") << int(Qt::Key_C) << int(Qt::ControlModifier) << "\x03" << 118 << "HandleCopyKeyMsg";
+    QTest::newRow("c") << int(Qt::Key_C) << 0 << "c" << -1 << "";
+    QTest::newRow("ctrl shift c") << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::ShiftModifier) << "\x03" << -1
+                                  << "";
     QTest::newRow("shift up") << int(Qt::Key_Up) << int(Qt::ShiftModifier) << "" << -1 << "";
     QTest::newRow("ctrl r") << int(Qt::Key_R) << int(Qt::ControlModifier) << "\x12" << -1 << "";
     QTest::newRow("x") << int(Qt::Key_X) << 0 << "x" << -1 << "";
