@@ -146,6 +146,7 @@ void TEdit::Create() {
 
 void TEdit::SetText(const char* text) {
     bytes = text ? text : "";
+    utf8 = IsUtf8(bytes.data(), bytes.size());
     edit->setPlainText(TextFromBytes(text));
 }
 
@@ -159,8 +160,11 @@ std::string TEdit::GetText() const { return TextToUtf8(PlainOf(edit->document()-
 
 void TEdit::SelectBytes(size_t from, size_t to) {
     QTextCursor c(edit->document());
-    c.setPosition(static_cast<int>(TextPosition(bytes.c_str(), from)));
-    if (to > from) c.setPosition(static_cast<int>(TextPosition(bytes.c_str(), to)), QTextCursor::KeepAnchor);
+    auto position = [this](size_t offset) {
+        return static_cast<int>(TextPosition(bytes.data(), bytes.size(), offset, utf8));
+    };
+    c.setPosition(position(from));
+    if (to > from) c.setPosition(position(to), QTextCursor::KeepAnchor);
     edit->setTextCursor(c);
     edit->ensureCursorVisible();
 }

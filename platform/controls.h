@@ -91,8 +91,10 @@ public:
 
 private:
     EditWidget* edit;
-    // What SetText showed, for SelectBytes; appended text is not in it.
+    // What SetText showed, and how it was read, for SelectBytes; appended
+    // text is not in it.
     std::string bytes;
+    bool utf8 = true;
 };
 
 // Push button; the parent's child entry runs on each click.

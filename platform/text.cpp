@@ -30,12 +30,6 @@ QString Decode(const char* bytes, size_t n, bool utf8) {
     return decoder.decode(QByteArrayView(bytes, static_cast<qsizetype>(n)));
 }
 
-bool IsUtf8(const char* bytes, size_t n) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString ignored = decoder.decode(QByteArrayView(bytes, static_cast<qsizetype>(n)));
-    return !decoder.hasError();
-}
-
 QString JoinLineEnds(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QChar(u'\r'), QChar(u'\n'));
@@ -43,6 +37,12 @@ QString JoinLineEnds(QString text) {
 }
 
 }  // namespace
+
+bool IsUtf8(const char* bytes, size_t n) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString ignored = decoder.decode(QByteArrayView(bytes, static_cast<qsizetype>(n)));
+    return !decoder.hasError();
+}
 
 QString DecodeBytes(const char* bytes) {
     if (!bytes) return QString();
@@ -55,13 +55,11 @@ QString DecodeBytes(const char* bytes) {
 
 QString TextFromBytes(const char* bytes) { return JoinLineEnds(DecodeBytes(bytes)); }
 
-qsizetype TextPosition(const char* bytes, size_t offset) {
-    if (!bytes) return 0;
-    size_t n = std::strlen(bytes);
+qsizetype TextPosition(const char* bytes, size_t n, size_t offset, bool utf8) {
     offset = std::min(offset, n);
     // A CR LF pair is one character, which the CR stands for.
     if (offset > 0 && offset < n && bytes[offset - 1] == '\r' && bytes[offset] == '\n') --offset;
-    return JoinLineEnds(Decode(bytes, offset, IsUtf8(bytes, n))).size();
+    return JoinLineEnds(Decode(bytes, offset, utf8)).size();
 }
 
 std::string TextToUtf8(const QString& text) { return text.toUtf8().toStdString(); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <string>
 
 // Valid UTF-8 is read as UTF-8; anything else as Windows-1252, so both
@@ -12,8 +13,12 @@ QString DecodeBytes(const char* bytes);
 // DecodeBytes for display: CR LF, LF and a lone CR all become one line break.
 QString TextFromBytes(const char* bytes);
 
-// Where the character that begins at byte offset of bytes stands in
-// TextFromBytes(bytes), counted in UTF-16 units as text positions are.
-qsizetype TextPosition(const char* bytes, size_t offset);
+// Whether the n bytes are valid UTF-8, and so read as UTF-8.
+bool IsUtf8(const char* bytes, size_t n);
+
+// Where the character that begins at byte offset of the n bytes stands in
+// their TextFromBytes, counted in UTF-16 units as text positions are;
+// utf8 is IsUtf8 of all n.
+qsizetype TextPosition(const char* bytes, size_t n, size_t offset, bool utf8);
 
 std::string TextToUtf8(const QString& text);
