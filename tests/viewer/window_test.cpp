@@ -121,6 +121,20 @@ const ScreenLayout kLayouts[] = {
             {847, 491, 656, 375},
             {1335, 75, 281, 45},
             {1335, 390, 281, 45}})},
+    // 5:4, taller than 4:3: scaled by its width. Twice-scaled bars of
+    // half the board (240) would put the header down to y 679, over the
+    // edit control at 638; capped at 192 they end it at 615.
+    {1280, 1024, 60, 40,
+     Rects({{1, 1, 1212, 1013},
+            {727, 53, 125, 256},
+            {746, 18, 150, 34},
+            {565, 53, 125, 256},
+            {583, 18, 150, 34},
+            {25, 638, 1156, 266},
+            {25, 604, 275, 29},
+            {565, 349, 437, 266},
+            {890, 53, 187, 32},
+            {890, 277, 187, 32}})},
     // 16:10: effective width 1066.
     {1280, 800, 49, 33,
      Rects({{1, 1, 1009, 791},
