@@ -22,8 +22,9 @@ void ComputeAttacks(short colour);
 int GenerateMoves(short colour);
 void GeneratePieceMoves(short square, short colour);
 void AddMove(short from, short to);
-// Test needs the castling right (CastlingRight), the squares between empty
-// and the king's three squares free of the other colour's attackMap.
+// Test needs the castling right (CastlingRight), the squares king and rook
+// cross empty (CastlingPathClear) and every square from the king's to its
+// target, both included, free of the other colour's attackMap.
 short Castling(short colour, CastleSide side, CastleMode mode);
 void GenerateCaptures(short capturer, short victim);
 short LeavesKingCapturable(short mover, MoveRecord move);
