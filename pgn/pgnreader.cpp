@@ -454,6 +454,52 @@ out:
 template TagStop ScanTags<false>(const char*&, const char*, TagState&, const char*);
 template TagStop ScanTags<true>(const char*&, const char*, TagState&, const char*);
 
+namespace {
+
+bool IsTagBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The tag whose text follows its "[" at [p, e): true when it is named name,
+// with its value found as FindTagValue says.
+bool TagNamed(const char* p, const char* e, const char* name, const char*& value, size_t& valueLength) {
+    // Only the tag's own line counts: one without its "]" ends there.
+    if (const void* line = std::memchr(p, '\n', static_cast<size_t>(e - p))) e = static_cast<const char*>(line);
+    while (p < e && IsTagBlank(*p)) ++p;
+    const size_t n = std::strlen(name);
+    if (static_cast<size_t>(e - p) <= n || std::memcmp(p, name, n) != 0) return false;
+    p += n;
+    if (*p != '"' && !IsTagBlank(*p)) return false;
+    while (p < e && IsTagBlank(*p)) ++p;
+    value = p;
+    valueLength = 0;
+    if (p == e || *p != '"') return true;
+    ++value;
+    for (const char* q = e; q > value; --q)
+        if (q[-1] == '"') {
+            valueLength = static_cast<size_t>(q - 1 - value);
+            break;
+        }
+    return true;
+}
+
+}  // namespace
+
+bool FindTagValue(const char* header, size_t length, const char* name, const char*& value, size_t& valueLength) {
+    // A tag of that name has the name's bytes; most headers lack them.
+    if (!memmem(header, length, name, std::strlen(name))) return false;
+    const char* p = header;
+    const char* const e = header + length;
+    TagState state = TagState::Before;
+    const char* open = nullptr;
+    for (;;) {
+        const TagStop stop = ScanTags<true>(p, e, state, header);
+        // A tag runs from its "[" to its "]", the next "[" or the end.
+        if (open && TagNamed(open + 1, p, name, value, valueLength)) return true;
+        if (stop != TagStop::Bracket) return false;
+        open = *p == '[' ? p : nullptr;
+        ++p;
+    }
+}
+
 // Advances scan through the bytes held. True when the game ends at scan
 // (a "[" that starts the next game); false when more input is needed.
 bool PgnReader::Scan() {
