@@ -285,17 +285,18 @@ void ParseAndPlayEngine::JudgeStart(const char* header, size_t headerLength) {
     firstMove = 1;
     blackFirst = 0;
     if (!header) return;
-    const char* value;
-    size_t length;
-    if (FindTagValue(header, headerLength, "Variant", value, length)) {
-        startChess960 = NamedIn(value, length, kChess960Names);
-        if (!startChess960 && !NamedIn(value, length, kStandardNames)) {
+    static const char* const kNames[] = {"Variant", "FEN"};
+    TagValue tags[2];
+    FindTagValues(header, headerLength, kNames, 2, tags);
+    if (tags[0].text) {
+        startChess960 = NamedIn(tags[0].text, tags[0].length, kChess960Names);
+        if (!startChess960 && !NamedIn(tags[0].text, tags[0].length, kStandardNames)) {
             startFault = kUnsupportedVariant;
             return;
         }
     }
-    if (FindTagValue(header, headerLength, "FEN", value, length))
-        startFen.assign(value, length);
+    if (tags[1].text)
+        startFen.assign(tags[1].text, tags[1].length);
     else if (startChess960)
         startFen = kInitialFen;  // the standard array, castling by file
     else

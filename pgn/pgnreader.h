@@ -27,12 +27,18 @@ enum class TagStop : unsigned char {
 template <bool kStopAtBrackets>
 TagStop ScanTags(const char*& p, const char* e, TagState& state, const char* text);
 
-// The value of the first tag named name (exactly, case and all) in the
-// length bytes of a game's header at header, found by the header states:
-// the bytes between the quote after the name and the last quote of the
-// tag's line, escapes as written (empty when the value has no closing
-// quote). False when no tag of that name is there.
-bool FindTagValue(const char* header, size_t length, const char* name, const char*& value, size_t& valueLength);
+// A tag's value: the bytes between the quote after its name and the last
+// quote of its line, escapes as written (empty when it has no closing
+// quote); text is null for a tag the header does not have.
+struct TagValue {
+    const char* text;
+    size_t length;
+};
+
+// The values of the first tags named names[0] to names[count - 1] (exactly,
+// case and all; count at most 32) in the length bytes of a game's header at
+// header, found by the header states.
+void FindTagValues(const char* header, size_t length, const char* const* names, int count, TagValue* values);
 
 // Reads PGN games one at a time with the store's game boundaries.
 // The input is read in text mode (a Ctrl-Z ends it, a carriage return is a
