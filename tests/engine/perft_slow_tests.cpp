@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 using namespace enginetest;
@@ -24,6 +25,9 @@ struct Slice {
     int part;
     int parts;
 };
+
+// As CTest lists the slices.
+void PrintTo(const Slice& s, std::ostream* out) { *out << s.file << " part " << s.part + 1 << " of " << s.parts; }
 
 constexpr int kParts = 8;
 
