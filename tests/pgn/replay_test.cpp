@@ -270,10 +270,12 @@ TEST(Replay, NumbersMovesFromTheSetUp) {
             EXPECT_EQ(d, nullptr) << d;
         engine.Reset();
         const char* found = engine.FindError();
-        if (c.diagnosis && (engine.StartFault() || std::strstr(c.diagnosis, "illegal")))
-            EXPECT_STREQ(found, c.diagnosis);
-        else if (!c.diagnosis)
+        // The engine's own message gives a shape fault's count as it is.
+        if (!c.diagnosis) {
             EXPECT_EQ(found, nullptr) << found;
+        } else if (engine.StartFault() || std::strstr(c.diagnosis, "illegal")) {
+            EXPECT_STREQ(found, c.diagnosis);
+        }
     }
 }
 
