@@ -1,7 +1,9 @@
 // The chess rules engine as the replay, the window and the checker use it:
 // the one global position (position.h), MakeStringMove (movetext.h) and
-// the position's FEN (fen.h). The reference generator (generate.h) is for
-// tests and perft; the resolver takes only its en passant test.
+// the position read from and written as FEN (fen.h). The reference
+// generator (generate.h) is for tests and perft; the resolver takes only
+// its en passant test, and the FEN reader its attack map for the check
+// a set-up may not hold.
 #pragma once
 
 #include "engine/fen.h"

@@ -110,15 +110,14 @@ void AddMove(short from, short to) {
 short Castling(short colour, CastleSide side, CastleMode mode) {
     switch (mode) {
     case CASTLE_TEST: {
-        if (!CastlingRight(colour, side)) return 0;
+        if (!CastlingRight(colour, side) || !CastlingPathClear(colour, side)) return 0;
         const CastlingSquares c = CastlingSquaresOf(colour, side);
         const short* enemy = attackMap[opponentOf[colour]];
-        const short safe[3] = {c.kingFrom, c.rookTo, c.kingTo};
-        for (short s : safe)
+        const short step = c.kingTo > c.kingFrom ? 1 : -1;
+        for (short s = c.kingFrom;; s += step) {
             if (enemy[s] != 0) return 0;
-        if (board[c.rookTo] != EMPTY || board[c.kingTo] != EMPTY) return 0;
-        // Queen-side the rook also crosses the b-file.
-        if (side == QUEEN_SIDE && board[c.rookFrom + 1] != EMPTY) return 0;
+            if (s == c.kingTo) break;
+        }
         return 1;
     }
     case CASTLE_DO:

@@ -1,8 +1,9 @@
 // The reference generator: the rules of movement step by step as the rules
 // give them (attack maps, every pseudo-legal move of a side, castling judged
 // on the attack map, legality by generating every reply capture). The
-// replay runs none of it but LeavesKingCapturable, for en passant; it is
-// what the live resolver of movetext.cpp is held to. The Differential
+// replay runs none of it but LeavesKingCapturable, for en passant, and
+// ComputeAttacks when a set-up is read; it is what the live resolver of
+// movetext.cpp is held to. The Differential
 // tests (tests/engine/differential_tests.cpp) play every text both ways and
 // compare; the Perft tests count the generator's move trees.
 #pragma once
@@ -22,8 +23,9 @@ void ComputeAttacks(short colour);
 int GenerateMoves(short colour);
 void GeneratePieceMoves(short square, short colour);
 void AddMove(short from, short to);
-// Test needs the castling right (CastlingRight), the squares between empty
-// and the king's three squares free of the other colour's attackMap.
+// Test needs the castling right (CastlingRight), the squares king and rook
+// cross empty (CastlingPathClear) and every square from the king's to its
+// target, both included, free of the other colour's attackMap.
 short Castling(short colour, CastleSide side, CastleMode mode);
 void GenerateCaptures(short capturer, short victim);
 short LeavesKingCapturable(short mover, MoveRecord move);

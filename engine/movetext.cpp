@@ -199,13 +199,14 @@ bool CanReach(short from, short to, short mover, unsigned short& flags) {
 // The castling test of the generator, with each attack map entry it reads
 // answered by SquareAttacked, which follows the same rules.
 bool CastlingAllowed(short mover, CastleSide side) {
-    if (!CastlingRight(mover, side)) return false;
+    if (!CastlingRight(mover, side) || !CastlingPathClear(mover, side)) return false;
     const CastlingSquares c = CastlingSquaresOf(mover, side);
-    if (board[c.rookTo] != EMPTY || board[c.kingTo] != EMPTY || (side == QUEEN_SIDE && board[c.rookFrom + 1] != EMPTY))
-        return false;
     const short x = opponentOf[mover];
-    return !SquareAttacked(c.kingFrom, x, kMapNeed) && !SquareAttacked(c.rookTo, x, kMapNeed) &&
-           !SquareAttacked(c.kingTo, x, kMapNeed);
+    const short step = c.kingTo > c.kingFrom ? 1 : -1;
+    for (short s = c.kingFrom;; s += step) {
+        if (SquareAttacked(s, x, kMapNeed)) return false;
+        if (s == c.kingTo) return true;
+    }
 }
 
 bool CastlingExposesKing(short mover, CastleSide side) {

@@ -12,7 +12,11 @@ short playedEpSquare;
 unsigned halfmoveClock;
 unsigned fullmoveNumber;
 int kingMoves[3];
-int cornerMoves[4];
+int rookMoves[4];
+short castlingRook[4];
+signed char rightOfSquare[64];
+short castlingKing[3];
+bool chess960;
 short pieceList[3][16];
 short pieceCount[3];
 short pieceIndex[64];
@@ -28,11 +32,18 @@ const short pawnCaptureDir[3] = {0, 4, 6};
 
 namespace {
 
-void CountCornerMove(short from, short to, int delta) {
-    const int a = CornerOf(from);
-    const int b = CornerOf(to);
-    if (a >= 0) cornerMoves[a] += delta;
-    if (b >= 0) cornerMoves[b] += delta;
+void CountRookMove(short from, short to, int delta) {
+    const int a = rightOfSquare[from];
+    const int b = rightOfSquare[to];
+    if (a >= 0) rookMoves[a] += delta;
+    if (b >= 0) rookMoves[b] += delta;
+}
+
+// Castling spends both rights of its side: a Chess960 king may stand where
+// it started afterwards.
+void CountCastling(short mover, int delta) {
+    rookMoves[RightIndex(mover, KING_SIDE)] += delta;
+    rookMoves[RightIndex(mover, QUEEN_SIDE)] += delta;
 }
 
 bool IsCastle(MoveRecord move) { return move.from == kCastleMark || move.to == kCastleMark; }
@@ -48,7 +59,10 @@ struct StartTables {
     short pieceList[3][16];
     short pieceCount[3];
     short pieceIndex[64];
+    signed char rightOfSquare[64];
 };
+
+constexpr short kCorners[4] = {0, 7, 56, 63};
 
 constexpr StartTables MakeStartTables() {
     StartTables t{};
@@ -74,6 +88,8 @@ constexpr StartTables MakeStartTables() {
         t.pieceIndex[s] = t.board[s] == KING ? 0 : ++t.pieceCount[c];
         t.pieceList[c][t.pieceIndex[s]] = s;
     }
+    for (signed char& r : t.rightOfSquare) r = -1;
+    for (signed char r = 0; r < 4; ++r) t.rightOfSquare[kCorners[r]] = r;
     return t;
 }
 
@@ -109,7 +125,12 @@ void ResetGameState() {
     halfmoveClock = 0;
     fullmoveNumber = 1;
     kingMoves[WHITE] = kingMoves[BLACK] = 0;
-    for (int& n : cornerMoves) n = 0;
+    for (int& n : rookMoves) n = 0;
+    std::memcpy(castlingRook, kCorners, sizeof castlingRook);
+    std::memcpy(rightOfSquare, kStart.rightOfSquare, sizeof rightOfSquare);
+    castlingKing[WHITE] = 4;
+    castlingKing[BLACK] = 60;
+    chess960 = false;
     sideToMove = WHITE;
     opponent = BLACK;
     std::memcpy(pieceList[WHITE], kStart.pieceList[WHITE], sizeof pieceList[WHITE]);
@@ -154,7 +175,19 @@ void AppendToList(short colour, short square) {
 bool CastlingRight(short colour, CastleSide side) {
     const CastlingSquares c = CastlingSquaresOf(colour, side);
     return kingMoves[colour] == 0 && board[c.kingFrom] == KING && color[c.kingFrom] == colour &&
-           board[c.rookFrom] == ROOK && color[c.rookFrom] == colour && cornerMoves[CornerOf(c.rookFrom)] == 0;
+           board[c.rookFrom] == ROOK && color[c.rookFrom] == colour && rookMoves[RightIndex(colour, side)] == 0;
+}
+
+bool CastlingPathClear(short colour, CastleSide side) {
+    const CastlingSquares c = CastlingSquaresOf(colour, side);
+    auto clear = [&c](short from, short to) {
+        const short lo = from < to ? from : to;
+        const short hi = from < to ? to : from;
+        for (short s = lo; s <= hi; ++s)
+            if (board[s] != EMPTY && s != c.kingFrom && s != c.rookFrom) return false;
+        return true;
+    };
+    return clear(c.kingFrom, c.kingTo) && clear(c.rookFrom, c.rookTo);
 }
 
 void MoveCastlingPieces(short colour, CastleSide side, bool undo) {
@@ -163,14 +196,39 @@ void MoveCastlingPieces(short colour, CastleSide side, bool undo) {
     const short kt = undo ? c.kingFrom : c.kingTo;
     const short rf = undo ? c.rookTo : c.rookFrom;
     const short rt = undo ? c.rookFrom : c.rookTo;
-    PlacePiece(kt, colour, KING);
-    pieceIndex[kt] = 0;
+    // Both leave before either lands, as king and rook may swap squares.
+    const short rookEntry = pieceIndex[rf];
     PlacePiece(kf, NOCOLOR, EMPTY);
-    PlacePiece(rt, colour, ROOK);
-    pieceIndex[rt] = pieceIndex[rf];
     PlacePiece(rf, NOCOLOR, EMPTY);
+    PlacePiece(kt, colour, KING);
+    PlacePiece(rt, colour, ROOK);
+    pieceIndex[kt] = 0;
+    pieceIndex[rt] = rookEntry;
     pieceList[colour][0] = kt;
-    pieceList[colour][pieceIndex[rt]] = rt;
+    pieceList[colour][rookEntry] = rt;
+}
+
+void SetCastlingRooks(const short rooks[4], bool isChess960) {
+    chess960 = isChess960;
+    for (short colour = WHITE; colour <= BLACK; ++colour) {
+        const short b = colour == WHITE ? 0 : 56;
+        castlingKing[colour] = static_cast<short>(b + 4);
+        for (short s = b; s < b + 8; ++s)
+            if (board[s] == KING && color[s] == colour) castlingKing[colour] = s;
+        kingMoves[colour] = 0;
+    }
+    for (signed char& r : rightOfSquare) r = -1;
+    for (int r = 0; r < 4; ++r) {
+        const bool has = rooks[r] >= 0 && rooks[r] < 64;
+        castlingRook[r] = has ? rooks[r] : kCorners[r];
+        rookMoves[r] = has ? 0 : 1;
+    }
+    // A right without a rook keeps its corner; a right with one is marked
+    // last, so no such corner takes a square a rook stands on.
+    for (int r = 0; r < 4; ++r)
+        if (rookMoves[r] != 0) rightOfSquare[castlingRook[r]] = static_cast<signed char>(r);
+    for (int r = 0; r < 4; ++r)
+        if (rookMoves[r] == 0) rightOfSquare[castlingRook[r]] = static_cast<signed char>(r);
 }
 
 namespace {
@@ -182,7 +240,7 @@ inline Captured Apply(short mover, MoveRecord move) {
     epSquare = -1;
     if (IsCastle(move)) {
         MoveCastlingPieces(mover, SideOf(move), false);
-        ++cornerMoves[CornerOf(CastlingSquaresOf(mover, SideOf(move)).rookFrom)];
+        CountCastling(mover, 1);
         return Captured{EMPTY, NOCOLOR};
     }
     const short f = move.from;
@@ -198,7 +256,7 @@ inline Captured Apply(short mover, MoveRecord move) {
     if (board[t] == PAWN && (t - f == 16 || f - t == 16)) epSquare = mover == WHITE ? f + 8 : f - 8;
     if (move.flags & FLAG_PROMOTE) board[t] = QUEEN;
     if (board[t] == KING) ++kingMoves[mover];
-    CountCornerMove(f, t, 1);
+    CountRookMove(f, t, 1);
     if (move.flags & FLAG_EP) TakeEnPassant(x, f, t, EP_REMOVE);
     return captured;
 }
@@ -212,7 +270,7 @@ void RetractMove(short mover, MoveRecord move, Captured captured) {
     epSquare = -1;
     if (IsCastle(move)) {
         MoveCastlingPieces(mover, SideOf(move), true);
-        --cornerMoves[CornerOf(CastlingSquaresOf(mover, SideOf(move)).rookFrom)];
+        CountCastling(mover, -1);
         return;
     }
     const short f = move.from;
@@ -226,7 +284,7 @@ void RetractMove(short mover, MoveRecord move, Captured captured) {
     if (captured.colour != NOCOLOR) AppendToList(captured.colour, t);
     if (move.flags & FLAG_PROMOTE) board[f] = PAWN;
     if (board[f] == KING) --kingMoves[mover];
-    CountCornerMove(f, t, -1);
+    CountRookMove(f, t, -1);
     if (move.flags & FLAG_EP) TakeEnPassant(x, f, t, EP_RESTORE);
 }
 

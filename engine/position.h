@@ -38,9 +38,22 @@ extern unsigned fullmoveNumber;
 // Ordinary king moves by colour. 32-bit: a count that wrapped to 0 would
 // give castling back.
 extern int kingMoves[3];
-// Moves from, and captures on, each rook corner: a1, h1, a8, h8.
-// A wing may castle only while its corner's count is 0.
-extern int cornerMoves[4];
+// Moves from, and captures on, the square each castling rook started on,
+// by RightIndex; castling counts once against both rights of its side. A
+// right stands only while its count is 0; a right the set-up did not give
+// starts at 1.
+extern int rookMoves[4];
+// Where each right's rook starts, by RightIndex (the corners unless a
+// set-up says otherwise), and the right each square counts against, or -1.
+extern short castlingRook[4];
+extern signed char rightOfSquare[64];
+// Where each side's king starts; it castles only from there.
+extern short castlingKing[3];
+// The game castles by Chess960's rules, and its FEN names the castling
+// rooks by file. King and rook always end on the g- and f-files or the c-
+// and d-files, so the standard castlings are the case of a king on e1 (e8)
+// and rooks in the corners.
+extern bool chess960;
 extern short pieceList[3][16];
 extern short pieceCount[3];
 extern short pieceIndex[64];
@@ -70,6 +83,10 @@ struct Captured {
     short colour;
 };
 
+// Castling rights are numbered White queen-side, White king-side, Black
+// queen-side, Black king-side: the corners a1, h1, a8, h8 in square order.
+inline int RightIndex(short colour, CastleSide side) { return (colour == BLACK) * 2 + (side == KING_SIDE); }
+
 // The squares king and rook leave and reach when colour castles on side.
 struct CastlingSquares {
     short kingFrom;
@@ -80,30 +97,27 @@ struct CastlingSquares {
 
 inline CastlingSquares CastlingSquaresOf(short colour, CastleSide side) {
     const short b = colour == WHITE ? 0 : 56;
+    const short rook = castlingRook[RightIndex(colour, side)];
     if (side == KING_SIDE)
-        return CastlingSquares{static_cast<short>(b + 4), static_cast<short>(b + 6), static_cast<short>(b + 7),
-                               static_cast<short>(b + 5)};
-    return CastlingSquares{static_cast<short>(b + 4), static_cast<short>(b + 2), b, static_cast<short>(b + 3)};
-}
-
-// The index of cornerMoves a square counts in, or -1.
-inline int CornerOf(short square) {
-    switch (square) {
-    case 0: return 0;
-    case 7: return 1;
-    case 56: return 2;
-    case 63: return 3;
-    default: return -1;
-    }
+        return CastlingSquares{castlingKing[colour], static_cast<short>(b + 6), rook, static_cast<short>(b + 5)};
+    return CastlingSquares{castlingKing[colour], static_cast<short>(b + 2), rook, static_cast<short>(b + 3)};
 }
 
 // Whether colour keeps the right to castle on side: its king has made no
-// move and stands on its square, and its own rook stands on the corner,
+// move and stands on its square, and its own rook stands on its square,
 // which no move has left or captured on. Whether castling can be played
 // now (empty squares, attacks) is not asked.
 bool CastlingRight(short colour, CastleSide side);
-// Moves king and rook as castling does, or back; nothing is tested.
+// Whether the squares king and rook cross to their targets, both included,
+// hold nothing but that king and that rook.
+bool CastlingPathClear(short colour, CastleSide side);
+// Moves king and rook as castling does, or back; nothing is tested. King
+// and rook may land on each other's squares.
 void MoveCastlingPieces(short colour, CastleSide side, bool undo);
+// Gives the position its castling rooks: for each right by RightIndex the
+// rook's square, or -1 for a right it does not have. Kings start where they
+// stand; no king move is counted yet.
+void SetCastlingRooks(const short rooks[4], bool isChess960);
 
 Captured ApplyMove(short mover, MoveRecord move);
 void RetractMove(short mover, MoveRecord move, Captured captured);

@@ -10,8 +10,9 @@
 
 namespace {
 
-// Game scores only: Paris 1858 (the opera game), London 1851, and two
-// games of The Week in Chess 920 with promotions for both sides.
+// Game scores: Paris 1858 (the opera game), London 1851, two games of The
+// Week in Chess 920 with promotions for both sides, and two made up from
+// set-ups, one of them Chess960 with both castlings.
 const char* const kGames[] = {
     "1. e4 e5 2. Nf3 d6 3. d4 Bg4 4. dxe5 Bxf3 5. Qxf3 dxe5 6. Bc4 Nf6 7. Qb3 Qe7 8. Nc3 c6 "
     "9. Bg5 b5 10. Nxb5 cxb5 11. Bxb5+ Nbd7 12. O-O-O Rd8 13. Rxd7 Rxd7 14. Rd1 Qe6 "
@@ -32,6 +33,18 @@ const char* const kGames[] = {
     "22. a4 c4 23. Ba2 Qc5 24. Ne4 Qb4 25. Nxf6+ gxf6 26. Qe2 Qxa4 27. Bb1 Qb4 28. Kg2 Kh8 "
     "29. Qe4 Nd5 30. Re2 a5 31. Qf3 c3 32. Qh5 Qc4 33. b3 Qxb3 34. Ba2 Qb5 35. Re4 c2 "
     "36. Rc4 Ne3+ 37. fxe3 Rd2+ 38. Kf3 c1=Q 0-1",
+    // From set-ups: a Chess960 start, and Black to move first.
+    "1. O-O O-O-O 2. Kh1 d5 *",
+    "40... Kg7 41. b4 Nd4 42. b5 Nf5 43. O-O *",
+};
+// Each game's header: where it starts.
+const char* const kHeaders[] = {
+    "",
+    "",
+    "",
+    "",
+    "[Variant \"Chess960\"]\n[FEN \"rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w GAga - 0 1\"]\n",
+    "[FEN \"2r5/5k2/4n3/8/8/8/1P6/4K2R b K - 0 40\"]\n",
 };
 constexpr int kGameCount = sizeof kGames / sizeof kGames[0];
 
@@ -58,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     int which = data[0] % kGameCount;
     games[which] = kGames[which];
-    engine.Reset(games[which].data());
+    engine.Reset(games[which].data(), kHeaders[which], std::strlen(kHeaders[which]));
     short err = 0;
     int count = engine.CountMoves(&err);
     if (err != 0 || count < 2) std::abort();

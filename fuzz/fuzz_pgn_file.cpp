@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/fen.h"
 #include "pgn/dataman.h"
 #include "pgn/diagnose.h"
 #include "pgn/pape.h"
@@ -63,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The store holds each game as the rules split it.
         const ReferenceGame& game = reference[static_cast<size_t>(i) - 1];
         if (game.text != store.GetpHeader(i) || movetext != store.GetpHeader(i) + game.movetext) std::abort();
-        engine.Reset(movetext);
+        char* header = store.GetpHeader(i);
+        engine.Reset(movetext, header, static_cast<size_t>(movetext - header));
         short err = 0;
         int count = engine.CountMoves(&err);
         if (err < 0 || err > 3 || count < 0) std::abort();
@@ -73,10 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine.SetPositionToMove(count + 1);
         engine.Reset();
         engine.FindError();
-        // The one-pass diagnosis against counting and then replaying.
+        // The one-pass diagnosis against counting and then replaying, and
+        // the board where each leaves the replay.
         std::string expected = ComposedDiagnosis(engine);
+        char stopped[kFenSize], here[kFenSize];
+        WriteFen(stopped, sizeof stopped);
         engine.Reset();
-        const char* d = DiagnoseGame(engine, text, sizeof text);
+        const char* d = DiagnoseGame(engine, text, sizeof text, AfterDiagnosis::StayWhereStopped);
+        WriteFen(here, sizeof here);
+        if (std::strcmp(d ? d : "", expected.c_str()) != 0 || std::strcmp(stopped, here) != 0) std::abort();
+        d = DiagnoseGame(engine, text, sizeof text);
         if (d && std::strlen(d) >= sizeof text) std::abort();
         if (std::strcmp(d ? d : "", expected.c_str()) != 0) std::abort();
         if (std::strcmp(engine.GetCurtok(), "Start") != 0) std::abort();

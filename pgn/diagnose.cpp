@@ -4,20 +4,23 @@
 
 #include "pgn/pape.h"
 
-const char* DiagnoseGame(ParseAndPlayEngine& engine, char* errorText, size_t size) {
+const char* DiagnoseGame(ParseAndPlayEngine& engine, char* errorText, size_t size, AfterDiagnosis after) {
     engine.Reset();
     if (size == 0) return nullptr;
     errorText[0] = '\0';
     short err = 0;
     int b = 0;
     // Counting and replaying in one pass leaves the engine as the reset did.
-    int count = engine.CheckGame(&err, &b);
+    int count = engine.CheckGame(&err, &b, after == AfterDiagnosis::StayWhereStopped);
     if (engine.OutOfMemory()) return nullptr;
-    if (err != 0) {
+    if (const char* fault = engine.StartFault()) {
+        std::snprintf(errorText, size, "%s", fault);
+    } else if (err != 0) {
         // Unlike FindError, the window names the full move, not the count.
-        std::snprintf(errorText, size, "%s at move %d", engine.ExplainError(err), (count + 1) / 2);
+        std::snprintf(errorText, size, "%s at move %lld", engine.ExplainError(err), engine.FullMoveOf(count));
     } else if (b != 0) {
-        std::snprintf(errorText, size, "%s%d illegal", b % 2 ? "White's move " : "Black's move ", (b + 1) / 2);
+        std::snprintf(errorText, size, "%s%lld illegal", engine.IsBlacksHalfMove(b) ? "Black's move " : "White's move ",
+                      engine.FullMoveOf(b));
     }
     return errorText[0] ? errorText : nullptr;
 }

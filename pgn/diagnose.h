@@ -6,9 +6,21 @@
 
 class ParseAndPlayEngine;
 
-// The caller has given the engine the game (Reset(movetext)). Writes a
-// one-line diagnosis into errorText and returns it when the game is
-// malformed or holds a move that cannot be played; returns null when it is
-// sound, and also when memory ran out for the game, which the engine's
-// OutOfMemory() then says. Leaves the engine restarted on the same game.
-const char* DiagnoseGame(ParseAndPlayEngine& engine, char* errorText, size_t size);
+// Where DiagnoseGame leaves the engine.
+enum class AfterDiagnosis {
+    Restart,  // restarted on the same game
+    // The board where the replay stops: before the move that cannot be
+    // played, after the last half-move counted of a faulty shape, at the
+    // initial position for a start that cannot be played from. The rest of
+    // the engine is restarted, so Reset() comes before the next replay.
+    StayWhereStopped,
+};
+
+// The caller has given the engine the game (Reset(movetext), or with its
+// header). Writes a one-line diagnosis into errorText and returns it when
+// the game cannot start, is malformed or holds a move that cannot be
+// played; returns null when it is sound, and also when memory ran out for
+// the game, which the engine's OutOfMemory() then says. Move numbers count
+// from the game's start.
+const char* DiagnoseGame(ParseAndPlayEngine& engine, char* errorText, size_t size,
+                         AfterDiagnosis after = AfterDiagnosis::Restart);

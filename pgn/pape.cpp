@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "pgn/fit.h"
+#include "pgn/pgnreader.h"
 
 namespace {
 
@@ -59,6 +60,32 @@ inline bool IsResult(const char* t) {
 
 char kStart[] = "Start";
 char kEmpty[] = "";
+const char kBadSetUp[] = "Bad set-up position";
+const char kUnsupportedVariant[] = "Unsupported variant";
+const char kInitialFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// The Variant tag's values that name the rules this engine plays, in any
+// letter case. Engine matches write "normal" for standard chess.
+const char* const kStandardNames[] = {"Standard", "From Position", "Normal"};
+const char* const kChess960Names[] = {"Chess960", "Chess 960", "Fischerandom", "Fischerrandom", "Fischer Random"};
+
+bool SameIgnoringCase(const char* value, size_t length, const char* name) {
+    if (std::strlen(name) != length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char a = static_cast<unsigned char>(value[i]), b = static_cast<unsigned char>(name[i]);
+        if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+template <size_t N>
+bool NamedIn(const char* value, size_t length, const char* const (&names)[N]) {
+    for (const char* name : names)
+        if (SameIgnoringCase(value, length, name)) return true;
+    return false;
+}
 
 char kErrorTexts[5][32] = {
     "No error", "No game result", "Bad move number", "Moves after game over", "Bad argument to ExplainError",
@@ -74,14 +101,14 @@ inline char* PutLine(char* out, char c) {
 
 // The one-pass twin of the tokenizer and replay (SkipComments to
 // MoveNumberOf, and CheckGame): the live path of the diagnosis that Find
-// Errors and kavrin-check print. It cuts every token at once and tells
-// them apart by kind before any move is played. The tokenizer and replay
-// themselves (Cut, ScanComments, CountMoves, GetNextMove,
-// SetPositionToMove) run token by token for the window's navigation and
-// kavrin-check's --positions, and are the reference the diagnosis is held
-// to: Replay.DiagnosisAgreesWithCountingAndReplaying
-// (tests/pgn/replay_test.cpp) and the fuzz_pgn_file target compare
-// DiagnoseGame with counting and then replaying.
+// Errors and kavrin-check print, and of the positions kavrin-check writes.
+// It cuts every token at once and tells them apart by kind before any move
+// is played. The tokenizer and replay themselves (Cut, ScanComments,
+// CountMoves, GetNextMove, SetPositionToMove) run token by token for the
+// window's navigation, and are the reference the diagnosis is held to:
+// Replay.DiagnosisAgreesWithCountingAndReplaying (tests/pgn/replay_test.cpp)
+// and the fuzz_pgn_file target compare DiagnoseGame with counting and then
+// replaying, from every kind of start, and the boards where both stop.
 
 // Where the comment scan after a token stops, with nothing lifted or
 // blanked: the same steps as ScanComments without the copying.
@@ -231,19 +258,71 @@ ParseAndPlayEngine::ParseAndPlayEngine()
       scanpos(nullptr),
       textLength(0),
       outOfMemory(false),
-      memoryLimit(static_cast<size_t>(-1)) {
+      memoryLimit(static_cast<size_t>(-1)),
+      startChess960(false),
+      startFault(nullptr),
+      firstMove(1),
+      blackFirst(0) {
     comment = commentbuf.data();
     scanpos = tokbuf.data();
     InitProgram();
 }
 
-void ParseAndPlayEngine::Reset(char* game) {
+void ParseAndPlayEngine::Reset(char* game) { Reset(game, nullptr, 0); }
+
+void ParseAndPlayEngine::Reset(char* game, const char* header, size_t headerLength) {
     pGame = game;
     outOfMemory = false;
+    JudgeStart(header, headerLength);
     Reset();
 }
 
+// The variant first: another game's FEN may hold what chess has not.
+void ParseAndPlayEngine::JudgeStart(const char* header, size_t headerLength) {
+    startFen.clear();
+    startChess960 = false;
+    startFault = nullptr;
+    firstMove = 1;
+    blackFirst = 0;
+    if (!header) return;
+    static const char* const kNames[] = {"Variant", "FEN"};
+    TagValue tags[2];
+    FindTagValues(header, headerLength, kNames, 2, tags);
+    if (tags[0].text) {
+        startChess960 = NamedIn(tags[0].text, tags[0].length, kChess960Names);
+        if (!startChess960 && !NamedIn(tags[0].text, tags[0].length, kStandardNames)) {
+            startFault = kUnsupportedVariant;
+            return;
+        }
+    }
+    if (tags[1].text)
+        startFen.assign(tags[1].text, tags[1].length);
+    else if (startChess960)
+        startFen = kInitialFen;  // the standard array, castling by file
+    else
+        return;
+    if (ReadFen(startFen.c_str(), startChess960) != FEN_OK) {
+        startFault = kBadSetUp;
+        startFen.clear();
+        return;
+    }
+    firstMove = static_cast<int>(fullmoveNumber);
+    blackFirst = sideToMove == BLACK;
+}
+
+void ParseAndPlayEngine::SetUpStart() {
+    if (startFen.empty())
+        InitProgram();
+    else
+        ReadFen(startFen.c_str(), startChess960);
+}
+
 void ParseAndPlayEngine::Reset() {
+    RestartTokens();
+    SetUpStart();
+}
+
+void ParseAndPlayEngine::RestartTokens() {
     movenum = 1;
     const char* source = pGame ? pGame : kEmpty;
     size_t length = std::strlen(source);
@@ -265,7 +344,6 @@ void ParseAndPlayEngine::Reset() {
         *LiftComments(scanpos, lead) = '\0';
     else
         *lead = '\0';
-    InitProgram();
 }
 
 bool ParseAndPlayEngine::Fit(std::vector<char>& buffer, size_t size) {
@@ -413,13 +491,15 @@ int ParseAndPlayEngine::CountMoves(short* err) {
             *err = curtok ? 3 : 0;
             return count;
         }
-        int k = n / 3 + 1;
+        long long k = n / 3 + firstMove;
         int r = n % 3;
         if (r == 0) {
             if (PAPE::atoi(curtok) != k) {
                 *err = 2;
                 return count;
             }
+            // Black moving first, its first group has no White move.
+            if (n == 0 && blackFirst) ++n;
         } else if (r == 1) {
             ++count;
         } else {
@@ -453,6 +533,7 @@ int ParseAndPlayEngine::MakeMove(char* move) { return MakeStringMove(move); }
 
 int ParseAndPlayEngine::SetPositionToMove(int n) {
     if (movenum > n) Reset();
+    if (startFault) return movenum <= n ? movenum : 0;
     for (int i = movenum; i <= n; ++i) {
         char* move = GetNextMove();
         if (!move || !MakeMove(move)) return i;
@@ -467,6 +548,10 @@ char* ParseAndPlayEngine::ExplainError(short code) {
 
 char* ParseAndPlayEngine::FindError() {
     findErrorText[0] = '\0';
+    if (startFault) {
+        std::snprintf(findErrorText, sizeof findErrorText, "%s", startFault);
+        return findErrorText;
+    }
     short err = 0;
     int count = CountMoves(&err);
     if (err != 0) {
@@ -476,13 +561,13 @@ char* ParseAndPlayEngine::FindError() {
     Reset();
     int b = SetPositionToMove(count - 1);
     if (b == 0) return nullptr;
-    std::snprintf(findErrorText, sizeof findErrorText, "%s%d illegal", b % 2 ? "White's move " : "Black's move ",
-                  (b + 1) / 2);
+    std::snprintf(findErrorText, sizeof findErrorText, "%s%lld illegal",
+                  IsBlacksHalfMove(b) ? "Black's move " : "White's move ", FullMoveOf(b));
     return findErrorText;
 }
 
 // The one-pass twin of CountMoves and SetPositionToMove (see SkipComments).
-int ParseAndPlayEngine::CheckGame(short* err, int* failed) {
+int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay) {
     *failed = 0;
     if (!curtok) {
         *err = 1;
@@ -527,8 +612,7 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed) {
     for (;;) {
         if (!t) {
             *err = 1;
-            Reset();
-            return count;
+            break;
         }
         int kind = KindOf(t);
         if (kind == kResultToken) {
@@ -536,14 +620,14 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed) {
             *err = c + 1 < tokens ? 3 : 0;
             break;
         }
-        int k = n / 3 + 1;
+        long long k = n / 3 + firstMove;
         int r = n % 3;
         if (r == 0) {
             if (MoveNumberOf(t, kind) != k) {
                 *err = 2;
-                Reset();
-                return count;
+                break;
             }
+            if (n == 0 && blackFirst) ++n;
         } else if (r == 1) {
             ++count;
         } else {
@@ -553,12 +637,18 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed) {
         advance();
         ++n;
     }
-    if (*err != 0) {
+    if (*err != 0 && !stay) {
+        Reset();
+        return count;
+    }
+    const int target = LastCounted(count, *err);
+    if (startFault) {
+        *failed = target >= 1 ? 1 : 0;
         Reset();
         return count;
     }
 
-    // SetPositionToMove(count - 1) from the start, GetNextMove step by step.
+    // SetPositionToMove(target) from the start, GetNextMove step by step.
     c = 0;
     t = curtok;
     char* after = next(t, c);
@@ -568,7 +658,7 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed) {
         after = t ? next(t, c) : nullptr;
     };
     int moves = 1;
-    for (int i = 1; i < count; ++i) {
+    for (int i = 1; i <= target; ++i) {
         char* move = t;
         // The current token may have been played and cut at its "=", so it
         // is read again rather than taken by its kind.
@@ -591,6 +681,11 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed) {
             break;
         }
     }
-    Reset();
+    // The tokens were cut in place; the board stays where the replay
+    // stopped when asked to.
+    if (stay)
+        RestartTokens();
+    else
+        Reset();
     return count;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace PAPE {
@@ -29,18 +30,37 @@ public:
     // Takes a game's movetext, which must stay unchanged until the next
     // Reset(char*): every Reset() copies it again. Null counts as empty.
     // A game too large for memory is held as an empty one, and
-    // OutOfMemory() says so until the next Reset(char*).
+    // OutOfMemory() says so until the next Reset(char*). The game starts
+    // from the initial position.
     void Reset(char* game);
-    // Back to the first token and the initial position.
+    // The same for a game whose header, headerLength bytes at header, says
+    // where it starts: from its FEN tag, by the rules its Variant tag names.
+    void Reset(char* game, const char* header, size_t headerLength);
+    // Back to the first token and the game's start position.
     void Reset();
+    // "Unsupported variant" or "Bad set-up position" when the game's start
+    // cannot be played from, which is judged before its movetext; null
+    // when it can. Such a game shows the initial position and plays no move.
+    const char* StartFault() const { return startFault; }
+    // The numbering of the half-moves from the start: half-move h (from 1)
+    // is Black's when h + s is even, and its full move is
+    // (h + 1 + s) / 2 + F - 1, with F the set-up's fullmove number and s 1
+    // when Black moves first.
+    bool IsBlacksHalfMove(int h) const { return (h + blackFirst) % 2 == 0; }
+    long long FullMoveOf(int h) const { return (h + 1LL + blackFirst) / 2 + firstMove - 1; }
+    bool BlackMovesFirst() const { return blackFirst != 0; }
+    // The half-move of Black's first move: 2, or 1 when Black moves first.
+    int BlacksFirstHalfMove() const { return 2 - blackFirst; }
     void GetNextToken();
     int PTermToken(char* token);
     void FillComment();
     // "Start" before the first move, else the current token ("" when none).
     char* GetCurtok();
 
-    // Runs the tokens to the end and checks the shape of the game; stores
-    // an error code 0..3 through err. The board is not touched.
+    // Runs the tokens to the end and checks the shape of the game, move
+    // numbers counting from the start's (when Black moves first, its first
+    // group is the number and Black's move); stores an error code 0..3
+    // through err. The board is not touched.
     int CountMoves(short* err);
     // The next move token, move numbers skipped; the current result token; or null.
     char* GetNextMove();
@@ -50,12 +70,18 @@ public:
     char* ExplainError(short code);
     // One-line diagnosis of the whole movetext on a freshly reset engine; null when sound.
     char* FindError();
+    // The last half-move a count of CountMoves covers, given its error code:
+    // the result token counts for codes 0 and 3.
+    static int LastCounted(int count, short err) { return err == 0 || err == 3 ? count - 1 : count; }
     // On a freshly reset engine, what CountMoves gives and then, when the
     // shape is sound, what Reset() and SetPositionToMove(count - 1) would
     // return (stored through failed; 0 when every move was played or none
     // was tried), cutting the tokens once. Leaves the engine reset again,
-    // board included.
-    int CheckGame(short* err, int* failed);
+    // board included; or, with stay, replays a faulty shape too, up to
+    // LastCounted, and leaves the board where Reset() and
+    // SetPositionToMove(LastCounted(...)) would, the tokens restarted: as
+    // after CountMoves, callers call Reset() before replaying again.
+    int CheckGame(short* err, int* failed, bool stay = false);
     // True once memory ran out for the game: it is then held cut where the
     // memory ran out (as empty when the copy itself did not fit), and
     // nothing said of it stands.
@@ -80,4 +106,14 @@ private:
     std::vector<unsigned char> checkgaps;
     bool outOfMemory;
     size_t memoryLimit;
+
+    void JudgeStart(const char* header, size_t headerLength);
+    // Reset() in two: the token stream back to its start, and the board.
+    void RestartTokens();
+    void SetUpStart();
+    std::string startFen;  // empty: the initial position
+    bool startChess960;
+    const char* startFault;
+    int firstMove;   // F of the numbering
+    int blackFirst;  // s of the numbering
 };

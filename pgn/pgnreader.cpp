@@ -454,6 +454,71 @@ out:
 template TagStop ScanTags<false>(const char*&, const char*, TagState&, const char*);
 template TagStop ScanTags<true>(const char*&, const char*, TagState&, const char*);
 
+namespace {
+
+bool IsTagBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The tag whose text follows its "[" at [p, e): true when it is named name,
+// with its value found as FindTagValues says.
+bool TagNamed(const char* p, const char* e, const char* name, TagValue& value) {
+    // Only the tag's own line counts: one without its "]" ends there.
+    if (const void* line = std::memchr(p, '\n', static_cast<size_t>(e - p))) e = static_cast<const char*>(line);
+    while (p < e && IsTagBlank(*p)) ++p;
+    const size_t n = std::strlen(name);
+    if (static_cast<size_t>(e - p) <= n || std::memcmp(p, name, n) != 0) return false;
+    p += n;
+    if (*p != '"' && !IsTagBlank(*p)) return false;
+    while (p < e && IsTagBlank(*p)) ++p;
+    value = TagValue{p, 0};
+    if (p == e || *p != '"') return true;
+    ++value.text;
+    for (const char* q = e; q > value.text; --q)
+        if (q[-1] == '"') {
+            value.length = static_cast<size_t>(q - 1 - value.text);
+            break;
+        }
+    return true;
+}
+
+// The names, by bit, that stand behind some "[" of [p, e), past blanks:
+// any tag of that name has one. Most headers have none of them, and this
+// costs a fraction of running the states.
+unsigned NamesBehindBrackets(const char* p, const char* e, const char* const* names, int count) {
+    unsigned found = 0;
+    while ((p = static_cast<const char*>(std::memchr(p, '[', static_cast<size_t>(e - p))))) {
+        ++p;
+        const char* q = p;
+        while (q < e && IsTagBlank(*q)) ++q;
+        if (q == e) break;
+        for (int k = 0; k < count; ++k) {
+            if (*q != *names[k]) continue;
+            const size_t n = std::strlen(names[k]);
+            if (static_cast<size_t>(e - q) >= n && std::memcmp(q, names[k], n) == 0) found |= 1u << k;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+void FindTagValues(const char* header, size_t length, const char* const* names, int count, TagValue* values) {
+    for (int k = 0; k < count; ++k) values[k] = TagValue{nullptr, 0};
+    const char* p = header;
+    const char* const e = header + length;
+    unsigned wanted = NamesBehindBrackets(p, e, names, count);
+    TagState state = TagState::Before;
+    const char* open = nullptr;
+    while (wanted) {
+        const TagStop stop = ScanTags<true>(p, e, state, header);
+        // A tag runs from its "[" to its "]", the next "[" or the end.
+        for (int k = 0; open && k < count; ++k)
+            if ((wanted >> k & 1) && TagNamed(open + 1, p, names[k], values[k])) wanted &= ~(1u << k);
+        if (stop != TagStop::Bracket) break;
+        open = *p == '[' ? p : nullptr;
+        ++p;
+    }
+}
+
 // Advances scan through the bytes held. True when the game ends at scan
 // (a "[" that starts the next game); false when more input is needed.
 bool PgnReader::Scan() {

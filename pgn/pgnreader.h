@@ -27,6 +27,19 @@ enum class TagStop : unsigned char {
 template <bool kStopAtBrackets>
 TagStop ScanTags(const char*& p, const char* e, TagState& state, const char* text);
 
+// A tag's value: the bytes between the quote after its name and the last
+// quote of its line, escapes as written (empty when it has no closing
+// quote); text is null for a tag the header does not have.
+struct TagValue {
+    const char* text;
+    size_t length;
+};
+
+// The values of the first tags named names[0] to names[count - 1] (exactly,
+// case and all; count at most 32) in the length bytes of a game's header at
+// header, found by the header states.
+void FindTagValues(const char* header, size_t length, const char* const* names, int count, TagValue* values);
+
 // Reads PGN games one at a time with the store's game boundaries.
 // The input is read in text mode (a Ctrl-Z ends it, a carriage return is a
 // line end), a NUL byte reads as a blank, and a UTF-8 byte order mark at

@@ -79,20 +79,6 @@ private:
     int shown = 0;
 };
 
-// Replays as far as the movetext's own count goes, so that the engine stands
-// where the replay stops; true when the game is faulty. The one replay
-// gives both answers: what it plays and where it stops are those of
-// counting and then replaying, which DiagnoseGame is held to.
-bool ReplayToStop(ParseAndPlayEngine& engine) {
-    short err = 0;
-    engine.Reset();
-    int target = engine.CountMoves(&err);
-    // For these codes the count includes the result token.
-    if (err == 0 || err == 3) --target;
-    engine.Reset();
-    return engine.SetPositionToMove(target) != 0 || err != 0;
-}
-
 // Standard output with every write checked: a list or a FEN dump cut short
 // by a full disk must not pass for a whole one. The first failure is kept.
 class Output {
@@ -162,11 +148,12 @@ Checked CheckFile(const char* name, const char* prefix, bool positions, ParseAnd
     size_t length = 0;
     size_t movetext = 0;
     while (reader.NextGame(text, length, movetext)) {
-        engine.Reset(text + movetext);
+        engine.Reset(text + movetext, text, movetext);
         const char* line = nullptr;
         bool faulty = false;
         if (positions) {
-            faulty = ReplayToStop(engine);
+            // The one diagnosis decides, and leaves the board where the replay stops.
+            faulty = DiagnoseGame(engine, diagnosis, sizeof diagnosis, AfterDiagnosis::StayWhereStopped) != nullptr;
             WriteFen(fen, sizeof fen);
             line = fen;
         } else {

@@ -54,9 +54,8 @@ void TZelWindow::CMErrors() {
             ProcessPaintEvents();
             nextPaint = Clock::now() + kPaintInterval;
         }
-        char* game = DataMan.GetpGame(i);
-        if (!game) continue;
-        Engine.Reset(game);
+        if (!DataMan.IsGameStored(i)) continue;
+        GiveEngineGame(i);
         const char* diagnosis = FindError();
         if (Engine.OutOfMemory()) {
             // The list would go on past a game it could not judge.

@@ -12,15 +12,16 @@
 
 namespace {
 
-// Builds the move label for position p into buf. The token has no length
-// bound of its own, so it is cut at the buffer's end, before any UTF-8
-// sequence that would not fit whole.
-void FormatMoveLabel(char* buf, size_t size, int p, const char* token) {
+// Builds the move label for position p into buf, numbered as the engine
+// numbers the game's half-moves. The token has no length bound of its own,
+// so it is cut at the buffer's end, before any UTF-8 sequence that would
+// not fit whole.
+void FormatMoveLabel(char* buf, size_t size, int p, const ParseAndPlayEngine& engine, const char* token) {
     if (p <= 0) {
         std::snprintf(buf, size, "%s", "   Start");
         return;
     }
-    int n = std::snprintf(buf, size, "%d%s", (p - 1) / 2 + 1, p % 2 ? ". " : "...");
+    int n = std::snprintf(buf, size, "%lld%s", engine.FullMoveOf(p), engine.IsBlacksHalfMove(p) ? "..." : ". ");
     size_t used = std::min(static_cast<size_t>(std::max(n, 0)), size - 1);
     size_t length = token ? std::strlen(token) : 0;
     size_t take = std::min(length, size - 1 - used);
@@ -32,6 +33,12 @@ void FormatMoveLabel(char* buf, size_t size, int p, const char* token) {
 
 }  // namespace
 
+void TZelWindow::GiveEngineGame(int g) {
+    char* header = DataMan.GetpHeader(g);
+    char* movetext = DataMan.GetpGame(g);
+    Engine.Reset(movetext, header, static_cast<size_t>(movetext - header));
+}
+
 void TZelWindow::HandleMoveBarMsg() {
     int g = GameBar->GetPosition();
     SetFocus(SavedFocus);
@@ -42,12 +49,13 @@ void TZelWindow::HandleMoveBarMsg() {
     // Open puts the bar on stored games only, and a load with none leaves
     // LastMove at -1; should the bar still name a game the store holds
     // nothing for, the engine is not asked and the view stays at the start.
+    // A game whose start cannot be played from shows the start whatever p.
     const bool stored = DataMan.IsGameStored(g);
     if (stored) {
         Engine.SetPositionToMove(p);
-        FormatMoveLabel(label, sizeof label, p, Engine.GetCurtok());
+        FormatMoveLabel(label, sizeof label, Engine.StartFault() ? 0 : p, Engine, Engine.GetCurtok());
     } else {
-        FormatMoveLabel(label, sizeof label, 0, nullptr);
+        FormatMoveLabel(label, sizeof label, 0, Engine, nullptr);
     }
     MoveLabel->SetText(label);
     HiLight_Squares();
@@ -95,13 +103,15 @@ void TZelWindow::HandleGameBarMsg() {
     int n = 0;
     bool tooLarge = false;
     if (DataMan.IsGameStored(g)) {
-        Engine.Reset(DataMan.GetpGame(g));
+        GiveEngineGame(g);
         const char* header = DataMan.GetpConvertedHeader(g);
         HeaderText->SetText(header ? header : "");
-        Engine.Reset();
-        short err = 0;
-        n = Engine.CountMoves(&err) - 1;
-        Engine.Reset();
+        if (!Engine.StartFault()) {
+            Engine.Reset();
+            short err = 0;
+            n = Engine.CountMoves(&err) - 1;
+            Engine.Reset();
+        }
         // A game the engine cannot hold whole is shown as an empty one.
         if (!header || Engine.OutOfMemory()) {
             tooLarge = true;
@@ -132,6 +142,12 @@ void TZelWindow::HandleNextGameMsg() {
     GameBar->SetPosition(next > DataMan.GetGameCount() ? 1 : next);
     LastMove = 2;
     HandleGameBarMsg();
+    // After Black's first move, which is the first of a game Black begins.
+    if (DataMan.IsGameStored(GameBar->GetPosition()) && Engine.BlacksFirstHalfMove() != 2) {
+        LastMove = Engine.BlacksFirstHalfMove();
+        MoveBar->SetPosition(LastMove);
+        HandleMoveBarMsg();
+    }
 }
 
 void TZelWindow::HandleUpKeyMsg() {
@@ -162,7 +178,7 @@ void TZelWindow::HandleReverseKeyMsg() { HandleReverseMsg(); }
 
 void TZelWindow::HandleTopKeyMsg() {
     FocusChildHandle = SavedFocus;
-    MoveBar->SetPosition(2);
+    MoveBar->SetPosition(Engine.BlacksFirstHalfMove());
     HandleMoveBarMsg();
 }
 

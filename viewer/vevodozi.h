@@ -98,6 +98,9 @@ public:
     // The diagnosis of the game Engine holds, in ErrorText; null when it is
     // sound. Leaves the engine restarted on the same game.
     const char* FindError();
+    // Hands the engine game g, which the store holds, with its header, so
+    // that it starts where the game does.
+    void GiveEngineGame(int g);
     void HandleMoveBarMsg();
     void HandleUpKeyMsg();
     void HandleDownKeyMsg();

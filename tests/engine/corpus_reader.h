@@ -1,7 +1,7 @@
 // A small reader of the move tokens of PGN games, enough for replaying
-// real game files in tests and benchmarks: tags, comments, variations,
-// glyphs, move numbers and results are dropped, and so are check and
-// annotation marks at the end of a move.
+// real game files in tests and benchmarks: tags (but FEN and Variant),
+// comments, variations, glyphs, move numbers and results are dropped, and
+// so are check and annotation marks at the end of a move.
 #pragma once
 
 #include <cctype>
@@ -9,20 +9,39 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace enginetest {
 
 using GameTokens = std::vector<std::string>;
 
-inline std::vector<GameTokens> ReadGames(const std::string& path, size_t maxGames = 0) {
+// A game with the two tags that say where it starts.
+struct GameRecord {
+    std::string fen;      // empty without a FEN tag
+    std::string variant;  // empty without a Variant tag
+    GameTokens tokens;
+};
+
+// The value of a tag line such as [FEN "..."], when the line is that tag's.
+inline bool TagValue(const std::string& text, size_t line, const char* name, std::string& value) {
+    const std::string head = std::string("[") + name + " \"";
+    if (text.compare(line, head.size(), head) != 0) return false;
+    const size_t from = line + head.size();
+    const size_t to = text.find('"', from);
+    if (to == std::string::npos) return false;
+    value = text.substr(from, to - from);
+    return true;
+}
+
+inline std::vector<GameRecord> ReadGameRecords(const std::string& path, size_t maxGames = 0) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string text = ss.str();
 
-    std::vector<GameTokens> games;
-    GameTokens current;
+    std::vector<GameRecord> games;
+    GameRecord current;
     int depth = 0;
     bool inBrace = false;
     bool lineStart = true;
@@ -39,11 +58,12 @@ inline std::vector<GameTokens> ReadGames(const std::string& path, size_t maxGame
             continue;
         }
         if (lineStart && c == '[' && depth == 0) {
-            if (!current.empty()) {
+            if (!current.tokens.empty()) {
                 games.push_back(current);
-                current.clear();
+                current = GameRecord{};
                 if (maxGames != 0 && games.size() >= maxGames) return games;
             }
+            if (!TagValue(text, i, "FEN", current.fen)) TagValue(text, i, "Variant", current.variant);
             while (i < text.size() && text[i] != '\n') ++i;
             continue;
         }
@@ -82,9 +102,15 @@ inline std::vector<GameTokens> ReadGames(const std::string& path, size_t maxGame
         if (token.empty() || token[0] == '$' || token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*")
             continue;
         while (!token.empty() && std::strchr("+#!?", token.back()) != nullptr) token.pop_back();
-        if (!token.empty()) current.push_back(token);
+        if (!token.empty()) current.tokens.push_back(token);
     }
-    if (!current.empty()) games.push_back(current);
+    if (!current.tokens.empty()) games.push_back(current);
+    return games;
+}
+
+inline std::vector<GameTokens> ReadGames(const std::string& path, size_t maxGames = 0) {
+    std::vector<GameTokens> games;
+    for (auto& record : ReadGameRecords(path, maxGames)) games.push_back(std::move(record.tokens));
     return games;
 }
 

@@ -143,6 +143,19 @@ TEST(Differential, SetUpPositionsMatchTheLongWay) {
         {"n1n4k/1P6/8/8/8/8/6p1/K4R1R b - -", {}},
         {"n1n4k/1P6/8/8/8/8/6p1/K4R1R w - -", {}},
         {"4k3/8/8/3N4/8/8/8/1N2K3 w - -", {}},
+        // Chess960 castling: king and rook swapping or staying, a blocked
+        // path, an attacked square, a rook whose leaving exposes the king.
+        {"4k3/8/8/8/8/8/8/5KR1 w G -", {"Kxg1", "Kg1"}},
+        {"4k3/8/8/8/8/8/8/RK6 w A -", {"Kxa1", "b1a1"}},
+        {"rk4r1/8/8/8/8/8/8/RK4R1 b GAga -", {}},
+        {"4k3/8/8/8/8/8/8/R1K4R w HA -", {}},
+        {"4k3/8/8/8/8/8/8/RK1N4 w A -", {}},
+        {"4r1k1/8/8/8/8/8/8/1K5R w H -", {}},
+        {"4k3/8/8/8/8/8/8/rR3K2 w B -", {}},
+        {"k7/8/8/8/8/8/8/3KR3 w E -", {}},
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf -", {}},
+        {"2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w HEhe -", {}},
+        {"b1q1rrkb/pppppppp/3nn3/8/P7/1PPP4/4PPPP/BQNNRKRB w GE -", {}},
     };
     long compared = 0, accepted = 0;
     for (const auto& c : cases) {
@@ -150,4 +163,33 @@ TEST(Differential, SetUpPositionsMatchTheLongWay) {
         if (const auto fault = FirstDisagreement(compared, accepted, c.extra)) ADD_FAILURE() << c.fen << " " << *fault;
     }
     EXPECT_GT(accepted, 30);
+}
+
+// Games of real files set up from a FEN tag, Chess960 ones among them,
+// position by position.
+TEST(Differential, SetUpGamesMatchTheLongWay) {
+    long positions = 0, compared = 0, accepted = 0, games = 0;
+    for (const char* file :
+         {"mixed/world_matches.pgn", "mixed/chesscom_MagnusCarlsen_games.pgn", "peer/cutechess-fischerrandom.pgn"}) {
+        for (const auto& game : ReadGameRecords((CorpusDir() / file).string())) {
+            if (game.fen.empty()) continue;
+            ++games;
+            ASSERT_EQ(ReadFen(game.fen.c_str(), !game.variant.empty()), FEN_OK) << file << " " << game.fen;
+            for (const auto& token : game.tokens) {
+                if (const auto fault = FirstDisagreement(compared, accepted)) {
+                    ADD_FAILURE() << file << " " << game.fen << " " << *fault;
+                    return;
+                }
+                ++positions;
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "%s", token.c_str());
+                ASSERT_EQ(MakeStringMove(buf), 1) << file << " " << game.fen << " move " << token;
+                ASSERT_TRUE(ListsConsistent());
+            }
+        }
+    }
+    // 18 set-ups and 21 Chess960 games in mixed/, 4 from cutechess.
+    EXPECT_EQ(games, 18 + 21 + 4);
+    EXPECT_GT(positions, games * 40);
+    RecordProperty("compared", std::to_string(compared));
 }

@@ -211,8 +211,8 @@ TEST(Castling, MovesKingAndRook) {
     EXPECT_EQ(board[Sq("a8")], EMPTY);
     EXPECT_EQ(color[Sq("d8")], BLACK);
     EXPECT_EQ(kingMoves[WHITE], 0);
-    EXPECT_EQ(cornerMoves[1], 1);
-    EXPECT_EQ(cornerMoves[2], 1);
+    // Castling spends both rights of its side.
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(rookMoves[r], 1) << r;
     EXPECT_TRUE(ListsConsistent());
 }
 
@@ -233,7 +233,7 @@ TEST(Castling, TestNeedsOwnRookOnUntouchedCorner) {
         SCOPED_TRACE(c.fen);
         SetFen(c.fen);
         kingMoves[WHITE] = 0;
-        cornerMoves[1] = c.corner == 1 ? 1 : 0;
+        rookMoves[1] = c.corner == 1 ? 1 : 0;
         std::fill(attackMap[BLACK], attackMap[BLACK] + 64, 0);
         EXPECT_EQ(Castling(WHITE, KING_SIDE, CASTLE_TEST), c.ok);
     }
@@ -248,7 +248,7 @@ TEST(Castling, RefusedAfter65536KingOrRookMoves) {
         const int* count;
     } cases[] = {
         {"Kf1", "Ke1", &kingMoves[WHITE]},
-        {"Rg1", "Rh1", &cornerMoves[1]},
+        {"Rg1", "Rh1", &rookMoves[1]},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.there);
@@ -260,6 +260,77 @@ TEST(Castling, RefusedAfter65536KingOrRookMoves) {
         }
         EXPECT_EQ(*c.count, 65536);
         EXPECT_EQ(Try("O-O"), 0);
+    }
+}
+
+// Chess960: king and rook end on g1 and f1 (c1 and d1) from wherever they
+// start, may stay or swap, and need only their own paths clear and the
+// king's squares unattacked.
+struct Castle960Case {
+    const char* fen;
+    const char* moves;  // played before the text, may be empty
+    const char* text;
+    const char* king;  // where the castling side's king and rook stand after, when played
+    const char* rook;
+};
+
+const Castle960Case kCastle960Cases[] = {
+    {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", "", "O-O", "g1", "f1"},      // they swap
+    {"4k3/8/8/8/8/8/8/RK6 w A - 0 1", "", "O-O-O", "c1", "d1"},     // the rook jumps the king
+    {"4k3/8/8/8/8/8/8/6KR w H - 0 1", "", "0-0", "g1", "f1"},       // the king stays
+    {"4k3/8/8/8/8/8/8/R1K5 w A - 0 1", "", "o-o-o", "c1", "d1"},    // the king stays
+    {"4k3/8/8/8/8/8/8/4KR2 w F - 0 1", "", "O-O", "g1", "f1"},      // the rook stays
+    {"4k3/8/8/8/8/8/8/3RK3 w D - 0 1", "", "O-O-O", "c1", "d1"},    // the rook stays
+    {"k7/8/8/8/8/8/8/3KR3 w E - 0 1", "", "O-O", "g1", "f1"},       // the king passes the rook
+    {"1r2k3/8/8/8/8/8/8/R4K2 w A - 0 1", "", "O-O-O", "c1", "d1"},  // b1, on the rook's path only, is attacked
+    {"rk4r1/8/8/8/8/8/8/4K3 b ga - 0 1", "", "O-O", "g8", "f8"},
+    {"rk4r1/8/8/8/8/8/8/4K3 b ga - 0 1", "", "O-O-O", "c8", "d8"},
+    {"4k3/8/8/8/8/8/8/RK1N4 w A - 0 1", "", "O-O-O", nullptr, nullptr},  // d1 blocked
+    {"4k3/8/8/8/8/8/8/5KBR w H - 0 1", "", "O-O", nullptr, nullptr},     // g1 blocked
+    {"4k3/8/8/8/8/8/8/1K1N3R w H - 0 1", "", "O-O", nullptr, nullptr},   // d1 on the king's path
+    {"4r1k1/8/8/8/8/8/8/1K5R w H - 0 1", "", "O-O", nullptr, nullptr},   // e1 on the king's path attacked
+    {"4k3/8/8/8/8/7n/8/1K5R w H - 0 1", "", "O-O", nullptr, nullptr},    // g1, the king's target, attacked
+    {"4k3/8/8/8/8/8/8/rR3K2 w B - 0 1", "", "O-O-O", nullptr, nullptr},  // the rook's leaving exposes c1
+    {"5k2/8/8/8/8/8/8/5KR1 w G - 0 1", "", "Kg1", nullptr, nullptr},     // onto its own rook: no castling
+    {"5k2/8/8/8/8/8/8/5KR1 w G - 0 1", "", "f1g1", nullptr, nullptr},
+    {"5k2/8/8/8/8/8/8/5KR1 w G - 0 1", "", "Kxg1", nullptr, nullptr},
+    {"5k2/8/8/8/8/8/8/5KR1 w G - 0 1", "", "O-O-O", nullptr, nullptr},  // no right on that wing
+    // Castling spends both rights, though the king may stand where it began.
+    {"4k3/8/8/8/8/8/8/1R4KR w HB - 0 1", "O-O Kd8 Rf2 Ke8", "O-O-O", nullptr, nullptr},
+    {"4k3/8/8/8/8/8/8/1R4KR w HB - 0 1", "Rb2 Kd8 Rb1 Ke8", "O-O-O", nullptr, nullptr},  // the rook came back
+    {"4k3/8/8/8/8/8/8/1R4KR w HB - 0 1", "Rb2 Kd8 Rb1 Ke8", "O-O", "g1", "f1"},
+};
+
+TEST(Castling, Chess960FromAnyStart) {
+    for (const auto& c : kCastle960Cases) {
+        SCOPED_TRACE(std::string(c.fen) + " | " + c.moves + " | " + c.text);
+        ASSERT_EQ(ReadFen(c.fen, true), FEN_OK);
+        ASSERT_EQ(Play(c.moves), -1);
+        const short mover = sideToMove;
+        const Snapshot before = Snapshot::Take();
+        const bool ok = c.king != nullptr;
+        ASSERT_EQ(Try(c.text), ok);
+        EXPECT_TRUE(ListsConsistent());
+        if (!ok) {
+            EXPECT_TRUE(std::equal(before.board, before.board + 64, board));
+            EXPECT_TRUE(std::equal(before.color, before.color + 64, color));
+            continue;
+        }
+        EXPECT_EQ(board[Sq(c.king)], KING);
+        EXPECT_EQ(color[Sq(c.king)], mover);
+        EXPECT_EQ(board[Sq(c.rook)], ROOK);
+        EXPECT_EQ(color[Sq(c.rook)], mover);
+        // The rest of the back rank is as it was.
+        const short b = mover == WHITE ? 0 : 56;
+        int men = 0, menBefore = 0;
+        for (short sq = b; sq < b + 8; ++sq) {
+            men += color[sq] == mover;
+            menBefore += before.color[sq] == mover;
+        }
+        EXPECT_EQ(men, menBefore);
+        // Nor can the side castle again.
+        EXPECT_FALSE(CastlingRight(mover, KING_SIDE));
+        EXPECT_FALSE(CastlingRight(mover, QUEEN_SIDE));
     }
 }
 
@@ -618,4 +689,130 @@ TEST(Fen, RefusedMoveKeepsTheEnPassantSquare) {
     char cut[9];
     WriteFen(cut, sizeof cut);
     EXPECT_STREQ(cut, "rnbqk1nr");
+}
+
+// Set-ups as they stand in real files, each written back in the game's
+// convention: rights by rook file for Chess960, KQkq otherwise.
+TEST(Fen, ReadsSetUpsAndWritesThemBack) {
+    const struct {
+        const char* fen;
+        bool chess960;  // the game's variant
+        const char* written;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false,
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true,
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1"},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", false, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+        {"  4k3/8/8/8/8/8/8/4K3   b -  -  7   40 ", false, "4k3/8/8/8/8/8/8/4K3 b - - 7 40"},
+        // Rook files in a standard game are its corners.
+        {"r3k2r/8/8/8/8/8/8/R3K2R w HAha - 5 20", false, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 20"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", false, "r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1"},
+        // A rook off its corner or a king off e1 makes the game Chess960.
+        {"nbbrknrq/pppppppp/8/8/8/8/PPPPPPPP/NBBRKNRQ w KQkq - 0 1", false,
+         "nbbrknrq/pppppppp/8/8/8/8/PPPPPPPP/NBBRKNRQ w GDgd - 0 1"},
+        {"rnkbbqnr/pppppppp/8/8/8/8/PPPPPPPP/RNKBBQNR w HAha - 0 1", false,
+         "rnkbbqnr/pppppppp/8/8/8/8/PPPPPPPP/RNKBBQNR w HAha - 0 1"},
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", true,
+         "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9"},
+        {"b1q1rrkb/pppppppp/3nn3/8/P7/1PPP4/4PPPP/BQNNRKRB w GE - 1 9", true,
+         "b1q1rrkb/pppppppp/3nn3/8/P7/1PPP4/4PPPP/BQNNRKRB w GE - 1 9"},
+        // The outermost rook of a wing, and letters of both kinds mixed.
+        {"4k3/8/8/8/8/8/8/RR2K1RR w KQ - 0 1", false, "4k3/8/8/8/8/8/8/RR2K1RR w KQ - 0 1"},
+        {"rk2r3/8/8/8/8/8/8/RK2R3 w Ea - 0 1", false, "rk2r3/8/8/8/8/8/8/RK2R3 w Ea - 0 1"},
+        {"1r2kr2/8/8/8/8/8/8/1R2KR2 w Fb - 0 1", false, "1r2kr2/8/8/8/8/8/8/1R2KR2 w Fb - 0 1"},
+        {"1r2kr2/8/8/8/8/8/8/1R2KR2 w kQ - 0 1", false, "1r2kr2/8/8/8/8/8/8/1R2KR2 w Bf - 0 1"},
+        // En passant squares a pawn has just crossed, whether or not one can take there.
+        {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", false,
+         "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", false,
+         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+        // The side to move may be in check.
+        {"4k3/8/8/8/8/8/8/4R1K1 b - - 0 1", false, "4k3/8/8/8/8/8/8/4R1K1 b - - 0 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        ASSERT_EQ(ReadFen(c.fen, c.chess960), FEN_OK);
+        EXPECT_TRUE(ListsConsistent());
+        char fen[kFenSize];
+        WriteFen(fen, sizeof fen);
+        EXPECT_STREQ(fen, c.written);
+    }
+}
+
+// One row per fault; a refused set-up leaves the initial position.
+TEST(Fen, RefusesWhatPlayCannotReach) {
+    const struct {
+        const char* fen;
+        FenFault fault;
+    } cases[] = {
+        {"", FEN_UNREADABLE},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq -", FEN_UNREADABLE},              // seven ranks
+        {"4k3/8/8/8/8/8/8/4K3/8 w - -", FEN_UNREADABLE},                              // nine
+        {"4k3/8/8/8/8/8/8/4K4 w - -", FEN_UNREADABLE},                                // nine files
+        {"4k3/8/8/8/8/8/8/4K2 w - -", FEN_UNREADABLE},                                // seven
+        {"4k3/8/8/8/8/8/8/4K2X w - -", FEN_UNREADABLE},                               // no such piece
+        {"4k3/8/8/8/8/8/8/4K3 x - -", FEN_UNREADABLE},                                // no such side
+        {"4k3/8/8/8/8/8/8/4K3 w -", FEN_UNREADABLE},                                  // three fields
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0", FEN_UNREADABLE},                              // five
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 x", FEN_UNREADABLE},                          // seven
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", FEN_UNREADABLE},                            // no move 0
+        {"4k3/8/8/8/8/8/8/4K3 w - - -1 1", FEN_UNREADABLE},                           // no sign
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 2147483648", FEN_UNREADABLE},                   // past 32 bits
+        {"4k3/8/8/8/8/8/8/4K3 w - e9", FEN_UNREADABLE},                               // no such square
+        {"4k3/8/8/8/8/8/8/R3K2R w KX -", FEN_UNREADABLE},                             // no such right
+        {"4k3/8/8/8/8/8/8/R3K2R w KK -", FEN_UNREADABLE},                             // one wing twice
+        {"4k3/8/8/8/8/8/8/R3K2R w KH -", FEN_UNREADABLE},                             // the same rook twice
+        {"4k3/8/8/8/8/8/8/8 w - -", FEN_KING_COUNT},                                  // no White king
+        {"4k3/8/8/8/8/8/8/3KK3 w - -", FEN_KING_COUNT},                               // two
+        {"4k3/8/8/8/8/NNNNNNNN/NNNNNNNN/4K3 w - -", FEN_TOO_MANY_MEN},                // seventeen White men
+        {"4k3/8/8/8/8/8/8/P3K3 w - -", FEN_PAWN_ON_END_RANK},                         // on the first rank
+        {"p3k3/8/8/8/8/8/8/4K3 w - -", FEN_PAWN_ON_END_RANK},                         // on the last
+        {"4k3/8/8/8/8/8/4K3/7R w K -", FEN_CASTLING},                                 // the king off its first rank
+        {"4k3/8/8/8/8/8/8/R3K3 w K -", FEN_CASTLING},                                 // no rook on that wing
+        {"4k3/8/8/8/8/8/8/4K2r w K -", FEN_CASTLING},                                 // only Black's rook there
+        {"4k3/8/8/8/8/8/8/R3K2R w G -", FEN_CASTLING},                                // no rook on that file
+        {"4k3/8/8/8/8/8/8/R3K2R w E -", FEN_CASTLING},                                // the king's own file
+        {"r3k2r/8/8/8/8/8/8/4K3 w kq -", FEN_OK},                                     // (Black's rights alone are fine)
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e4", FEN_EN_PASSANT},  // not the third rank
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3", FEN_EN_PASSANT},  // White crossed it, White to move
+        {"4k3/8/8/8/8/8/8/4K3 b - e3", FEN_EN_PASSANT},                               // no pawn beyond it
+        {"4k3/8/8/8/4P3/4N3/8/4K3 b - e3", FEN_EN_PASSANT},                           // the square taken
+        {"4k3/8/8/8/4P3/8/4P3/4K3 b - e3", FEN_EN_PASSANT},                           // the pawn's start taken
+        {"4k3/8/8/8/8/8/8/4R1K1 w - -", FEN_CHECK},                                   // Black, not to move, in check
+        {"8/8/8/8/8/8/8/3kK3 b - -", FEN_CHECK},                                      // kings side by side
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        EXPECT_EQ(ReadFen(c.fen, false), c.fault);
+        if (c.fault == FEN_OK) continue;
+        char fen[kFenSize];
+        WriteFen(fen, sizeof fen);
+        EXPECT_STREQ(fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    }
+    EXPECT_EQ(ReadFen(nullptr, false), FEN_UNREADABLE);
+}
+
+// Play goes on from the set-up's clocks, and a Chess960 game's rights stay
+// named by file as they are lost.
+TEST(Fen, PlayCarriesTheSetUpOn) {
+    const struct {
+        const char* fen;
+        const char* moves;
+        const char* written;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K2R w K - 12 40", "Kf1", "4k3/8/8/8/8/8/8/5K1R b - - 13 40"},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 12 40", "Kf1 Kd8", "3k4/8/8/8/8/8/8/5K1R w - - 14 41"},
+        {"4k3/4p3/8/8/8/8/8/4K3 b - - 9 70", "e5", "4k3/8/8/4p3/8/8/8/4K3 w - e6 0 71"},
+        {"rk4r1/8/8/8/8/8/8/RK4R1 w GAga - 0 1", "Rh1 Rh8", "rk5r/8/8/8/8/8/8/RK5R w Aa - 2 2"},
+        {"rk4r1/8/8/8/8/8/8/RK4R1 w GAga - 0 1", "O-O-O Rh8", "rk5r/8/8/8/8/8/8/2KR2R1 w a - 2 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " | " + c.moves);
+        ASSERT_EQ(ReadFen(c.fen, false), FEN_OK);
+        ASSERT_EQ(Play(c.moves), -1);
+        char fen[kFenSize];
+        WriteFen(fen, sizeof fen);
+        EXPECT_STREQ(fen, c.written);
+    }
 }

@@ -1,3 +1,5 @@
+#include "tests/corpus.h"
+#include "tests/engine/perft_suite.h"
 #include "tests/engine/position.h"
 
 #include <gtest/gtest.h>
@@ -40,4 +42,60 @@ TEST(Perft, CountsLeavesAndRestoresState) {
 TEST(Perft, InitialPositionByInitProgram) {
     InitProgram();
     EXPECT_EQ(Perft(3), 8902);
+}
+
+// Chess960 starts with their castling rooks named by file, king and rook
+// swapping squares among the moves counted.
+TEST(Perft, Chess960Positions) {
+    const struct {
+        const char* fen;
+        long long leaves[3];
+    } cases[] = {
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", {21, 528, 12189}},
+        {"2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w HEhe - 1 9", {21, 807, 18002}},
+        {"b1q1rrkb/pppppppp/3nn3/8/P7/1PPP4/4PPPP/BQNNRKRB w GE - 1 9", {20, 479, 10471}},
+    };
+    for (const auto& c : cases) {
+        for (int depth = 1; depth <= 3; ++depth) {
+            SCOPED_TRACE(std::string(c.fen) + " depth " + std::to_string(depth));
+            ASSERT_EQ(ReadFen(c.fen, true), FEN_OK);
+            const Snapshot before = Snapshot::Take();
+            EXPECT_EQ(Perft(depth), c.leaves[depth - 1]);
+            EXPECT_TRUE(before.SamePosition(Snapshot::Take()));
+        }
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the sanitizers the trees are cut small; the plain build counts them.
+constexpr long long kLeafBudget = 20000;
+#else
+constexpr long long kLeafBudget = 150000;
+#endif
+
+// Every hard position of the public suites, and every 40th of the random
+// and Chess960 ones, each to the deepest count within the budget.
+TEST(Perft, SuitesOfTheCorpus) {
+    const struct {
+        const char* file;
+        size_t every;
+        bool chess960;
+    } suites[] = {
+        {"tricky.perft", 1, false},
+        {"random.perft", 40, false},
+        {"chess960.perft", 40, true},
+    };
+    for (const auto& s : suites) {
+        const auto suite = ReadPerftSuite((CorpusDir() / "perft" / s.file).string());
+        if (suite.empty()) GTEST_SKIP() << "no perft suites under " << CorpusDir();
+        for (size_t i = 0; i < suite.size(); i += s.every) {
+            const PerftPosition& p = suite[i];
+            int depth = 1;
+            while (depth < static_cast<int>(p.leaves.size()) && p.leaves[depth] <= kLeafBudget) ++depth;
+            SCOPED_TRACE(std::string(s.file) + " " + p.id + " depth " + std::to_string(depth));
+            ASSERT_EQ(ReadFen(p.fen.c_str(), s.chess960), FEN_OK) << p.fen;
+            EXPECT_EQ(Perft(depth), p.leaves[depth - 1]);
+            EXPECT_TRUE(ListsConsistent());
+        }
+    }
 }

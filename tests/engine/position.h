@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/generate.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,44 +14,11 @@ namespace enginetest {
 // The square a name such as "e4" gives: a1 is 0, b1 1, h8 63.
 inline short Sq(const char* name) { return static_cast<short>((name[1] - '1') * 8 + (name[0] - 'a')); }
 
-// Places a FEN position (board, side, castling, en passant) on the engine.
-// Castling rights become kingMoves and cornerMoves: a lost right counts as a
-// move already made.
+// Places a FEN position (board, side, castling, en passant), also one play
+// cannot reach; a lost castling right counts as a rook move already made.
+// A FEN that does not read at all is a fault of the test itself.
 inline void SetFen(const std::string& fen) {
-    InitProgram();
-    for (short s = 0; s < 64; ++s) PlacePiece(s, NOCOLOR, EMPTY);
-    size_t i = 0;
-    int rank = 7, file = 0;
-    for (; i < fen.size() && fen[i] != ' '; ++i) {
-        const char ch = fen[i];
-        if (ch == '/') {
-            --rank;
-            file = 0;
-        } else if (ch >= '1' && ch <= '8') {
-            file += ch - '0';
-        } else {
-            static const char kLetters[] = "pnbrqk";
-            const char lower = static_cast<char>(ch | 0x20);
-            const short piece = static_cast<short>(std::strchr(kLetters, lower) - kLetters + 1);
-            PlacePiece(static_cast<short>(8 * rank + file), ch == lower ? BLACK : WHITE, piece);
-            ++file;
-        }
-    }
-    ++i;
-    sideToMove = (i < fen.size() && fen[i] == 'b') ? BLACK : WHITE;
-    opponent = opponentOf[sideToMove];
-    i += 2;
-    std::string rights;
-    for (; i < fen.size() && fen[i] != ' '; ++i) rights += fen[i];
-    ++i;
-    const bool has[4] = {rights.find('Q') != std::string::npos, rights.find('K') != std::string::npos,
-                         rights.find('q') != std::string::npos, rights.find('k') != std::string::npos};
-    for (int c = 0; c < 4; ++c) cornerMoves[c] = has[c] ? 0 : 1;
-    kingMoves[WHITE] = (has[0] || has[1]) ? 0 : 1;
-    kingMoves[BLACK] = (has[2] || has[3]) ? 0 : 1;
-    epSquare = -1;
-    if (i + 1 < fen.size() && fen[i] != '-') epSquare = Sq(fen.c_str() + i);
-    RebuildPieceLists();
+    if (PlaceFen(fen.c_str(), false) != FEN_OK) std::abort();
 }
 
 // The position state a move may change.
@@ -58,7 +26,7 @@ struct Snapshot {
     short board[64], color[64];
     short sideToMove, opponent, epSquare, playedEpSquare;
     unsigned halfmoveClock, fullmoveNumber;
-    int kingMoves[3], cornerMoves[4];
+    int kingMoves[3], rookMoves[4];
     short pieceList[3][16], pieceCount[3], pieceIndex[64];
 
     static Snapshot Take() {
@@ -72,7 +40,7 @@ struct Snapshot {
         s.halfmoveClock = ::halfmoveClock;
         s.fullmoveNumber = ::fullmoveNumber;
         std::memcpy(s.kingMoves, ::kingMoves, sizeof s.kingMoves);
-        std::memcpy(s.cornerMoves, ::cornerMoves, sizeof s.cornerMoves);
+        std::memcpy(s.rookMoves, ::rookMoves, sizeof s.rookMoves);
         std::memcpy(s.pieceList, ::pieceList, sizeof s.pieceList);
         std::memcpy(s.pieceCount, ::pieceCount, sizeof s.pieceCount);
         std::memcpy(s.pieceIndex, ::pieceIndex, sizeof s.pieceIndex);
@@ -88,7 +56,7 @@ struct Snapshot {
         ::halfmoveClock = halfmoveClock;
         ::fullmoveNumber = fullmoveNumber;
         std::memcpy(::kingMoves, kingMoves, sizeof kingMoves);
-        std::memcpy(::cornerMoves, cornerMoves, sizeof cornerMoves);
+        std::memcpy(::rookMoves, rookMoves, sizeof rookMoves);
         std::memcpy(::pieceList, pieceList, sizeof pieceList);
         std::memcpy(::pieceCount, pieceCount, sizeof pieceCount);
         std::memcpy(::pieceIndex, pieceIndex, sizeof pieceIndex);
@@ -99,7 +67,7 @@ struct Snapshot {
                sideToMove == o.sideToMove && opponent == o.opponent && epSquare == o.epSquare &&
                playedEpSquare == o.playedEpSquare && halfmoveClock == o.halfmoveClock &&
                fullmoveNumber == o.fullmoveNumber && std::memcmp(kingMoves, o.kingMoves, sizeof kingMoves) == 0 &&
-               std::memcmp(cornerMoves, o.cornerMoves, sizeof cornerMoves) == 0;
+               std::memcmp(rookMoves, o.rookMoves, sizeof rookMoves) == 0;
     }
 };
 

@@ -29,7 +29,9 @@ Scan ScanFile(const fs::path& file, pgnDataMan& store, ParseAndPlayEngine& engin
     scan.games = store.GetGameCount();
     char text[80];
     for (int i = 1; i <= scan.games; ++i) {
-        engine.Reset(store.GetpGame(i));
+        char* header = store.GetpHeader(i);
+        char* movetext = store.GetpGame(i);
+        engine.Reset(movetext, header, static_cast<size_t>(movetext - header));
         short err = 0;
         int count = engine.CountMoves(&err);
         engine.Reset();
@@ -37,7 +39,7 @@ Scan ScanFile(const fs::path& file, pgnDataMan& store, ParseAndPlayEngine& engin
         engine.Reset();
         const char* d = DiagnoseGame(engine, text, sizeof text);
         // The diagnosis must agree with the replay just made.
-        EXPECT_EQ(d == nullptr, err == 0 && failed == 0) << file << " game " << i;
+        EXPECT_EQ(d == nullptr, !engine.StartFault() && err == 0 && failed == 0) << file << " game " << i;
         scan.faulty.push_back(d != nullptr);
         if (d) scan.faults.push_back(file.filename().string() + " game " + std::to_string(i) + ": " + d);
     }
@@ -69,21 +71,51 @@ TEST_F(Corpus, EveryRealAndAnnotatedGameReplays) {
     EXPECT_GE(games, 61364 + 56 + 347);
 }
 
-// This viewer always starts from the initial position, so games set up from
-// a FEN tag are faulty and every other game is sound.
-TEST_F(Corpus, MixedGamesFailExactlyWhenSetUp) {
+// Games set up from a FEN tag, Chess960 ones among them, replay like any
+// other.
+TEST_F(Corpus, EveryMixedGameReplays) {
     fs::path dir = CorpusDir() / "mixed";
     ASSERT_TRUE(fs::is_directory(dir)) << dir;
-    int setUp = 0;
+    int setUp = 0, games = 0;
     for (const auto& file : PgnFilesUnder(dir)) {
         Scan scan = ScanFile(file, store, engine);
-        for (int i = 1; i <= scan.games; ++i) {
-            bool fen = std::strstr(store.GetpHeader(i), "[FEN ") != nullptr;
-            setUp += fen;
-            EXPECT_EQ(scan.faulty[i - 1], fen) << file << " game " << i;
-        }
+        games += scan.games;
+        for (int i = 1; i <= scan.games; ++i) setUp += std::strstr(store.GetpHeader(i), "[FEN ") != nullptr;
+        EXPECT_TRUE(scan.faults.empty()) << scan.faults.size() << " faulty, first " << scan.faults[0];
     }
-    EXPECT_GT(setUp, 0);
+    EXPECT_EQ(games, 914);
+    EXPECT_EQ(setUp, 18 + 21);
+}
+
+// A rules library's own test files, each with the outcome a strict checker
+// gives: exactly these lines and no others.
+TEST_F(Corpus, PeerFilesGiveTheirOutcomes) {
+    const struct {
+        const char* file;
+        int games;
+        std::vector<std::string> faults;
+    } cases[] = {
+        {"utf8-bom.pgn", 2, {}},
+        {"chessbase-empty-line.pgn", 1, {}},
+        {"cutechess-fischerrandom.pgn", 4, {}},
+        {"kasparov-deep-blue-1997.pgn", 6, {}},
+        {"molinari-bordais-1979.pgn", 1, {}},
+        {"nepomniachtchi-liren-game1.pgn", 1, {}},
+        {"stockfish-learning.pgn", 1, {}},
+        {"knightvuillaume-jannlee-zh-lichess.pgn", 1, {"game 1: Unsupported variant"}},
+        {"saturs-jannlee-zh-lichess.pgn", 1, {"game 1: Unsupported variant"}},
+        {"antichess-programfox.pgn", 2, {"game 1: Unsupported variant", "game 2: Unsupported variant"}},
+        {"uci-moves.pgn", 1, {"game 1: Bad move number at move 0"}},
+        {"anastasian-lewis.pgn", 1, {"game 1: Black's move 41 illegal"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Scan scan = ScanFile(CorpusDir() / "peer" / c.file, store, engine);
+        EXPECT_EQ(scan.games, c.games);
+        std::vector<std::string> expected;
+        for (const auto& f : c.faults) expected.push_back(std::string(c.file) + " " + f);
+        EXPECT_EQ(scan.faults, expected);
+    }
 }
 
 // An exporter's file that starts with a UTF-8 byte order mark holds two

@@ -155,6 +155,17 @@ TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
                             "$1$2",
                             longComment.c_str(),
                             longVariation.c_str()};
+    // Starts of every kind: the initial position, Black to move at move 1
+    // or 30, a Chess960 array, and the two that cannot be played from.
+    const char* headers[] = {
+        "",
+        "[FEN \"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\"]\n",
+        "[FEN \"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 30\"]\n",
+        "[FEN \"rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 30\"]\n",
+        "[Variant \"Chess960\"]\n",
+        "[Variant \"Atomic\"]\n",
+        "[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n",
+    };
     std::mt19937 rng(20261222);
     ParseAndPlayEngine engine;
     for (int round = 0; round < 20000; ++round) {
@@ -170,20 +181,139 @@ TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
             if (roll == 3) text += extras[rng() % (sizeof extras / sizeof extras[0])];
             if (rng() % 16) text += ' ';
         }
-        SCOPED_TRACE(text);
-        engine.Reset(text.data());
+        const std::string header = headers[rng() % (sizeof headers / sizeof headers[0])];
+        SCOPED_TRACE(header + text);
+        engine.Reset(text.data(), header.data(), header.size());
         std::string expected = ComposedDiagnosis(engine);
+        char stopped[kFenSize];
+        WriteFen(stopped, sizeof stopped);
         engine.Reset();
         Restarted fresh(engine);
         char diagnosis[80];
         const char* d = DiagnoseGame(engine, diagnosis, sizeof diagnosis);
         ASSERT_EQ(d ? d : "", expected);
         ASSERT_TRUE(Restarted(engine) == fresh);
+        // Staying where the replay stopped leaves the board the long way left.
+        d = DiagnoseGame(engine, diagnosis, sizeof diagnosis, AfterDiagnosis::StayWhereStopped);
+        ASSERT_EQ(d ? d : "", expected);
+        char here[kFenSize];
+        WriteFen(here, sizeof here);
+        ASSERT_STREQ(here, stopped);
+        engine.Reset();
         // And the next replay finds what a fresh one finds.
         int after = engine.SetPositionToMove(8);
         engine.Reset();
         ASSERT_EQ(after, engine.SetPositionToMove(8));
     }
+}
+
+// A game from a set-up counts its moves from the set-up's fullmove number,
+// Black's first when Black is to move; the set-up and the variant are
+// judged before the movetext.
+struct SetUpCase {
+    const char* header;
+    const char* text;
+    int count;
+    short code;
+    const char* diagnosis;
+};
+
+#define BLACK_AT_32 "[FEN \"4k3/8/8/8/8/8/8/4K2R b K - 0 32\"]\n"
+#define WHITE_AT_30 "[SetUp \"0\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 30\"]\n"
+
+const SetUpCase kSetUpCases[] = {
+    {BLACK_AT_32, "32... Kd7 33. O-O Ke6 1-0", 4, 0, nullptr},
+    {BLACK_AT_32, "32. ... Kd7 33. O-O Ke6 *", 4, 0, nullptr},
+    {BLACK_AT_32, "32... Kd7 {c} 33. O-O 33... Ke6 *", 4, 0, nullptr},
+    {BLACK_AT_32, "1... Kd7 2. O-O *", 0, 2, "Bad move number at move 32"},
+    {BLACK_AT_32, "32... Kd7 34. O-O *", 1, 2, "Bad move number at move 32"},
+    {BLACK_AT_32, "32... Kd7 33. Kd2 Kd6", 3, 1, "No game result at move 33"},
+    {BLACK_AT_32, "32... Kd7 33. O-O Kc6 1-0 34.", 4, 3, "Moves after game over at move 34"},
+    {BLACK_AT_32, "32... Qe7 33. O-O *", 3, 0, "Black's move 32 illegal"},
+    {BLACK_AT_32, "32... Kd7 33. Qd1 Kc6 *", 4, 0, "White's move 33 illegal"},
+    {BLACK_AT_32, "32... Kd7 33. O-O Kc6 34. O-O *", 5, 0, "White's move 34 illegal"},
+    {WHITE_AT_30, "30. O-O Kd7 31. Re1 *", 4, 0, nullptr},
+    {WHITE_AT_30, "30. Kd2 Qd7 *", 3, 0, "Black's move 30 illegal"},
+    {WHITE_AT_30, "1. O-O Kd7 *", 0, 2, "Bad move number at move 29"},
+    // A Chess960 array and a standard game written as set up.
+    {"[Variant \"fischerandom\"]\n[FEN \"rk4r1/8/8/8/8/8/8/RK4R1 w KQkq - 0 1\"]\n", "1. O-O-O O-O-O *", 3, 0, nullptr},
+    {"[Variant \"CHESS 960\"]\n", "1. e4 e5 2. O-O *", 4, 0, "White's move 2 illegal"},
+    {"[Variant \"From Position\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 30\"]\n", "30. O-O *", 2, 0, nullptr},
+    {"[Variant \"standard\"]\n", "1. e4 e5 *", 3, 0, nullptr},
+    {"[Variant \"normal\"]\n", "1. e4 e5 *", 3, 0, nullptr},
+    // Judged before the movetext, whatever it holds.
+    {"[FEN \"4k3/8/8/8/8/8/8/4K2R w KQ - 0 1\"]\n", "1. e4 e5 3.", 2, 2, "Bad set-up position"},
+    {"[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n", "1. Kd2 *", 2, 0, nullptr},
+    {"[FEN \"\"]\n", "*", 1, 0, "Bad set-up position"},
+    {"[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1]\n", "1. Kd2 *", 2, 0, "Bad set-up position"},
+    {"[Variant \"Crazyhouse\"]\n", "1. e4 e5 *", 3, 0, "Unsupported variant"},
+    {"[Variant \"Atomic\"]\n[FEN \"no FEN at all\"]\n", "1. e4 *", 2, 0, "Unsupported variant"},
+    {"[Variant \"\"]\n", "1. e4 *", 2, 0, "Unsupported variant"},
+    // A tag of another name, or a FEN in a comment, is no set-up.
+    {"[FENX \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n[Event \"FEN\"]\n", "1. e4 e5 *", 3, 0, nullptr},
+};
+
+TEST(Replay, NumbersMovesFromTheSetUp) {
+    for (const auto& c : kSetUpCases) {
+        SCOPED_TRACE(std::string(c.header) + c.text);
+        std::string text = c.text;
+        ParseAndPlayEngine engine;
+        engine.Reset(text.data(), c.header, std::strlen(c.header));
+        short code = -1;
+        EXPECT_EQ(engine.CountMoves(&code), c.count);
+        EXPECT_EQ(code, c.code);
+        char message[80];
+        const char* d = DiagnoseGame(engine, message, sizeof message);
+        if (c.diagnosis)
+            EXPECT_STREQ(d, c.diagnosis);
+        else
+            EXPECT_EQ(d, nullptr) << d;
+        engine.Reset();
+        const char* found = engine.FindError();
+        // The engine's own message gives a shape fault's count as it is.
+        if (!c.diagnosis) {
+            EXPECT_EQ(found, nullptr) << found;
+        } else if (engine.StartFault() || std::strstr(c.diagnosis, "illegal")) {
+            EXPECT_STREQ(found, c.diagnosis);
+        }
+    }
+}
+
+// The window shows position 0 as the set-up, and a start that cannot be
+// played from as the initial position with no move played.
+TEST(Replay, StartsFromTheSetUpOrNowhere) {
+    const char header[] = "[FEN \"4k3/8/8/8/8/8/8/4K2R b K - 3 32\"]\n";
+    std::string text = "32... Kd7 33. O-O *";
+    ParseAndPlayEngine engine;
+    engine.Reset(text.data(), header, sizeof header - 1);
+    EXPECT_TRUE(engine.BlackMovesFirst());
+    char fen[kFenSize];
+    WriteFen(fen, sizeof fen);
+    EXPECT_STREQ(fen, "4k3/8/8/8/8/8/8/4K2R b K - 3 32");
+    EXPECT_EQ(engine.SetPositionToMove(2), 0);
+    WriteFen(fen, sizeof fen);
+    EXPECT_STREQ(fen, "8/3k4/8/8/8/8/8/5RK1 b - - 5 33");
+    EXPECT_EQ(engine.SetPositionToMove(0), 0);
+    WriteFen(fen, sizeof fen);
+    EXPECT_STREQ(fen, "4k3/8/8/8/8/8/8/4K2R b K - 3 32");
+
+    for (const char* bad : {"[FEN \"4k3/8/8/8/8/8/8/4K2R b KQ - 3 32\"]", "[Variant \"Antichess\"]"}) {
+        SCOPED_TRACE(bad);
+        text = "1. e4 e5 *";
+        engine.Reset(text.data(), bad, std::strlen(bad));
+        EXPECT_NE(engine.StartFault(), nullptr);
+        EXPECT_FALSE(engine.BlackMovesFirst());
+        EXPECT_EQ(engine.SetPositionToMove(2), 1);
+        EXPECT_STREQ(engine.GetCurtok(), "Start");
+        WriteFen(fen, sizeof fen);
+        EXPECT_STREQ(fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    }
+    // A new game without a header starts from the initial position again.
+    text = "1. e4 *";
+    engine.Reset(text.data());
+    EXPECT_EQ(engine.StartFault(), nullptr);
+    EXPECT_EQ(engine.SetPositionToMove(1), 0);
+    EXPECT_EQ(board[kE4], PAWN);
 }
 
 TEST(Replay, PlaysToAPositionAfterAReset) {

@@ -241,6 +241,19 @@ void ErrorScanTest::listIsTheCheckersOutput_data() {
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[E \"1\"]\n\n1. e4 e5 2. Ke3 *\n\n[E \"2\"]\n\n*\n")
                                      << "Game 1 White's move 2 illegal\n";
     QTest::newRow("escape lines") << QByteArray("%start\n[E \"1\"]\n%x\n\n1. e4 e5\n%y [z]\n2. Nf3 Nc6 *\n") << "";
+    // Set-ups numbered from their fullmove number, and starts that cannot
+    // be played from named whatever the moves.
+    QTest::newRow("set-ups and variants")
+        << QByteArray(
+               "[FEN \"4k3/8/8/8/8/8/8/4K2R b K - 0 32\"]\n\n32... Kd7 33. O-O Ke6 1-0\n\n"
+               "[FEN \"4k3/8/8/8/8/8/8/4K2R b K - 0 32\"]\n\n32... Kd7 33. Qd1 Kc6 *\n\n"
+               "[FEN \"4k3/8/8/8/8/8/8/4K2R w KQ - 0 1\"]\n\n1. Kd2 *\n\n"
+               "[Variant \"Crazyhouse\"]\n\n1. e4 e5 2. N@f3 *\n\n"
+               "[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 30\"]\n\n30. Kd2 Kd7 32. Ke3 *\n\n"
+               "[Variant \"Chess960\"]\n[FEN \"rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w GAga - 0 1\"]\n\n"
+               "1. O-O-O d5 *\n")
+        << "Game 2 White's move 33 illegal\nGame 3 Bad set-up position\nGame 4 Unsupported variant\n"
+           "Game 5 Bad move number at move 30\n";
     QTest::newRow("CR only") << QByteArray("[E \"1\"]\r\r1. e4 e5\r2. Nf3 *\r[E \"2\"]\r1. e4 e5 2. Ke3 *\r")
                              << "Game 2 White's move 2 illegal\n";
 }

@@ -111,6 +111,7 @@ private slots:
     void longTokenIsCutToTheLabel();
     void keysLeaveTheHeapAsItWas();
     void halfMovesPastSixteenBits();
+    void setUpGames();
 };
 
 void NavigationTest::keysDoNothingWithoutGamesButReverseWorks_data() {
@@ -480,6 +481,69 @@ void NavigationTest::halfMovesPastSixteenBits() {
     QCOMPARE(f.MoveLabel(), std::string("32768...Ng8"));
     QCOMPARE(board[Sq("g8")], short(KNIGHT));
     QCOMPARE(f.w->LastMove, 65536);
+}
+
+// 1: Black moves first at move 32. 2: a set-up that cannot be played
+// from. 3: an ordinary game. 4: a variant of other rules.
+const char kSetUps[] =
+    "[Event \"Black first\"]\n[FEN \"3qk3/8/8/8/8/8/8/6RK b - - 0 32\"]\n\n32... Qe7 33. Rf1 Qe6 *\n\n"
+    "[Event \"Refused\"]\n[FEN \"3qk3/8/8/8/8/8/8/6RK b K - 0 32\"]\n\n32... Qe7 33. Rf1 *\n\n"
+    "[Event \"Ordinary\"]\n\n1. e4 e5 *\n\n"
+    "[Event \"Drops\"]\n[Variant \"Crazyhouse\"]\n\n1. e4 e5 2. N@f3 *\n";
+
+void NavigationTest::setUpGames() {
+    Loaded f;
+    QVERIFY(f.Open(kSetUps));
+    QVERIFY(f.Activate());
+    // Position 0 is the set-up, and the moves count from it.
+    QCOMPARE(f.MoveLabel(), std::string("   Start"));
+    QCOMPARE(board[Sq("d8")], short(QUEEN));
+    QCOMPARE(board[Sq("g1")], short(ROOK));
+    QCOMPARE(board[Sq("e2")], short(EMPTY));
+    QCOMPARE(f.MoveHigh(), 3);
+    f.Key(Qt::Key_Down);
+    QCOMPARE(f.MoveLabel(), std::string("32...Qe7"));
+    QCOMPARE(board[Sq("e7")], short(QUEEN));
+    f.Key(Qt::Key_Down);
+    QCOMPARE(f.MoveLabel(), std::string("33. Rf1"));
+    QCOMPARE(board[Sq("f1")], short(ROOK));
+    f.Key(Qt::Key_Down);
+    QCOMPARE(f.MoveLabel(), std::string("33...Qe6"));
+    // T goes to Black's first move, here the first half-move.
+    f.Key(Qt::Key_T);
+    QCOMPARE(f.w->MoveBar->GetPosition(), 1);
+    QCOMPARE(f.MoveLabel(), std::string("32...Qe7"));
+
+    // A refused set-up shows the initial position and plays nothing.
+    f.Key(Qt::Key_Right);
+    QCOMPARE(f.GameLabel(), std::string("Game 2"));
+    QCOMPARE(f.MoveHigh(), 1);
+    QCOMPARE(f.w->MoveBar->GetPosition(), 0);
+    f.Key(Qt::Key_Down, 2);
+    QCOMPARE(f.w->MoveBar->GetPosition(), 1);
+    QCOMPARE(f.MoveLabel(), std::string("   Start"));
+    QCOMPARE(board[Sq("e1")], short(KING));
+    QCOMPARE(board[Sq("e2")], short(PAWN));
+    QCOMPARE(board[Sq("d8")], short(QUEEN));
+    QCOMPARE(board[Sq("a8")], short(ROOK));
+
+    // Enter: half-move 2 of an ordinary game, 1 of a game Black begins.
+    f.Key(Qt::Key_Return);
+    QCOMPARE(f.GameLabel(), std::string("Game 3"));
+    QCOMPARE(f.MoveLabel(), std::string("1...e5"));
+    f.Key(Qt::Key_Return);
+    QCOMPARE(f.GameLabel(), std::string("Game 4"));
+    QCOMPARE(f.MoveLabel(), std::string("   Start"));
+    QCOMPARE(board[Sq("e2")], short(PAWN));
+    QCOMPARE(board[Sq("e4")], short(EMPTY));
+    f.Key(Qt::Key_Return);
+    QCOMPARE(f.GameLabel(), std::string("Game 1"));
+    QCOMPARE(f.w->MoveBar->GetPosition(), 1);
+    QCOMPARE(f.MoveLabel(), std::string("32...Qe7"));
+    QCOMPARE(f.w->LastMove, 1);
+    f.Click(f.w->NextGameButton);
+    QCOMPARE(f.GameLabel(), std::string("Game 2"));
+    QCOMPARE(f.MoveLabel(), std::string("   Start"));
 }
 
 QTEST_MAIN(NavigationTest)
