@@ -291,8 +291,10 @@ TagStop ScanTags(const char*& pos, const char* const e, TagState& state, const c
     // hard-to-predict indirect branch at every quote and bracket of a header.
 #if defined(__SSE2__)
     // Headers are dense with quotes and brackets. Taking them from bit masks
-    // of 64 bytes at a time keeps each step off the memory loads.
-    if (e - p >= 64) {
+    // of 64 bytes at a time keeps each step off the memory loads. A tag
+    // resumed at a line start may open an escape line there, which only the
+    // slow path looks for.
+    if (e - p >= 64 && !(resume == TagState::Tag && IsEscapeLine(p, text))) {
         const char* w = p;
         HeaderBits b = LoadHeaderBits(w);
         unsigned i = 0;

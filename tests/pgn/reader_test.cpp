@@ -85,6 +85,22 @@ TEST(Reader, MatchesByteAtATimeSplitting) {
     }
 }
 
+// A value cut by its line end at the very end of a read, with an escape
+// line next: the scan resumes at that line start and must still see it.
+TEST(Reader, SeesAnEscapeLineWhereAReadEndsAfterACutValue) {
+    TempDir dir;
+    const std::string bytes =
+        "[Event \"" + std::string(190, 'e') + "\"]\n[A \"x\n%" + std::string(100, 'z') + "]\n\n1. e4 *\n";
+    const std::string file = dir.Write("cut.pgn", bytes);
+    const std::vector<ReferenceGame> expected = ReferenceSplit(bytes);
+    for (size_t size = 150; size <= 300; ++size) {
+        SCOPED_TRACE(size);
+        PgnReader reader(size);
+        ASSERT_TRUE(reader.Open(file.c_str()));
+        EXPECT_EQ(ReadAll(reader), expected);
+    }
+}
+
 // A pipe hands the reader a few bytes at a time, so every state meets a chunk end.
 TEST(Reader, ReadsAPipeInTinyPieces) {
     std::string bytes = RandomPgn(7, 200000);
