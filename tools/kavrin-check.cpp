@@ -117,11 +117,13 @@ bool PrintLine(Progress& progress, const char* prefix, unsigned long long game, 
 enum class Checked { Whole, Unreadable, OutputFailed };
 
 // Says why a file could not be checked to its end.
-Checked FileFailed(const char* name, int error) {
+Checked FileFailed(const char* name, const char* why) {
     std::fflush(stdout);
-    std::fprintf(stderr, "kavrin-check: %s: %s\n", name, std::strerror(error));
+    std::fprintf(stderr, "kavrin-check: %s: %s\n", name, why);
     return Checked::Unreadable;
 }
+
+Checked FileFailed(const char* name, int error) { return FileFailed(name, std::strerror(error)); }
 
 Checked TooLarge(const char* name, unsigned long long game) {
     std::fflush(stdout);
@@ -188,10 +190,9 @@ Checked CheckFile(const char* name, const char* prefix, bool positions, ParseAnd
             name, ctrlZ, unread);
     }
     int error = reader.Error();
-    reader.Close();
     // The reader runs out of memory only on a game it cannot hold.
     if (error == ENOMEM) return TooLarge(name, game + 1);
-    if (error != 0) return FileFailed(name, error);
+    if (error != 0) return FileFailed(name, reader.ErrorText());
     return Checked::Whole;
 }
 
