@@ -95,10 +95,9 @@ private:
 
 class ZstdDecoder : public Decoder {
 public:
-    ZstdDecoder() : d(ZSTD_createDCtx()) {
-        // Frames made with a long window (zstd --long) are read too.
-        if (d) ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax, 31);
-    }
+    // The library's own window limit (128 MB) stands: a frame header
+    // cannot make it take gigabytes.
+    ZstdDecoder() : d(ZSTD_createDCtx()) {}
     ~ZstdDecoder() override { ZSTD_freeDCtx(d); }
     Step Run(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended) override {
         if (!d) return NoMemory(Compression::Zstd);
@@ -107,7 +106,9 @@ public:
         ZSTD_outBuffer ob{out, static_cast<size_t>(outEnd - out), 0};
         size_t r = ZSTD_decompressStream(d, &ob, &ib);
         if (ZSTD_isError(r)) {
-            if (ZSTD_getErrorCode(r) == ZSTD_error_memory_allocation) return NoMemory(Compression::Zstd);
+            ZSTD_ErrorCode code = ZSTD_getErrorCode(r);
+            if (code == ZSTD_error_memory_allocation || code == ZSTD_error_frameParameter_windowTooLarge)
+                return NoMemory(Compression::Zstd);
             return Fail(Compression::Zstd, ZSTD_getErrorName(r));
         }
         in += ib.pos;
@@ -162,7 +163,8 @@ private:
 
 class XzDecoder : public Decoder {
 public:
-    XzDecoder() { ready = lzma_stream_decoder(&s, UINT64_MAX, LZMA_CONCATENATED) == LZMA_OK; }
+    // xz -9 needs 65 MB; a header cannot ask for more than this.
+    XzDecoder() { ready = lzma_stream_decoder(&s, uint64_t{1} << 30, LZMA_CONCATENATED) == LZMA_OK; }
     ~XzDecoder() override { lzma_end(&s); }
     Step Run(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended) override {
         if (!ready) return NoMemory(Compression::Xz);
