@@ -42,7 +42,7 @@ file=$tmp/real-games.pgn
   while IFS= read -r f; do cat "$f"; echo; done) > "$file"
 bytes=$(stat -c %s "$file")
 
-# Both programs are single-threaded; pinning keeps them on the same core.
+# Both run on one core (kavrin-check with -j 1); pinning keeps them on the same one.
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c 0)
 
@@ -58,14 +58,14 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 
 
 # pgn-extract may write a log or games into its working folder; keep that in tmp.
 mkdir "$tmp/peer"
-summary=$("${pin[@]}" "$check" "$file" 2>&1 >/dev/null | tail -n 1) || [[ $? -eq 1 ]]
+summary=$("${pin[@]}" "$check" -j 1 "$file" 2>&1 >/dev/null | tail -n 1) || [[ $? -eq 1 ]]
 games=$(sed -n 's/^kavrin-check: \([0-9]*\) games\{0,1\}, \([0-9]*\) faulty.*/\1/p' <<<"$summary")
 faulty=$(sed -n 's/^kavrin-check: [0-9]* games\{0,1\}, \([0-9]*\) faulty.*/\1/p' <<<"$summary")
 
 cat_t=() check_t=() peer_t=()
 for ((i = 0; i < runs; i++)); do
   cat_t+=("$(timed "${pin[@]}" cat "$file")")
-  check_t+=("$(timed "${pin[@]}" "$check" "$file")")
+  check_t+=("$(timed "${pin[@]}" "$check" -j 1 "$file")")
   peer_t+=("$(cd "$tmp/peer" && timed "${pin[@]}" "$peer" -r -s "$file")")
 done
 

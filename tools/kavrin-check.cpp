@@ -260,8 +260,13 @@ Checked CheckFile(const char* name, const char* prefix, WorkerPool& pool, Totals
         if (!pool.Started()) {
             checked = CheckHere(text, length, movetext, run, progress, totals);
         } else if (pool.Holds(length)) {
-            checked = pool.Add(text, length, movetext) ? PrintBatches(pool, run, progress, totals, false)
-                                                       : PrintBatches(pool, run, progress, totals, true);
+            unsigned long long sent = pool.BatchesSent();
+            // Verdicts are looked for once a batch went: asking at every game
+            // would cost a system call each.
+            if (!pool.Add(text, length, movetext))
+                checked = PrintBatches(pool, run, progress, totals, true);
+            else if (pool.BatchesSent() != sent)
+                checked = PrintBatches(pool, run, progress, totals, false);
         } else {
             // A game bigger than a batch is judged here, once every line
             // before it is out.

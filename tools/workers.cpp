@@ -260,6 +260,7 @@ bool WorkerPool::Send() {
         return false;
     }
     ++workers[best].busy;
+    ++batchesSent;
     sent.push_back(Sent{static_cast<int>(best), filling, false, Batch{}, {}});
     filling = -1;
     return true;

@@ -81,6 +81,8 @@ public:
     // Done with the oldest batch.
     void Pop();
     size_t Outstanding() const { return sent.size(); }
+    // Batches sent so far: a caller looks for verdicts only once one went.
+    unsigned long long BatchesSent() const { return batchesSent; }
     // Why a worker failed, or empty.
     const std::string& Failure() const { return failure; }
 
@@ -119,4 +121,5 @@ private:
     size_t filledBytes = 0;
     uint32_t filledGames = 0;
     std::string failure;
+    unsigned long long batchesSent = 0;
 };
