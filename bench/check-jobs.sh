@@ -10,6 +10,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo/bench/timing.bash"
 corpus=${KAVRIN_CORPUS:-$repo/../shared/corpus}
 check=${KAVRIN_CHECK:-$repo/build/kavrin-check}
 runs=${RUNS:-5}
@@ -29,19 +30,10 @@ fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 one=$tmp/real-games.pgn
-(cd "$corpus/real-games" && find . -type f | LC_ALL=C sort |
-  while IFS= read -r f; do cat "$f"; echo; done) > "$one"
+concat_real_games "$corpus" "$one"
 big=$tmp/real-games-x$copies.pgn
 for ((i = 0; i < copies; i++)); do cat "$one"; done > "$big"
 
-timed() {
-  local t0 t1
-  t0=$(date +%s.%N)
-  "$@" > /dev/null 2>&1 || [[ $? -eq 1 ]]
-  t1=$(date +%s.%N)
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
-}
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # curve FILE: one row per worker count, with the speed-up over -j 1.
 curve() {

@@ -7,6 +7,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo/bench/timing.bash"
 corpus=${KAVRIN_CORPUS:-$repo/../shared/corpus}
 check=${KAVRIN_CHECK:-$repo/build/kavrin-check}
 runs=${RUNS:-5}
@@ -37,24 +38,12 @@ fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 file=$tmp/real-games.pgn
-# A line feed after each file, so that no file's last line runs into the next.
-(cd "$corpus/real-games" && find . -type f | LC_ALL=C sort |
-  while IFS= read -r f; do cat "$f"; echo; done) > "$file"
+concat_real_games "$corpus" "$file"
 bytes=$(stat -c %s "$file")
 
 # Both run on one core (kavrin-check with -j 1); pinning keeps them on the same one.
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c 0)
-
-# Wall time of one run in seconds; the command's output goes nowhere.
-timed() {
-  local t0 t1
-  t0=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || [[ $? -eq 1 ]]
-  t1=$(date +%s.%N)
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
-}
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # pgn-extract may write a log or games into its working folder; keep that in tmp.
 mkdir "$tmp/peer"
