@@ -7,6 +7,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo/bench/timing.bash"
 corpus=${KAVRIN_CORPUS:-$repo/../shared/corpus}
 check=${KAVRIN_CHECK:-$repo/build/kavrin-check}
 runs=${RUNS:-5}
@@ -37,35 +38,23 @@ fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 file=$tmp/real-games.pgn
-# A line feed after each file, so that no file's last line runs into the next.
-(cd "$corpus/real-games" && find . -type f | LC_ALL=C sort |
-  while IFS= read -r f; do cat "$f"; echo; done) > "$file"
+concat_real_games "$corpus" "$file"
 bytes=$(stat -c %s "$file")
 
-# Both programs are single-threaded; pinning keeps them on the same core.
+# Both run on one core (kavrin-check with -j 1); pinning keeps them on the same one.
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c 0)
 
-# Wall time of one run in seconds; the command's output goes nowhere.
-timed() {
-  local t0 t1
-  t0=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || [[ $? -eq 1 ]]
-  t1=$(date +%s.%N)
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
-}
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
 # pgn-extract may write a log or games into its working folder; keep that in tmp.
 mkdir "$tmp/peer"
-summary=$("${pin[@]}" "$check" "$file" 2>&1 >/dev/null | tail -n 1) || [[ $? -eq 1 ]]
+summary=$("${pin[@]}" "$check" -j 1 "$file" 2>&1 >/dev/null | tail -n 1) || [[ $? -eq 1 ]]
 games=$(sed -n 's/^kavrin-check: \([0-9]*\) games\{0,1\}, \([0-9]*\) faulty.*/\1/p' <<<"$summary")
 faulty=$(sed -n 's/^kavrin-check: [0-9]* games\{0,1\}, \([0-9]*\) faulty.*/\1/p' <<<"$summary")
 
 cat_t=() check_t=() peer_t=()
 for ((i = 0; i < runs; i++)); do
   cat_t+=("$(timed "${pin[@]}" cat "$file")")
-  check_t+=("$(timed "${pin[@]}" "$check" "$file")")
+  check_t+=("$(timed "${pin[@]}" "$check" -j 1 "$file")")
   peer_t+=("$(cd "$tmp/peer" && timed "${pin[@]}" "$peer" -r -s "$file")")
 done
 

@@ -12,6 +12,7 @@
 
 #include "engine/fen.h"
 #include "pgn/dataman.h"
+#include "pgn/decompress.h"
 #include "pgn/diagnose.h"
 #include "pgn/pape.h"
 #include "pgn/pgnreader.h"
@@ -39,6 +40,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 constexpr size_t kReadBuffer = 256;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Bytes that open a compressed stream are read as what they hold, which
+    // the reference split does not know: fuzz_decompress takes those.
+    if (CompressionOf(data, size) != Compression::None) return 0;
     static pgnDataMan store;
     store.SetReadBufferSize(kReadBuffer);
     static ParseAndPlayEngine engine;

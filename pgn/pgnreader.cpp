@@ -163,6 +163,7 @@ bool PgnReader::OpenFd(int f) {
         }
         cap = initialCap;
     }
+    if (!input.Start(f)) return false;
     fd = f;
     ownsFd = false;
     textMode = TextModeInput();
@@ -173,6 +174,7 @@ bool PgnReader::OpenFd(int f) {
 }
 
 void PgnReader::Close() {
+    input.Stop();
     if (ownsFd && fd >= 0) ::close(fd);
     fd = -1;
     ownsFd = false;
@@ -188,9 +190,14 @@ void PgnReader::Close() {
     error = 0;
 }
 
-unsigned long long PgnReader::BytesRead() const { return bytesRead; }
+unsigned long long PgnReader::BytesRead() const { return input.BytesTaken(); }
 
 int PgnReader::Error() const { return error; }
+
+const char* PgnReader::ErrorText() const {
+    if (error == EBADMSG && *input.Message()) return input.Message();
+    return std::strerror(error);
+}
 
 void PgnReader::SetBufferLimit(size_t bytes) { largest = bytes > initialCap ? bytes : initialCap; }
 
@@ -203,8 +210,7 @@ bool PgnReader::CutAtCtrlZ(unsigned long long& offset, unsigned long long& after
     if (!textMode.Ended() || !done) return false;
     // The games are all handed out, so the buffer is free to read into.
     while (fd >= 0 && error == 0) {
-        ssize_t n = ::read(fd, buf, cap);
-        if (n < 0 && errno == EINTR) continue;
+        ssize_t n = input.Read(buf, cap);
         if (n < 0) error = errno;
         if (n <= 0) break;
         bytesRead += static_cast<unsigned long long>(n);
@@ -248,7 +254,7 @@ bool PgnReader::Fill() {
         // holds little beyond the game that made it grow.
         size_t want = std::min(cap - end - 1, initialCap);
         if (failAfter - bytesRead < want) want = static_cast<size_t>(failAfter - bytesRead);
-        ssize_t n = want > 0 ? ::read(fd, buf + end, want) : -1;
+        ssize_t n = want > 0 ? input.Read(buf + end, want) : -1;
         if (want == 0) errno = failError;
         if (n < 0) {
             if (errno == EINTR) continue;

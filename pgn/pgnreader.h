@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "pgn/decompress.h"
 #include "pgn/textmode.h"
 
 // The states of a game's tag header: where a tag opens and closes and where
@@ -41,7 +42,8 @@ struct TagValue {
 void FindTagValues(const char* header, size_t length, const char* const* names, int count, TagValue* values);
 
 // Reads PGN games one at a time with the store's game boundaries.
-// The input is read in text mode (a Ctrl-Z ends it, a carriage return is a
+// A gzip, zstd, bzip2 or xz file is read as the text it holds. The input is
+// read in text mode (a Ctrl-Z ends it, a carriage return is a
 // line end), a NUL byte reads as a blank, and a UTF-8 byte order mark at
 // the very start is skipped. A line that starts with "%" outside a brace
 // comment is an escape line: it is no game data and is dropped up to its
@@ -71,6 +73,10 @@ public:
     bool NextGame(char*& text, size_t& length, size_t& movetext);
     unsigned long long BytesRead() const;  // bytes consumed from the file so far (for progress)
     int Error() const;                     // errno of a read error, 0 if none
+    // What the read error was, in words: the system's, or what is wrong
+    // with damaged compressed data ("corrupt zstd data: ...").
+    const char* ErrorText() const;
+    Compression Format() const { return input.Format(); }
     // Once the last game is read: true when a Ctrl-Z ended the input and
     // bytes other than blanks and Ctrl-Z follow it, as when two DOS files
     // were joined; offset is where it stands and after how many bytes
@@ -114,9 +120,10 @@ private:
     // [begin, begin + gapAt) and then [begin + gapEnd, scan).
     size_t gapAt;
     size_t gapEnd;
-    unsigned long long bytesRead;
+    unsigned long long bytesRead;  // of text, after decompression
     int error;
     unsigned long long failAfter;
     int failError;
     TextModeInput textMode;
+    DecompressingInput input;
 };

@@ -1,30 +1,40 @@
 // kavrin-check: the window's error scan for scripts. Reads PGN files one
 // game at a time, so memory stays flat however large the file, and prints
 // one line per faulty game (or, with --positions, where each replay stops).
+// With several workers the games go out in batches and the lines come
+// back in file order, exactly as one worker prints them.
 #include "engine/engine.h"
 #include "pgn/descriptors.h"
 #include "pgn/diagnose.h"
+#include "pgn/faultline.h"
 #include "pgn/pape.h"
 #include "pgn/pgnreader.h"
+#include "tools/workers.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
 namespace {
 
-const char kUsage[] = "usage: kavrin-check [--positions] [--] FILE...\n";
+const char kUsage[] = "usage: kavrin-check [--positions | --lines] [--jobs N] [--] FILE...\n";
 
 const char kHelp[] =
     "Replays every game of each PGN FILE (- for standard input) and prints one\n"
-    "line per faulty game: \"Game N\" and what is wrong with it.\n"
+    "line per faulty game: \"Game N\" and what is wrong with it. A FILE may be\n"
+    "compressed with gzip, zstd, bzip2 or xz.\n"
     "\n"
     "  --positions  print every game's position where its replay stops, as FEN\n"
+    "  --lines      start each line with \"FILE:LINE: \", the line of the token\n"
+    "               the diagnosis is about\n"
+    "  -j, --jobs N check on N processes (default: the number of online cores);\n"
+    "               the output is the same for every N\n"
     "  --help       print this text\n"
     "  --version    print the version\n"
     "\n"
@@ -79,6 +89,18 @@ private:
     int shown = 0;
 };
 
+struct Options {
+    bool positions = false;
+    bool lines = false;
+};
+Options options;
+
+// The one engine of this process; each worker has its own copy.
+ParseAndPlayEngine& Engine() {
+    static ParseAndPlayEngine engine;
+    return engine;
+}
+
 // Standard output with every write checked: a list or a FEN dump cut short
 // by a full disk must not pass for a whole one. The first failure is kept.
 class Output {
@@ -106,22 +128,76 @@ private:
 
 Output out;
 
-bool PrintLine(Progress& progress, const char* prefix, unsigned long long game, const char* text) {
+// Where a file's lines stand: the name they carry, how many games and line
+// feeds lie behind, and whether the file was cut short.
+struct FileRun {
+    const char* name;
+    const char* prefix;  // null when lines carry no file name
+    unsigned long long game = 0;
+    unsigned long long lineFeeds = 0;
+};
+
+bool PrintLine(Progress& progress, const FileRun& run, unsigned long long game, unsigned long long lineFeeds,
+               const char* text, size_t length) {
     if (progress.Shown() && isatty(STDOUT_FILENO)) progress.Erase();
     char head[64];
     int n = std::snprintf(head, sizeof head, "Game %llu ", game);
-    if (prefix && !(out.Put(prefix) && out.Put(": ", 2))) return false;
-    return out.Put(head, static_cast<size_t>(n)) && out.Put(text) && out.Put("\n", 1);
+    if (options.lines) {
+        char at[32];
+        int k = std::snprintf(at, sizeof at, ":%llu: ", lineFeeds + 1);
+        if (!(out.Put(run.name) && out.Put(at, static_cast<size_t>(k)))) return false;
+    } else if (run.prefix && !(out.Put(run.prefix) && out.Put(": ", 2))) {
+        return false;
+    }
+    return out.Put(head, static_cast<size_t>(n)) && out.Put(text, length) && out.Put("\n", 1);
+}
+
+// Checks one game in this process: the judge of every worker too.
+Verdict JudgeGame(char* text, size_t length, size_t movetext, char* line, size_t size) {
+    Verdict v;
+    ParseAndPlayEngine& engine = Engine();
+    engine.Reset(text + movetext, text, movetext);
+    char diagnosis[128];
+    const char* found = nullptr;
+    if (options.positions) {
+        // The one diagnosis decides, and leaves the board where the replay stops.
+        v.faulty = DiagnoseGame(engine, diagnosis, sizeof diagnosis, AfterDiagnosis::StayWhereStopped) != nullptr;
+        WriteFen(line, size);
+        v.hasLine = true;
+    } else {
+        found = DiagnoseGame(engine, diagnosis, sizeof diagnosis);
+        v.faulty = found != nullptr;
+    }
+    // What the engine says of a game it could not hold whole is not said.
+    if (engine.OutOfMemory()) {
+        v.outOfMemory = true;
+        return v;
+    }
+    if (!found) return v;
+    std::snprintf(line, size, "%s", found);
+    v.hasLine = true;
+    if (options.lines) {
+        long at = FaultOffset(engine, text, movetext);
+        size_t offset = at >= 0 ? static_cast<size_t>(at) : length;
+        // With no token to name, the game's last byte that is not blank.
+        if (at < 0)
+            while (offset > 0 && std::strchr(" \t\n\v\f\r", text[offset - 1])) --offset;
+        if (at < 0 && offset > 0) --offset;
+        v.lineFeeds = CountLineFeeds(text, offset);
+    }
+    return v;
 }
 
 enum class Checked { Whole, Unreadable, OutputFailed };
 
 // Says why a file could not be checked to its end.
-Checked FileFailed(const char* name, int error) {
+Checked FileFailed(const char* name, const char* why) {
     std::fflush(stdout);
-    std::fprintf(stderr, "kavrin-check: %s: %s\n", name, std::strerror(error));
+    std::fprintf(stderr, "kavrin-check: %s: %s\n", name, why);
     return Checked::Unreadable;
 }
+
+Checked FileFailed(const char* name, int error) { return FileFailed(name, std::strerror(error)); }
 
 Checked TooLarge(const char* name, unsigned long long game) {
     std::fflush(stdout);
@@ -129,7 +205,40 @@ Checked TooLarge(const char* name, unsigned long long game) {
     return Checked::Unreadable;
 }
 
-Checked CheckFile(const char* name, const char* prefix, bool positions, ParseAndPlayEngine& engine, Totals& totals) {
+// Judges one game here and prints its line; Whole to go on.
+Checked CheckHere(char* text, size_t length, size_t movetext, FileRun& run, Progress& progress, Totals& totals) {
+    char line[kFenSize > 128 ? kFenSize : 128];
+    Verdict v = JudgeGame(text, length, movetext, line, sizeof line);
+    if (v.outOfMemory) return TooLarge(run.name, run.game + 1);
+    ++run.game;
+    ++totals.games;
+    if (v.faulty) ++totals.faulty;
+    if (v.hasLine && !PrintLine(progress, run, run.game, run.lineFeeds + v.lineFeeds, line, std::strlen(line)))
+        return Checked::OutputFailed;
+    if (options.lines) run.lineFeeds += CountLineFeeds(text, length);
+    return Checked::Whole;
+}
+
+// Prints the batches that are back, in the order they went out; with all,
+// waits for every one. Whole to go on.
+Checked PrintBatches(WorkerPool& pool, FileRun& run, Progress& progress, Totals& totals, bool all) {
+    while (const WorkerPool::Batch* b = pool.Oldest(all)) {
+        for (const BatchLine& l : b->lines)
+            if (!PrintLine(progress, run, run.game + l.game + 1, run.lineFeeds + l.lineFeeds, l.text, l.length))
+                return Checked::OutputFailed;
+        run.game += b->games;
+        run.lineFeeds += b->lineFeeds;
+        totals.games += b->games;
+        totals.faulty += b->faulty;
+        bool cut = b->outOfMemory;
+        pool.Pop();
+        if (cut) return TooLarge(run.name, run.game + 1);
+    }
+    if (!pool.Failure().empty()) return FileFailed(run.name, pool.Failure().c_str());
+    return Checked::Whole;
+}
+
+Checked CheckFile(const char* name, const char* prefix, WorkerPool& pool, Totals& totals) {
     bool isStdin = std::strcmp(name, "-") == 0;
     struct stat st;
     int statResult = isStdin ? fstat(STDIN_FILENO, &st) : stat(name, &st);
@@ -141,42 +250,39 @@ Checked CheckFile(const char* name, const char* prefix, bool positions, ParseAnd
 
     Progress progress;
     progress.Start(S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : 0, Now());
-    char diagnosis[128];
-    char fen[kFenSize];
-    unsigned long long game = 0;
+    FileRun run{name, prefix};
     char* text = nullptr;
     size_t length = 0;
     size_t movetext = 0;
-    while (reader.NextGame(text, length, movetext)) {
-        engine.Reset(text + movetext, text, movetext);
-        const char* line = nullptr;
-        bool faulty = false;
-        if (positions) {
-            // The one diagnosis decides, and leaves the board where the replay stops.
-            faulty = DiagnoseGame(engine, diagnosis, sizeof diagnosis, AfterDiagnosis::StayWhereStopped) != nullptr;
-            WriteFen(fen, sizeof fen);
-            line = fen;
+    unsigned long long read = 0;
+    Checked checked = Checked::Whole;
+    while (checked == Checked::Whole && reader.NextGame(text, length, movetext)) {
+        if (!pool.Started()) {
+            checked = CheckHere(text, length, movetext, run, progress, totals);
+        } else if (pool.Holds(length)) {
+            unsigned long long sent = pool.BatchesSent();
+            // Verdicts are looked for once a batch went: asking at every game
+            // would cost a system call each.
+            if (!pool.Add(text, length, movetext))
+                checked = PrintBatches(pool, run, progress, totals, true);
+            else if (pool.BatchesSent() != sent)
+                checked = PrintBatches(pool, run, progress, totals, false);
         } else {
-            line = DiagnoseGame(engine, diagnosis, sizeof diagnosis);
-            faulty = line != nullptr;
+            // A game bigger than a batch is judged here, once every line
+            // before it is out.
+            checked = pool.Flush() ? PrintBatches(pool, run, progress, totals, true) : Checked::Unreadable;
+            if (checked == Checked::Whole) checked = CheckHere(text, length, movetext, run, progress, totals);
         }
-        // What the engine says of a game it could not hold whole is not said.
-        if (engine.OutOfMemory()) {
-            totals.games += game;
-            progress.Erase();
-            return TooLarge(name, game + 1);
-        }
-        ++game;
-        if (faulty) ++totals.faulty;
-        if (line && !PrintLine(progress, prefix, game, line)) {
-            totals.games += game;
-            progress.Erase();
-            return Checked::OutputFailed;
-        }
-        if ((game & 63) == 0) progress.Update(reader.BytesRead(), game, Now());
+        if ((++read & 63) == 0) progress.Update(reader.BytesRead(), read, Now());
     }
-    totals.games += game;
+    if (checked == Checked::Whole && pool.Started()) {
+        pool.Flush();
+        checked = PrintBatches(pool, run, progress, totals, true);
+    }
+    // Batches still out belong to a file cut short; their lines go unsaid.
+    pool.Drop();
     progress.Erase();
+    if (checked != Checked::Whole) return checked;
     // Text mode ends the input at a Ctrl-Z, as the window reads it too; a
     // second file joined behind one would go unread without a word.
     unsigned long long ctrlZ = 0;
@@ -188,18 +294,40 @@ Checked CheckFile(const char* name, const char* prefix, bool positions, ParseAnd
             name, ctrlZ, unread);
     }
     int error = reader.Error();
-    reader.Close();
     // The reader runs out of memory only on a game it cannot hold.
-    if (error == ENOMEM) return TooLarge(name, game + 1);
-    if (error != 0) return FileFailed(name, error);
+    if (error == ENOMEM) return TooLarge(name, run.game + 1);
+    if (error != 0) return FileFailed(name, reader.ErrorText());
     return Checked::Whole;
+}
+
+// The number in "--jobs N" or "-jN"; 0 when it is no count of workers.
+int JobsOf(const char* s) {
+    char* e = nullptr;
+    errno = 0;
+    long n = std::strtol(s, &e, 10);
+    if (errno != 0 || e == s || *e != '\0' || n < 1 || n > 4096) return 0;
+    return static_cast<int>(n);
+}
+
+// Whether workers are worth their start: not for a few small files.
+bool WorthWorkers(const std::vector<const char*>& files, size_t batchBytes) {
+    unsigned long long total = 0;
+    for (const char* name : files) {
+        struct stat st;
+        if (std::strcmp(name, "-") == 0 || stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+        total += static_cast<unsigned long long>(st.st_size);
+    }
+    return total > 2 * batchBytes;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     OpenStandardDescriptors();
-    bool positions = false;
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    int jobs = online > 0 ? static_cast<int>(online) : 1;
+    size_t batchBytes = WorkerPool::kBatchBytes;
+    bool seam = false;
     std::vector<const char*> files;
     int i = 1;
     for (; i < argc; ++i) {
@@ -209,8 +337,30 @@ int main(int argc, char** argv) {
             break;
         }
         if (arg[0] != '-' || arg[1] == '\0') break;
+        // The value of an option that takes one: "--jobs N", "--jobs=N", "-j N", "-jN".
+        auto value = [&](const char* name) -> const char* {
+            size_t n = std::strlen(name);
+            if (std::strncmp(arg, name, n) != 0) return nullptr;
+            if (arg[n] == '=' && name[1] == '-') return arg + n + 1;
+            if (arg[n] != '\0') return name[1] == '-' ? nullptr : arg + n;
+            return i + 1 < argc ? argv[++i] : "";
+        };
+        const char* v = nullptr;
         if (std::strcmp(arg, "--positions") == 0) {
-            positions = true;
+            options.positions = true;
+        } else if (std::strcmp(arg, "--lines") == 0) {
+            options.lines = true;
+        } else if ((v = value("--jobs")) || (v = value("-j"))) {
+            if (!(jobs = JobsOf(v))) {
+                std::fprintf(stderr, "kavrin-check: '%s' is no number of jobs\n", v);
+                std::fputs(kUsage, stderr);
+                return 2;
+            }
+        } else if ((v = value("--batch-bytes"))) {
+            // Test seam: small batches, so that small files cross their edges.
+            unsigned long long n = std::strtoull(v, nullptr, 10);
+            batchBytes = n > 0 ? static_cast<size_t>(n) : 1;
+            seam = true;
         } else if (std::strcmp(arg, "--help") == 0) {
             return out.Put(kUsage) && out.Put(kHelp) && out.Close() ? 0 : out.Report();
         } else if (std::strcmp(arg, "--version") == 0) {
@@ -226,20 +376,31 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (options.positions && options.lines) {
+        std::fputs("kavrin-check: --lines is for the list of faulty games, not --positions\n", stderr);
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
 
     // Lines go out in large blocks; a terminal still sees each line at once.
     static char outBuffer[1 << 16];
     std::setvbuf(stdout, outBuffer, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof outBuffer);
 
     double started = Now();
-    static ParseAndPlayEngine engine;
+    // The workers start before any file is opened, while this process has
+    // one thread: decompression runs on threads of its own.
+    WorkerPool pool;
+    if (jobs > 1 && (seam || WorthWorkers(files, batchBytes))) pool.Start(jobs, JudgeGame, batchBytes, options.lines);
     Totals totals;
     bool several = files.size() > 1;
     for (const char* name : files) {
-        Checked checked = CheckFile(name, several ? name : nullptr, positions, engine, totals);
+        Checked checked = CheckFile(name, several ? name : nullptr, pool, totals);
         if (checked == Checked::OutputFailed) break;
         if (checked == Checked::Unreadable) totals.readError = true;
+        // After a worker failed, the rest is checked here.
+        if (!pool.Failure().empty()) pool.Stop();
     }
+    pool.Stop();
     if (!out.Close()) return out.Report();
     std::fprintf(stderr, "kavrin-check: %llu %s, %llu faulty, %.2f s\n", totals.games,
                  totals.games == 1 ? "game" : "games", totals.faulty, Now() - started);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "pgn/decompress.h"
 #include "pgn/textmode.h"
 #include "platform/dialog.h"
 #include "viewer/vevodozi.h"
@@ -55,13 +56,6 @@ bool WriteAll(int fd, const char* p, size_t n) {
         n -= static_cast<size_t>(w);
     }
     return true;
-}
-
-ssize_t ReadSome(int fd, char* p, size_t n) {
-    for (;;) {
-        ssize_t r = ::read(fd, p, n);
-        if (r >= 0 || errno != EINTR) return r;
-    }
 }
 
 constexpr size_t kChunk = 64 * 1024;
@@ -120,13 +114,13 @@ int CreateTemporary(int dir, std::string& name) {
 // file. All of the source is read first, so the target may be the source,
 // and room for the copy is asked of the file system before a byte is
 // written, so that a full disk leaves the target as it was.
-CopyStatus CopyInPlace(int in, const char* target, bool ontoSource) {
+CopyStatus CopyInPlace(DecompressingInput& in, const char* target, bool ontoSource) {
     std::vector<char> chunk(kChunk);
     std::vector<char> copy;
     TextModeInput text;
     try {
         while (!text.Ended() || (ontoSource && !text.TextAfterCtrlZ())) {
-            ssize_t n = ReadSome(in, chunk.data(), chunk.size());
+            ssize_t n = in.Read(chunk.data(), chunk.size());
             if (n < 0) return CopyStatus::NoInput;
             if (n == 0) break;
             WriteLineEnds(chunk.data(), text.Take(chunk.data(), static_cast<size_t>(n)), copy);
@@ -157,6 +151,9 @@ CopyStatus SaveTextCopy(const char* from, const char* to) {
     struct stat st;
     bool exists = false;
     if (!ResolveTarget(to, target, st, exists)) return CopyStatus::NoOutput;
+    // A compressed file is copied as the text it holds.
+    DecompressingInput source;
+    if (!source.Start(in.Get())) return CopyStatus::NoInput;
     // Written over the file it copies, a copy cut at a Ctrl-Z would lose
     // whatever the file holds behind it, so that is looked for to the end.
     const bool ontoSource = exists && st.st_dev == inStat.st_dev && st.st_ino == inStat.st_ino;
@@ -173,7 +170,7 @@ CopyStatus SaveTextCopy(const char* from, const char* to) {
     Descriptor out(CreateTemporary(dir.Get(), temp));
     if (out.Get() < 0) {
         // A folder that takes no new file may still hold a file that takes writes.
-        return exists ? CopyInPlace(in.Get(), target.c_str(), ontoSource) : CopyStatus::NoOutput;
+        return exists ? CopyInPlace(source, target.c_str(), ontoSource) : CopyStatus::NoOutput;
     }
 
     auto fail = [&](CopyStatus status) {
@@ -191,7 +188,7 @@ CopyStatus SaveTextCopy(const char* from, const char* to) {
     translated.reserve(2 * chunk.size());
     TextModeInput text;
     while (!text.Ended() || (ontoSource && !text.TextAfterCtrlZ())) {
-        ssize_t n = ReadSome(in.Get(), chunk.data(), chunk.size());
+        ssize_t n = source.Read(chunk.data(), chunk.size());
         if (n < 0) return fail(CopyStatus::NoInput);
         if (n == 0) break;
         translated.clear();
@@ -199,6 +196,7 @@ CopyStatus SaveTextCopy(const char* from, const char* to) {
         if (!WriteAll(out.Get(), translated.data(), translated.size())) return fail(CopyStatus::WriteFailed);
     }
     if (ontoSource && text.TextAfterCtrlZ()) return fail(CopyStatus::CutAtCtrlZ);
+    source.Stop();
     in.Close();
     if (::fsync(out.Get()) != 0) return fail(CopyStatus::WriteFailed);
     if (!out.Close()) {
@@ -220,7 +218,8 @@ void TZelWindow::CMOpen() {
         FilePath = lpCommandLine;
         UseCommandLine = 0;
     } else {
-        FilePath = "*.pgn";
+        // Qt's list of patterns: compressed files open as the text they hold.
+        FilePath = "*.pgn *.pgn.gz *.pgn.zst *.pgn.bz2 *.pgn.xz";
         if (GetApplication()->ExecDialog(new TFileDialog(this, SD_FILEOPEN, FilePath)) != IDOK) return;
     }
 

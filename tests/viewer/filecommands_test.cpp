@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <QAction>
 #include <QDir>
@@ -25,6 +26,21 @@
 #include "viewer/filecommands.h"
 
 namespace {
+
+// bytes as a gzip file holds them.
+QByteArray Gzip(const QByteArray& bytes) {
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    QByteArray out(static_cast<int>(deflateBound(&z, static_cast<uLong>(bytes.size()))) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    int r = deflate(&z, Z_FINISH);
+    out.resize(static_cast<int>(z.total_out));
+    deflateEnd(&z);
+    return r == Z_STREAM_END ? out : QByteArray();
+}
 
 const char kTwo[] =
     "[Event \"Other\"]\n\n1. d4 Nf6 2. c4 e6 *\n\n"
@@ -66,6 +82,7 @@ private slots:
     void openFromTheDialog();
     void cancelKeepsWhatIsShown();
     void secondOpenReplacesTheGames();
+    void compressedFileOpensAsItsText();
     void openWithNoGamesGoesBackToNoFile_data();
     void openWithNoGamesGoesBackToNoFile();
     void anyBytesOpenWithoutHarm();
@@ -177,7 +194,7 @@ void FileCommandsTest::openFromTheDialog() {
     f.MenuItem("&Open...")->trigger();
     QVERIFY(!script.Unexpected());
     QVERIFY(!filters.isEmpty());
-    QCOMPARE(filters.first(), QString("*.pgn"));
+    QCOMPARE(filters.first(), QString("*.pgn *.pgn.gz *.pgn.zst *.pgn.bz2 *.pgn.xz"));
     QVERIFY(opening);
     QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
     QCOMPARE(f.w->FilePath, Local(path));
@@ -200,7 +217,7 @@ void FileCommandsTest::cancelKeepsWhatIsShown() {
     QCOMPARE(f.w->LastMove, -1);
     QCOMPARE(f.w->HeaderText->GetText(), std::string(kNoFileHeader));
     QCOMPARE(f.w->GameScore->GetText(), startText);
-    QCOMPARE(f.w->FilePath, std::string("*.pgn"));
+    QCOMPARE(f.w->FilePath, std::string("*.pgn *.pgn.gz *.pgn.zst *.pgn.bz2 *.pgn.xz"));
 
     script.Then(ModalScript::Choose(path));
     f.w->CMOpen();
@@ -214,11 +231,23 @@ void FileCommandsTest::cancelKeepsWhatIsShown() {
     QCOMPARE(RangeMax(f.w->GameBar), 6);
     QCOMPARE(f.w->GameBar->GetPosition(), 4);
     QCOMPARE(f.w->HeaderText->GetText(), header);
-    QCOMPARE(f.w->FilePath, std::string("*.pgn"));
+    QCOMPARE(f.w->FilePath, std::string("*.pgn *.pgn.gz *.pgn.zst *.pgn.bz2 *.pgn.xz"));
     // With no file named, Save As asks nothing.
     f.w->CMSave();
     QCOMPARE(script.Seen().size(), size_t(3));
     QVERIFY(!script.Unexpected());
+}
+
+// Told by its bytes: the name says nothing of what the file holds.
+void FileCommandsTest::compressedFileOpensAsItsText() {
+    QTemporaryDir dir;
+    QString path = dir.filePath("six.pgn");
+    QVERIFY(WriteFile(path, Gzip(kSixGames)));
+    WindowFixture f;
+    f.Open(path);
+    QCOMPARE(RangeMax(f.w->GameBar), 6);
+    QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
+    QVERIFY(QString::fromStdString(f.w->GameScore->GetText()).contains("Nf3 Nc6"));
 }
 
 void FileCommandsTest::secondOpenReplacesTheGames() {
@@ -350,6 +379,8 @@ void FileCommandsTest::partlyLoadedFileIsReported_data() {
                             << "Not enough memory: only the first %1 games were loaded.";
     QTest::newRow("read error") << "read"
                                 << "Read error: only the first %1 games were loaded.";
+    QTest::newRow("cut gzip file") << "gzip"
+                                   << "Read error: only the first %1 games were loaded.";
 }
 
 void FileCommandsTest::partlyLoadedFileIsReported() {
@@ -357,7 +388,8 @@ void FileCommandsTest::partlyLoadedFileIsReported() {
     QFETCH(QString, message);
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn");
-    QVERIFY(WriteFile(path, kSixGames));
+    QByteArray gz = Gzip(kSixGames);
+    QVERIFY(WriteFile(path, cause == "gzip" ? gz.left(gz.size() * 3 / 4) : QByteArray(kSixGames)));
     WindowFixture f;
     if (cause == "memory") f.w->DataMan.SetStoreLimit(120);
     if (cause == "read") f.w->DataMan.SetReadFailure(120, EIO);
@@ -395,6 +427,12 @@ void FileCommandsTest::copyFollowsTextMode_data() {
     QTest::newRow("CR only") << QByteArray("1. e4 e5\r2. Nf3 *\r") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
     QTest::newRow("lone CR, CR LF, LF") << QByteArray("a\rb\r\r\nc\n") << QByteArray("a\r\nb\r\n\r\nc\r\n");
     QTest::newRow("empty") << QByteArray("") << QByteArray("");
+    // A compressed file is copied as the text it holds.
+    QTest::newRow("gzip") << Gzip("1. e4 e5\n2. Nf3 *\n") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
+    const char zst[] =
+        "\x28\xb5\x2f\xfd\x04\x68\x91\x00\x00\x31\x2e\x20\x65\x34\x20\x65\x35\x0a\x32\x2e\x20\x4e\x66\x33\x20"
+        "\x2a\x0a\x06\x18\x68\x1b";
+    QTest::newRow("zstd") << QByteArray(zst, sizeof zst - 1) << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
     QTest::newRow("NUL kept") << QByteArray("a\0b\n", 4) << QByteArray("a\0b\r\n", 5);
     // Far past one read's worth, a CR LF on every boundary the reads could split.
     QByteArray big, bigCopy;

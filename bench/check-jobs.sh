@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# kavrin-check on N workers against -j 1, in the same run: the real-games
+# corpus concatenated, and a bigger file of COPIES copies of it; then the
+# same file compressed with each of gzip, zstd, bzip2 and xz against the
+# plain file. Runs alternate so that every command sees the same machine
+# load; medians of wall time are compared.
+# Environment: KAVRIN_CORPUS (corpus folder), KAVRIN_CHECK (the binary),
+# RUNS (runs of each command, default 5), COPIES (default 4), JOBS (the
+# worker counts, default "1 2 4 8" and the online cores).
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo/bench/timing.bash"
+corpus=${KAVRIN_CORPUS:-$repo/../shared/corpus}
+check=${KAVRIN_CHECK:-$repo/build/kavrin-check}
+runs=${RUNS:-5}
+copies=${COPIES:-4}
+cores=$(nproc)
+jobs=${JOBS:-$(printf '%s\n' 1 2 4 8 "$cores" | sort -nu | tr '\n' ' ')}
+
+if [[ ! -x $check ]]; then
+  echo "check-jobs: $check is not built (make build)" >&2
+  exit 1
+fi
+if [[ ! -d $corpus/real-games ]]; then
+  echo "check-jobs: no real-games folder in $corpus (set KAVRIN_CORPUS)" >&2
+  exit 1
+fi
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+one=$tmp/real-games.pgn
+concat_real_games "$corpus" "$one"
+big=$tmp/real-games-x$copies.pgn
+for ((i = 0; i < copies; i++)); do cat "$one"; done > "$big"
+
+
+# curve FILE: one row per worker count, with the speed-up over -j 1.
+curve() {
+  local file=$1 n r
+  declare -A t=()
+  for ((r = 0; r < runs; r++)); do
+    for n in $jobs; do t[$n]+="$(timed "$check" -j "$n" "$file") "; done
+  done
+  local base
+  base=$(median ${t[1]})
+  echo "check-jobs: $(basename "$file"), $(stat -c %s "$file") bytes, median of $runs runs, $cores online cores"
+  printf '  %-6s %9s %9s %11s\n' jobs seconds speed-up "per worker"
+  for n in $jobs; do
+    local m
+    m=$(median ${t[$n]})
+    awk -v n="$n" -v m="$m" -v b="$base" 'BEGIN { printf "  %-6s %9.3f %8.2fx %10.2f\n", n, m, b / m, b / m / n }'
+  done
+}
+
+curve "$one"
+curve "$big"
+
+# Compressed input: decompression runs beside the checking.
+made=()
+command -v gzip > /dev/null && gzip -c "$one" > "$one.gz" && made+=(gz)
+command -v zstd > /dev/null && zstd -q -T0 -c "$one" > "$one.zst" && made+=(zst)
+command -v bzip2 > /dev/null && bzip2 -c "$one" > "$one.bz2" && made+=(bz2)
+command -v xz > /dev/null && xz -T0 -c "$one" > "$one.xz" && made+=(xz)
+for n in 1 "$cores"; do
+  declare -A c=()
+  for ((r = 0; r < runs; r++)); do
+    c[plain]+="$(timed "$check" -j "$n" "$one") "
+    for e in "${made[@]}"; do c[$e]+="$(timed "$check" -j "$n" "$one.$e") "; done
+  done
+  plain=$(median ${c[plain]})
+  echo "check-jobs: compressed input at -j $n, median of $runs runs"
+  printf '  %-6s %9.3f s\n' plain "$plain"
+  for e in "${made[@]}"; do
+    m=$(median ${c[$e]})
+    awk -v e="$e" -v m="$m" -v p="$plain" -v s="$(stat -c %s "$one.$e")" \
+      'BEGIN { printf "  %-6s %9.3f s  %.2f of the plain time (%d bytes)\n", e, m, m / p, s }'
+  done
+  unset c
+done

@@ -1,0 +1,467 @@
+#include "pgn/decompress.h"
+
+#include <bzlib.h>
+#include <fcntl.h>
+#include <lzma.h>
+#include <poll.h>
+#include <unistd.h>
+#include <zlib.h>
+#include <zstd.h>
+#include <zstd_errors.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+const char* NameOf(Compression c) {
+    switch (c) {
+    case Compression::None: return "plain";
+    case Compression::Gzip: return "gzip";
+    case Compression::Zstd: return "zstd";
+    case Compression::Bzip2: return "bzip2";
+    case Compression::Xz: return "xz";
+    }
+    return "plain";
+}
+
+// Compressed input is taken from the file this much at a time.
+constexpr size_t kInputSize = size_t{256} << 10;
+// Chunks of text decompressed ahead of the reader.
+constexpr size_t kChunkCount = 4;
+
+enum class Step { Going, Done, Failed };
+
+// One format's decoder: takes input from [in, inEnd) and writes text to
+// [out, outEnd), moving both on. Done only once the input has ended
+// (ended) at the end of a whole stream; Failed with message set.
+class Decoder {
+public:
+    virtual ~Decoder() = default;
+    virtual Step Run(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended) = 0;
+    std::string message;
+
+protected:
+    Step Fail(Compression c, const char* what) {
+        message = std::string("corrupt ") + NameOf(c) + " data";
+        if (what && *what) message += std::string(": ") + what;
+        return Step::Failed;
+    }
+    Step NoMemory(Compression c) {
+        message = std::string("not enough memory to decompress ") + NameOf(c) + " data";
+        return Step::Failed;
+    }
+};
+
+class GzipDecoder : public Decoder {
+public:
+    GzipDecoder() { ready = inflateInit2(&z, 15 + 16) == Z_OK; }
+    ~GzipDecoder() override {
+        if (ready) inflateEnd(&z);
+    }
+    Step Run(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended) override {
+        if (!ready) return NoMemory(Compression::Gzip);
+        if (between) {
+            // Members joined one after the other read as one text.
+            if (in == inEnd) return ended ? Step::Done : Step::Going;
+            inflateReset(&z);
+            between = false;
+        }
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+        z.avail_in = static_cast<uInt>(inEnd - in);
+        z.next_out = reinterpret_cast<Bytef*>(out);
+        z.avail_out = static_cast<uInt>(outEnd - out);
+        int r = inflate(&z, Z_NO_FLUSH);
+        in = reinterpret_cast<const char*>(z.next_in);
+        out = reinterpret_cast<char*>(z.next_out);
+        switch (r) {
+        case Z_STREAM_END: between = true; return Step::Going;
+        case Z_OK:
+        case Z_BUF_ERROR: return Step::Going;  // no progress now: the caller sees a cut stream
+        case Z_MEM_ERROR: return NoMemory(Compression::Gzip);
+        default: return Fail(Compression::Gzip, z.msg);
+        }
+    }
+
+private:
+    z_stream z{};
+    bool ready = false;
+    bool between = false;
+};
+
+class ZstdDecoder : public Decoder {
+public:
+    // The library's own window limit (128 MB) stands: a frame header
+    // cannot make it take gigabytes.
+    ZstdDecoder() : d(ZSTD_createDCtx()) {}
+    ~ZstdDecoder() override { ZSTD_freeDCtx(d); }
+    Step Run(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended) override {
+        if (!d) return NoMemory(Compression::Zstd);
+        if (in == inEnd && ended && atFrameEnd) return Step::Done;
+        ZSTD_inBuffer ib{in, static_cast<size_t>(inEnd - in), 0};
+        ZSTD_outBuffer ob{out, static_cast<size_t>(outEnd - out), 0};
+        size_t r = ZSTD_decompressStream(d, &ob, &ib);
+        if (ZSTD_isError(r)) {
+            ZSTD_ErrorCode code = ZSTD_getErrorCode(r);
+            if (code == ZSTD_error_memory_allocation || code == ZSTD_error_frameParameter_windowTooLarge)
+                return NoMemory(Compression::Zstd);
+            return Fail(Compression::Zstd, ZSTD_getErrorName(r));
+        }
+        in += ib.pos;
+        out += ob.pos;
+        // Zero once a frame is whole and all of it written out.
+        atFrameEnd = r == 0;
+        return Step::Going;
+    }
+
+private:
+    ZSTD_DCtx* d;
+    bool atFrameEnd = false;
+};
+
+class Bzip2Decoder : public Decoder {
+public:
+    Bzip2Decoder() { ready = BZ2_bzDecompressInit(&s, 0, 0) == BZ_OK; }
+    ~Bzip2Decoder() override {
+        if (ready) BZ2_bzDecompressEnd(&s);
+    }
+    Step Run(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended) override {
+        if (between) {
+            if (in == inEnd) return ended ? Step::Done : Step::Going;
+            // Parallel compressors write one stream after another.
+            BZ2_bzDecompressEnd(&s);
+            s = bz_stream{};
+            ready = BZ2_bzDecompressInit(&s, 0, 0) == BZ_OK;
+            between = false;
+        }
+        if (!ready) return NoMemory(Compression::Bzip2);
+        s.next_in = const_cast<char*>(in);
+        s.avail_in = static_cast<unsigned>(inEnd - in);
+        s.next_out = out;
+        s.avail_out = static_cast<unsigned>(outEnd - out);
+        int r = BZ2_bzDecompress(&s);
+        in = s.next_in;
+        out = s.next_out;
+        switch (r) {
+        case BZ_STREAM_END: between = true; return Step::Going;
+        case BZ_OK: return Step::Going;
+        case BZ_MEM_ERROR: return NoMemory(Compression::Bzip2);
+        case BZ_DATA_ERROR_MAGIC: return Fail(Compression::Bzip2, "not a bzip2 stream");
+        default: return Fail(Compression::Bzip2, nullptr);
+        }
+    }
+
+private:
+    bz_stream s{};
+    bool ready = false;
+    bool between = false;
+};
+
+class XzDecoder : public Decoder {
+public:
+    // xz -9 needs 65 MB; a header cannot ask for more than this.
+    XzDecoder() { ready = lzma_stream_decoder(&s, uint64_t{1} << 30, LZMA_CONCATENATED) == LZMA_OK; }
+    ~XzDecoder() override { lzma_end(&s); }
+    Step Run(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended) override {
+        if (!ready) return NoMemory(Compression::Xz);
+        s.next_in = reinterpret_cast<const uint8_t*>(in);
+        s.avail_in = static_cast<size_t>(inEnd - in);
+        s.next_out = reinterpret_cast<uint8_t*>(out);
+        s.avail_out = static_cast<size_t>(outEnd - out);
+        lzma_ret r = lzma_code(&s, ended ? LZMA_FINISH : LZMA_RUN);
+        in = reinterpret_cast<const char*>(s.next_in);
+        out = reinterpret_cast<char*>(s.next_out);
+        switch (r) {
+        case LZMA_STREAM_END: return Step::Done;
+        case LZMA_OK:
+        case LZMA_BUF_ERROR: return Step::Going;
+        case LZMA_MEM_ERROR:
+        case LZMA_MEMLIMIT_ERROR: return NoMemory(Compression::Xz);
+        case LZMA_FORMAT_ERROR: return Fail(Compression::Xz, "not an xz stream");
+        case LZMA_OPTIONS_ERROR: return Fail(Compression::Xz, "unsupported options");
+        default: return Fail(Compression::Xz, nullptr);
+        }
+    }
+
+private:
+    lzma_stream s = LZMA_STREAM_INIT;
+    bool ready = false;
+};
+
+Decoder* MakeDecoder(Compression c) {
+    switch (c) {
+    case Compression::None: return nullptr;
+    case Compression::Gzip: return new (std::nothrow) GzipDecoder;
+    case Compression::Zstd: return new (std::nothrow) ZstdDecoder;
+    case Compression::Bzip2: return new (std::nothrow) Bzip2Decoder;
+    case Compression::Xz: return new (std::nothrow) XzDecoder;
+    }
+    return nullptr;
+}
+
+bool Starts(const unsigned char* p, size_t n, const char* magic, size_t m) {
+    return n >= m && std::memcmp(p, magic, m) == 0;
+}
+
+}  // namespace
+
+Compression CompressionOf(const unsigned char* p, size_t n) {
+    // A method byte of 8 (deflate) is all gzip has ever written.
+    if (Starts(p, n, "\x1F\x8B\x08", 3)) return Compression::Gzip;
+    if (Starts(p, n, "\x28\xB5\x2F\xFD", 4)) return Compression::Zstd;
+    if (Starts(p, n,
+               "\xFD"
+               "7zXZ\0",
+               6))
+        return Compression::Xz;
+    // "BZh" and a block size could open a text; the magic of the first
+    // block, or of the end of an empty stream, behind them could not.
+    if (n >= 10 && Starts(p, n, "BZh", 3) && p[3] >= '1' && p[3] <= '9' &&
+        (std::memcmp(p + 4, "\x31\x41\x59\x26\x53\x59", 6) == 0 ||
+         std::memcmp(p + 4, "\x17\x72\x45\x38\x50\x90", 6) == 0))
+        return Compression::Bzip2;
+    return Compression::None;
+}
+
+struct DecompressingInput::Chunk {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+};
+
+DecompressingInput::DecompressingInput()
+    : fd(-1),
+      format(Compression::None),
+      head{},
+      headLength(0),
+      headUsed(0),
+      taken(0),
+      filled(0),
+      fillAt(0),
+      readAt(0),
+      readFrom(0),
+      stopping(false),
+      finished(false),
+      failure(0),
+      wake{-1, -1} {}
+
+DecompressingInput::~DecompressingInput() { Stop(); }
+
+bool DecompressingInput::Start(int f) {
+    Stop();
+    fd = f;
+    format = Compression::None;
+    headLength = headUsed = 0;
+    taken.store(0, std::memory_order_relaxed);
+    failure = 0;
+    message.clear();
+    // Ten bytes tell every format apart; a shorter file is plain text. A
+    // read error here is met by the first Read, as any later one would be.
+    while (headLength < 10) {
+        ssize_t n = ::read(fd, head + headLength, 10 - headLength);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            failure = errno;
+            break;
+        }
+        if (n == 0) break;
+        headLength += static_cast<size_t>(n);
+    }
+    taken.store(headLength, std::memory_order_relaxed);
+    format = CompressionOf(head, headLength);
+    if (format == Compression::None) return true;
+
+    if (!chunks) {
+        chunks.reset(new (std::nothrow) Chunk[kChunkCount]);
+        for (size_t k = 0; chunks && k < kChunkCount; ++k) {
+            chunks[k].data.reset(new (std::nothrow) char[kChunkSize]);
+            if (!chunks[k].data) chunks.reset();
+        }
+        if (!chunks) {
+            errno = ENOMEM;
+            return false;
+        }
+    }
+    if (::pipe2(wake, O_CLOEXEC) != 0) return false;
+    filled = fillAt = readAt = readFrom = 0;
+    stopping = finished = false;
+    try {
+        producer = std::thread(&DecompressingInput::Produce, this);
+    } catch (const std::exception&) {
+        ::close(wake[0]);
+        ::close(wake[1]);
+        wake[0] = wake[1] = -1;
+        errno = EAGAIN;
+        return false;
+    }
+    return true;
+}
+
+void DecompressingInput::Stop() {
+    if (producer.joinable()) {
+        {
+            std::lock_guard<std::mutex> l(lock);
+            stopping = true;
+        }
+        changed.notify_all();
+        char c = 0;
+        // The pipe has room: nothing else is ever written to it.
+        [[maybe_unused]] ssize_t w = ::write(wake[1], &c, 1);
+        producer.join();
+    }
+    for (int& w : wake) {
+        if (w >= 0) ::close(w);
+        w = -1;
+    }
+    fd = -1;
+}
+
+// Waits for the file or for Stop, whichever comes first, so that a pipe
+// that stays quiet cannot hold the thread.
+ssize_t DecompressingInput::ReadRaw(char* p, size_t n) {
+    for (;;) {
+        pollfd f[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        if (::poll(f, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (f[1].revents) {
+            errno = ECANCELED;
+            return -1;
+        }
+        ssize_t r = ::read(fd, p, n);
+        if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (r > 0) taken.fetch_add(static_cast<unsigned long long>(r), std::memory_order_relaxed);
+        return r;
+    }
+}
+
+// Hands a filled chunk to Read; false once Stop has been asked for.
+bool DecompressingInput::Hand(Chunk* chunk) {
+    std::unique_lock<std::mutex> l(lock);
+    if (chunk->size > 0) {
+        ++filled;
+        fillAt = (fillAt + 1) % kChunkCount;
+        changed.notify_all();
+    }
+    return !stopping;
+}
+
+void DecompressingInput::Produce() {
+    std::unique_ptr<Decoder> decoder(MakeDecoder(format));
+    std::vector<char> input;
+    int error = 0;
+    std::string words;
+    try {
+        input.resize(kInputSize);
+    } catch (const std::exception&) {
+        decoder.reset();
+    }
+    const char* in = nullptr;
+    const char* inEnd = nullptr;
+    if (decoder) {
+        // The bytes read to tell the format are the first of the stream.
+        std::memcpy(input.data(), head, headLength);
+        in = input.data();
+        inEnd = in + headLength;
+    } else {
+        error = EBADMSG;
+        words = std::string("not enough memory to decompress ") + NameOf(format) + " data";
+    }
+    bool ended = false;
+    bool done = false;
+    int stalls = 0;
+    while (error == 0 && !done) {
+        Chunk* chunk = nullptr;
+        {
+            std::unique_lock<std::mutex> l(lock);
+            changed.wait(l, [&] { return stopping || filled < kChunkCount; });
+            if (stopping) return;
+            chunk = &chunks[fillAt];
+        }
+        char* out = chunk->data.get();
+        char* const outEnd = out + kChunkSize;
+        while (out < outEnd && error == 0 && !done) {
+            if (in == inEnd && !ended) {
+                ssize_t n = ReadRaw(input.data(), input.size());
+                if (n < 0) {
+                    if (errno == ECANCELED) return;
+                    error = errno;
+                    words = std::strerror(error);
+                    break;
+                }
+                in = input.data();
+                inEnd = in + n;
+                ended = n == 0;
+            }
+            const char* inWas = in;
+            char* outWas = out;
+            Step step = decoder->Run(in, inEnd, out, outEnd, ended);
+            if (step == Step::Failed) {
+                error = EBADMSG;
+                words = decoder->message;
+            } else if (step == Step::Done) {
+                done = true;
+            } else if (ended && in == inWas && out == outWas && ++stalls > 2) {
+                // The file has ended inside a stream.
+                error = EBADMSG;
+                words = std::string("truncated ") + NameOf(format) + " data";
+            } else if (in != inWas || out != outWas) {
+                stalls = 0;
+            }
+        }
+        chunk->size = static_cast<size_t>(out - chunk->data.get());
+        if (!Hand(chunk)) return;
+    }
+    std::lock_guard<std::mutex> l(lock);
+    failure = error;
+    message = words;
+    finished = true;
+    changed.notify_all();
+}
+
+ssize_t DecompressingInput::Read(char* p, size_t n) {
+    if (n == 0) return 0;
+    if (format == Compression::None) {
+        if (headUsed < headLength) {
+            size_t k = std::min(n, headLength - headUsed);
+            std::memcpy(p, head + headUsed, k);
+            headUsed += k;
+            return static_cast<ssize_t>(k);
+        }
+        if (failure != 0) {
+            errno = failure;
+            return -1;
+        }
+        for (;;) {
+            ssize_t r = ::read(fd, p, n);
+            if (r < 0 && errno == EINTR) continue;
+            if (r > 0) taken.fetch_add(static_cast<unsigned long long>(r), std::memory_order_relaxed);
+            return r;
+        }
+    }
+    std::unique_lock<std::mutex> l(lock);
+    changed.wait(l, [&] { return filled > 0 || finished; });
+    if (filled == 0) {
+        if (failure == 0) return 0;
+        errno = failure;
+        return -1;
+    }
+    Chunk& c = chunks[readAt];
+    // The chunk is Read's alone until it is given back.
+    l.unlock();
+    size_t k = std::min(n, c.size - readFrom);
+    std::memcpy(p, c.data.get() + readFrom, k);
+    readFrom += k;
+    if (readFrom == c.size) {
+        l.lock();
+        readFrom = 0;
+        readAt = (readAt + 1) % kChunkCount;
+        --filled;
+        changed.notify_all();
+    }
+    return static_cast<ssize_t>(k);
+}

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The checker on several workers against one: the same standard output,
+# standard error (but the time) and exit status, with batches small enough
+# that faulty games sit just before and after their edges.
+# usage: jobs.sh KAVRIN-CHECK FIXTURES
+set -u
+check=${1:?kavrin-check} fixtures=${2:?fixtures}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail=0
+
+# run OUT ARG...: the checker's output, its standard error without the
+# time and its exit status, all in OUT; standard input is the file $input.
+run() {
+  local to=$1
+  shift
+  "$check" "$@" < "${input:-/dev/null}" > "$to" 2> "$to.err"
+  echo "exit $?" >> "$to"
+  sed 's/, [0-9.]* s$//' "$to.err" >> "$to"
+}
+
+# same NAME ARG...: -j 1 against -j 4 at several batch sizes, which the
+# test seam --batch-bytes sets (a game bigger than a batch is checked by
+# the parent, so both paths run).
+same() {
+  local name=$1
+  shift
+  run "$tmp/one" -j 1 "$@"
+  for bytes in 30 45 64 100 170 400 100000; do
+    run "$tmp/four" -j 4 --batch-bytes "$bytes" "$@"
+    if ! cmp -s "$tmp/one" "$tmp/four"; then
+      echo "$name, batches of $bytes bytes: -j 4 differs from -j 1:"
+      diff "$tmp/one" "$tmp/four" | head -5
+      fail=1
+    fi
+  done
+}
+
+# Sound and faulty games of every kind in a row whose sizes vary, so that
+# each kind meets a batch edge on either side.
+for ((i = 0; i < 60; ++i)); do
+  case $((i % 7)) in
+  0) printf '[Event "%d"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n' "$i" ;;
+  1) printf '[Event "%d"]\n\n1. e4 e5 2. Nf3\n\n' "$i" ;;
+  2) printf '[Event "%d"]\n[Site "a longer header, so this game is bigger"]\n\n1. e4 e5 3. Nf3 1-0\n\n' "$i" ;;
+  3) printf '[Event "%d"]\n\n1. e4 e5 1-0 2. d4\n\n' "$i" ;;
+  4) printf '[Event "%d"]\n\n1. e4 {a comment\nover two lines} e5 2. Ke3 Nc6 1-0\n\n' "$i" ;;
+  5) printf '[Event "%d"]\n\n1. e4 Ke7 2. d4 1-0\n\n' "$i" ;;
+  6) printf '[Event "%d"]\n\n1. d4 d5 *\n\n' "$i" ;;
+  esac
+done > "$tmp/edges.pgn"
+
+same "faulty games at the edges" "$tmp/edges.pgn"
+same "--positions" --positions "$tmp/edges.pgn"
+same "--lines" --lines "$tmp/edges.pgn"
+same "several files" "$tmp/edges.pgn" "$fixtures/faults.pgn" "$fixtures/sound.pgn" "$tmp/edges.pgn"
+same "several files, --lines" --lines "$fixtures/faults.pgn" "$tmp/edges.pgn"
+input=$tmp/edges.pgn same "standard input" -
+input=$tmp/edges.pgn same "standard input among files" --positions "$fixtures/faults.pgn" -
+# The messages of a file cut short keep their place among the lines.
+same "a missing file between" "$tmp/edges.pgn" "$tmp/nosuch.pgn" "$fixtures/faults.pgn"
+cat "$tmp/edges.pgn" "$fixtures/joined.pgn" > "$tmp/ctrl-z.pgn"
+same "text behind a Ctrl-Z" "$tmp/ctrl-z.pgn" "$fixtures/faults.pgn"
+if command -v gzip > /dev/null; then
+  gzip -c "$tmp/edges.pgn" | head -c 700 > "$tmp/cut.pgn.gz"
+  same "a cut compressed file" "$tmp/cut.pgn.gz" "$fixtures/faults.pgn"
+fi
+exit $fail

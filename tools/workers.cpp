@@ -1,0 +1,369 @@
+#include "tools/workers.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+// The parent's word to a worker: judge the games in this slot.
+struct Order {
+    int32_t slot;
+    uint32_t games;
+};
+
+// A worker's answer, followed by payloadBytes of lines.
+struct Reply {
+    int32_t slot;
+    uint32_t games;
+    uint64_t faulty;
+    uint64_t lineFeeds;
+    uint64_t payloadBytes;
+    uint32_t outOfMemory;
+    uint32_t unused;
+};
+
+// Each line of the payload: this, then length bytes of text.
+struct LineHead {
+    uint64_t game;
+    uint64_t lineFeeds;
+    uint64_t length;
+    uint64_t faulty;
+};
+
+// Each game in a slot: this, then its text and a terminator.
+struct GameHead {
+    uint64_t length;
+    uint64_t movetext;
+};
+
+constexpr int kSlotsPerWorker = 2;
+// The longest line a judge writes: a FEN, or a diagnosis.
+constexpr size_t kLineSize = 256;
+
+bool ReadAll(int fd, void* to, size_t n) {
+    char* p = static_cast<char*>(to);
+    while (n > 0) {
+        ssize_t r = ::read(fd, p, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* from, size_t n) {
+    const char* p = static_cast<const char*>(from);
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+void Append(std::vector<char>& to, const void* p, size_t n) {
+    const char* c = static_cast<const char*>(p);
+    to.insert(to.end(), c, c + n);
+}
+
+// A worker's life: judge what the parent sends until it closes the pipe.
+// It never returns and never runs the parent's exit handlers, which would
+// flush the parent's buffered output a second time.
+[[noreturn]] void Work(int orders, int verdicts, char* shared, size_t slotCapacity, JudgeFunction judge,
+                       bool countLines) {
+    std::vector<char> payload;
+    char line[kLineSize];
+    try {
+        for (;;) {
+            Order order;
+            if (!ReadAll(orders, &order, sizeof order)) _exit(0);
+            char* p = shared + static_cast<size_t>(order.slot) * slotCapacity;
+            Reply reply{};
+            reply.slot = order.slot;
+            payload.clear();
+            unsigned long long feeds = 0;
+            for (uint32_t g = 0; g < order.games; ++g) {
+                GameHead head;
+                std::memcpy(&head, p, sizeof head);
+                char* text = p + sizeof head;
+                line[0] = '\0';
+                Verdict v = judge(text, head.length, head.movetext, line, sizeof line);
+                if (v.outOfMemory) {
+                    reply.outOfMemory = 1;
+                    break;
+                }
+                ++reply.games;
+                if (v.faulty) ++reply.faulty;
+                if (v.hasLine) {
+                    LineHead lh{g, feeds + v.lineFeeds, std::strlen(line), v.faulty ? 1u : 0u};
+                    Append(payload, &lh, sizeof lh);
+                    Append(payload, line, lh.length);
+                }
+                if (countLines) feeds += CountLineFeeds(text, head.length);
+                p = text + head.length + 1;
+            }
+            reply.lineFeeds = feeds;
+            reply.payloadBytes = payload.size();
+            if (!WriteAll(verdicts, &reply, sizeof reply) || !WriteAll(verdicts, payload.data(), payload.size()))
+                _exit(1);
+        }
+    } catch (const std::exception&) {
+        // Out of memory for the lines: the parent says the worker failed.
+        _exit(3);
+    }
+}
+
+}  // namespace
+
+unsigned long long CountLineFeeds(const char* p, size_t n) {
+    unsigned long long count = 0;
+    for (const char* e = p + n; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(e - p)))); ++p)
+        ++count;
+    return count;
+}
+
+WorkerPool::~WorkerPool() { Stop(); }
+
+bool WorkerPool::Start(int n, JudgeFunction judge, size_t bytes, bool countLines) {
+    Stop();
+    if (n < 1) return false;
+    batchBytes = std::max<size_t>(bytes, 1);
+    // Room for a batch and the game that takes it past its size, unless
+    // that game is itself bigger than a batch: the caller judges that one.
+    slotCapacity = (2 * batchBytes + 2 * sizeof(GameHead) + 1 + 63) & ~size_t{63};
+    sharedSize = slotCapacity * static_cast<size_t>(n) * kSlotsPerWorker;
+    void* m = ::mmap(nullptr, sharedSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return false;
+    shared = static_cast<char*>(m);
+    workers.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        int orders[2], verdicts[2];
+        if (::pipe2(orders, O_CLOEXEC) != 0) {
+            Stop();
+            return false;
+        }
+        if (::pipe2(verdicts, O_CLOEXEC) != 0) {
+            ::close(orders[0]);
+            ::close(orders[1]);
+            Stop();
+            return false;
+        }
+        pid_t pid = ::fork();
+        if (pid < 0) {
+            for (int fd : {orders[0], orders[1], verdicts[0], verdicts[1]}) ::close(fd);
+            Stop();
+            return false;
+        }
+        if (pid == 0) {
+            // The other workers' pipes stay with the parent alone, so each
+            // worker sees its own close at the end.
+            for (int k = 0; k < i; ++k) {
+                ::close(workers[static_cast<size_t>(k)].orders);
+                ::close(workers[static_cast<size_t>(k)].verdicts);
+            }
+            ::close(orders[1]);
+            ::close(verdicts[0]);
+            Work(orders[0], verdicts[1], shared, slotCapacity, judge, countLines);
+        }
+        ::close(orders[0]);
+        ::close(verdicts[1]);
+        Worker& w = workers[static_cast<size_t>(i)];
+        w.pid = pid;
+        w.orders = orders[1];
+        w.verdicts = verdicts[0];
+    }
+    for (int s = n * kSlotsPerWorker - 1; s >= 0; --s) freeSlots.push_back(s);
+    return true;
+}
+
+void WorkerPool::Stop() {
+    // A worker still writing its verdicts sees the pipe close and ends.
+    for (Worker& w : workers) {
+        if (w.orders >= 0) ::close(w.orders);
+        if (w.verdicts >= 0) ::close(w.verdicts);
+        w.orders = w.verdicts = -1;
+    }
+    for (Worker& w : workers) {
+        if (w.pid <= 0) continue;
+        int status;
+        while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        w.pid = -1;
+    }
+    workers.clear();
+    if (shared) ::munmap(shared, sharedSize);
+    shared = nullptr;
+    freeSlots.clear();
+    sent.clear();
+    filling = -1;
+    filledBytes = 0;
+    filledGames = 0;
+    failure.clear();
+}
+
+char* WorkerPool::SlotAt(int slot) const { return shared + static_cast<size_t>(slot) * slotCapacity; }
+
+bool WorkerPool::Holds(size_t length) const { return sizeof(GameHead) + length + 1 <= batchBytes; }
+
+bool WorkerPool::Add(const char* text, size_t length, size_t movetext) {
+    if (filling >= 0 && filledBytes >= batchBytes && !Send()) return false;
+    while (filling < 0) {
+        if (!failure.empty()) return false;
+        if (!freeSlots.empty()) {
+            filling = freeSlots.back();
+            freeSlots.pop_back();
+            filledBytes = 0;
+            filledGames = 0;
+        } else if (!Collect(true)) {
+            return false;
+        }
+    }
+    char* p = SlotAt(filling) + filledBytes;
+    GameHead head{length, movetext};
+    std::memcpy(p, &head, sizeof head);
+    std::memcpy(p + sizeof head, text, length);
+    p[sizeof head + length] = '\0';
+    filledBytes += sizeof head + length + 1;
+    ++filledGames;
+    return true;
+}
+
+bool WorkerPool::Flush() { return filling < 0 || Send(); }
+
+void WorkerPool::Drop() {
+    if (filling >= 0) freeSlots.push_back(filling);
+    filling = -1;
+    while (Oldest(true)) Pop();
+}
+
+// Sends the slot being filled to the least busy worker; there is one with
+// room, as every slot but this one may be out at most.
+bool WorkerPool::Send() {
+    if (!failure.empty()) return false;
+    size_t best = 0;
+    for (size_t i = 1; i < workers.size(); ++i)
+        if (workers[i].busy < workers[best].busy) best = i;
+    Order order{filling, filledGames};
+    if (!WriteAll(workers[best].orders, &order, sizeof order)) {
+        Failed(static_cast<int>(best), nullptr);
+        return false;
+    }
+    ++workers[best].busy;
+    ++batchesSent;
+    sent.push_back(Sent{static_cast<int>(best), filling, false, Batch{}, {}});
+    filling = -1;
+    return true;
+}
+
+// Takes in every answer that has come (waiting for one, with wait);
+// false when a worker failed.
+bool WorkerPool::Collect(bool wait) {
+    std::vector<pollfd> fds;
+    std::vector<int> who;
+    for (size_t i = 0; i < workers.size(); ++i) {
+        if (workers[i].busy == 0) continue;
+        fds.push_back(pollfd{workers[i].verdicts, POLLIN, 0});
+        who.push_back(static_cast<int>(i));
+    }
+    if (fds.empty()) return failure.empty();
+    int r;
+    while ((r = ::poll(fds.data(), fds.size(), wait ? -1 : 0)) < 0 && errno == EINTR) {
+    }
+    if (r < 0) {
+        failure = std::string("cannot wait for the workers: ") + std::strerror(errno);
+        return false;
+    }
+    for (size_t k = 0; k < fds.size(); ++k)
+        if (fds[k].revents && !Receive(who[k])) return false;
+    return true;
+}
+
+bool WorkerPool::Receive(int i) {
+    Worker& w = workers[static_cast<size_t>(i)];
+    Reply reply;
+    if (!ReadAll(w.verdicts, &reply, sizeof reply)) {
+        Failed(i, nullptr);
+        return false;
+    }
+    auto it = std::find_if(sent.begin(), sent.end(), [&](const Sent& s) { return !s.back && s.slot == reply.slot; });
+    if (it == sent.end() || it->worker != i) {
+        Failed(i, "answered for a batch it was not given");
+        return false;
+    }
+    try {
+        it->payload.resize(reply.payloadBytes);
+    } catch (const std::exception&) {
+        failure = "not enough memory for the workers' lines";
+        return false;
+    }
+    if (!ReadAll(w.verdicts, it->payload.data(), it->payload.size())) {
+        Failed(i, nullptr);
+        return false;
+    }
+    Batch& b = it->batch;
+    b.games = reply.games;
+    b.faulty = reply.faulty;
+    b.outOfMemory = reply.outOfMemory != 0;
+    b.lineFeeds = reply.lineFeeds;
+    for (size_t at = 0; at + sizeof(LineHead) <= it->payload.size();) {
+        LineHead lh;
+        std::memcpy(&lh, it->payload.data() + at, sizeof lh);
+        at += sizeof lh;
+        b.lines.push_back(BatchLine{lh.game, lh.faulty != 0, lh.lineFeeds, it->payload.data() + at, lh.length});
+        at += lh.length;
+    }
+    it->back = true;
+    --w.busy;
+    freeSlots.push_back(it->slot);
+    return true;
+}
+
+void WorkerPool::Failed(int i, const char* what) {
+    if (!failure.empty()) return;
+    Worker& w = workers[static_cast<size_t>(i)];
+    if (what) {
+        failure = std::string("a worker ") + what;
+        return;
+    }
+    // The pipe broke: the worker has ended, and how tells why.
+    int status = 0;
+    if (w.orders >= 0) ::close(w.orders);
+    w.orders = -1;
+    pid_t done;
+    while ((done = ::waitpid(w.pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (done != w.pid) {
+        failure = "a worker ended unexpectedly";
+        return;
+    }
+    w.pid = -1;
+    if (WIFSIGNALED(status))
+        failure = std::string("a worker was killed by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+                  strsignal(WTERMSIG(status)) + ")";
+    else
+        failure = "a worker ended unexpectedly with status " + std::to_string(WEXITSTATUS(status));
+}
+
+const WorkerPool::Batch* WorkerPool::Oldest(bool wait) {
+    if (sent.empty()) return nullptr;
+    while (!sent.front().back) {
+        if (!failure.empty() || !Collect(wait)) return nullptr;
+        if (!wait && !sent.front().back) return nullptr;
+    }
+    return &sent.front().batch;
+}
+
+void WorkerPool::Pop() {
+    if (!sent.empty() && sent.front().back) sent.pop_front();
+}

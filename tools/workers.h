@@ -1,0 +1,125 @@
+// kavrin-check's workers: batches of whole games, cut where the reader cuts
+// them, checked on forked processes. The rules engine holds one global
+// position, so a worker is a process with an engine of its own, not a
+// thread; the batches go through memory shared with the parent and the
+// verdicts come back through a pipe, to be printed in file order.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+// What checking one game gave.
+struct Verdict {
+    bool faulty = false;
+    bool outOfMemory = false;  // nothing else said of the game stands
+    bool hasLine = false;      // there is a line to print
+    // With --lines: the line feeds in the game's text before the token the
+    // line is about.
+    unsigned long long lineFeeds = 0;
+};
+
+// Checks one game as the reader hands it out (movetext is where its
+// movetext starts) and writes the line to print, if any, into line.
+using JudgeFunction = Verdict (*)(char* text, size_t length, size_t movetext, char* line, size_t size);
+
+// Line feeds in [p, p + n): where each game starts, for --lines.
+unsigned long long CountLineFeeds(const char* p, size_t n);
+
+// One line of a batch's verdicts.
+struct BatchLine {
+    size_t game;  // from 0, within the batch
+    bool faulty;
+    unsigned long long lineFeeds;  // before the token, from the batch's start
+    const char* text;
+    size_t length;
+};
+
+class WorkerPool {
+public:
+    WorkerPool() = default;
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Forks n workers that judge games with judge. A batch is sent once it
+    // holds batchBytes of games; with countLines, the line feeds of each
+    // game are counted. False, nothing started, when the machine refuses.
+    bool Start(int n, JudgeFunction judge, size_t batchBytes, bool countLines);
+    bool Started() const { return !workers.empty(); }
+    // Ends the workers, and forgets a failure.
+    void Stop();
+
+    // Whether a game of length bytes can go into a batch at all: a bigger
+    // one is judged by the caller.
+    bool Holds(size_t length) const;
+    // Adds a game to the batch being filled, sending the batch first when
+    // the game does not fit. False when a worker failed (Failure() says how).
+    bool Add(const char* text, size_t length, size_t movetext);
+    // Sends the batch being filled, if it holds any game.
+    bool Flush();
+    // Forgets the batch being filled and every batch out, once their
+    // workers are done with them: the rest of a file cut short.
+    void Drop();
+
+    // The verdicts of the oldest batch sent: games judged, faulty among
+    // them, whether memory ran out for the game after them, their lines.
+    struct Batch {
+        size_t games = 0;
+        unsigned long long faulty = 0;
+        bool outOfMemory = false;
+        unsigned long long lineFeeds = 0;  // in the games judged
+        std::vector<BatchLine> lines;
+    };
+    // Waits for the oldest batch sent, when wait is set; null when there is
+    // none, it is not back yet, or a worker failed.
+    const Batch* Oldest(bool wait);
+    // Done with the oldest batch.
+    void Pop();
+    size_t Outstanding() const { return sent.size(); }
+    // Batches sent so far: a caller looks for verdicts only once one went.
+    unsigned long long BatchesSent() const { return batchesSent; }
+    // Why a worker failed, or empty.
+    const std::string& Failure() const { return failure; }
+
+    static constexpr size_t kBatchBytes = size_t{128} << 10;
+
+private:
+    struct Worker {
+        pid_t pid = -1;
+        int orders = -1;    // the parent writes which slot to judge
+        int verdicts = -1;  // the worker writes what it found
+        int busy = 0;       // batches sent and not yet back
+    };
+    struct Sent {
+        int worker;
+        int slot;
+        bool back = false;
+        Batch batch;
+        std::vector<char> payload;
+    };
+
+    bool Send();
+    bool Collect(bool wait);
+    bool Receive(int worker);
+    void Failed(int worker, const char* what);
+    char* SlotAt(int slot) const;
+
+    std::vector<Worker> workers;
+    char* shared = nullptr;
+    size_t sharedSize = 0;
+    size_t slotCapacity = 0;
+    size_t batchBytes = 0;
+    std::vector<int> freeSlots;
+    std::deque<Sent> sent;
+    // The batch being filled goes straight into a free slot.
+    int filling = -1;
+    size_t filledBytes = 0;
+    uint32_t filledGames = 0;
+    std::string failure;
+    unsigned long long batchesSent = 0;
+};
