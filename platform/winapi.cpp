@@ -15,6 +15,7 @@ namespace {
 HCURSOR currentCursor = IDC_ARROW;
 bool overrideShown = false;
 InvalidateRectHook invalidateRectHook;
+MessageBeepHook messageBeepHook;
 int testScreenWidth = 0, testScreenHeight = 0;
 }  // namespace
 
@@ -86,7 +87,14 @@ std::string GetClipboardText() {
     return clip ? TextToUtf8(clip->text()) : std::string();
 }
 
-void MessageBeep(unsigned) { QApplication::beep(); }
+void MessageBeep(unsigned type) {
+    if (messageBeepHook) messageBeepHook(type);
+    QApplication::beep();
+}
+
+void SetMessageBeepHook(MessageBeepHook hook) { messageBeepHook = std::move(hook); }
+
+std::string FoldCase(const char* bytes, size_t n) { return TextToUtf8(DecodeBytes(bytes, n).toCaseFolded()); }
 
 HDC GetDC(HWND) { return new TDC(); }
 
