@@ -6,7 +6,6 @@
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -147,8 +146,6 @@ TInputDialog::TInputDialog(TWindow* parent, const char* caption, const char* pro
 
 int TInputDialog::Execute() {
     auto* input = static_cast<QInputDialog*>(dialog);
-    // Typing replaces the line given, as in any find box.
-    if (auto* line = input->findChild<QLineEdit*>()) line->selectAll();
     if (input->exec() != QDialog::Accepted) return IDCANCEL;
     text = TextToUtf8(input->textValue());
     return IDOK;

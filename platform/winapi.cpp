@@ -39,9 +39,11 @@ HCURSOR SetCursor(HCURSOR cursor) {
 
 HWND SetFocus(HWND window) {
     QWidget* previous = QApplication::focusWidget();
+    // A box open over the window keeps its focus: the window's paints
+    // take it only from the window's own controls.
     if (window)
         window->setFocus(Qt::OtherFocusReason);
-    else if (previous)
+    else if (previous && dynamic_cast<FrameWidget*>(previous->window()))
         previous->clearFocus();
     return previous;
 }

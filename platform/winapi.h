@@ -12,7 +12,8 @@ HCURSOR LoadCursor(int id);
 // Shows the cursor at once; returns the one it replaces.
 HCURSOR SetCursor(HCURSOR cursor);
 
-// A null window takes the keyboard focus from every control.
+// A null window takes the keyboard focus from every control of the
+// program's windows; a box keeps it.
 HWND SetFocus(HWND window);
 HWND GetFocus();
 

@@ -1,5 +1,6 @@
 // The platform layer on its own: controls, routing, timer, repaint,
 // focus, boxes, resources and the byte-to-text rule.
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -250,6 +251,18 @@ void PlatformTest::nullFocusTakesFocusFromControls() {
     QCOMPARE(previous, w.Edit->HWindow);
     QWidget* now = QApplication::focusWidget();
     QVERIFY(!now || !w.HWindow->isAncestorOf(now));
+
+    // A box over the window keeps its focus, as when the window repaints
+    // behind it.
+    QDialog box(frame);
+    auto* line = new QLineEdit(&box);
+    box.show();
+    box.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    line->setFocus();
+    QTRY_COMPARE(GetFocus(), static_cast<QWidget*>(line));
+    QCOMPARE(SetFocus(nullptr), static_cast<QWidget*>(line));
+    QCOMPARE(GetFocus(), static_cast<QWidget*>(line));
 }
 
 void PlatformTest::messageBoxAnswers_data() {
