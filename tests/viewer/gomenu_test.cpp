@@ -47,6 +47,9 @@ const char kFaults[] =
     "[Event \"move number\"]\n\n1. e4 e5 3. Nf3 1-0\n\n"
     "[Event \"after the result\"]\n\n1. e4 e5 1-0 2. d4\n\n"
     "[Event \"white\"]\n\n1. e4 e5 2. Ke3 Nc6 1-0\n\n"
+    "[Event \"no kings\"]\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1. e4 *\n\n"
+    "[Event \"variant\"]\n[Variant \"Crazyhouse\"]\n\n1. e4 e5 *\n\n"
+    "[Event \"black first\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R b K - 0 32\"]\n\n32... Kd7 33. O-O Qe7 *\n\n"
     "[Event \"black\"]\n\n1. e4 e5 2. Nf3 {a comment} Qh5 3. Bc4 0-1\n\n"
     "[Event \"sound\"]\n\n1. c4 c5 *\n";
 
@@ -61,9 +64,15 @@ struct Faulty {
 // a game without a proper end reaches one half-move less, and the view
 // stops there.
 const Faulty kFaulty[] = {
-    {2, "Game 2 No game result at move 2", 2, "1...e5"},        {4, "Game 4 Bad move number at move 1", 1, "1. e4"},
-    {5, "Game 5 Moves after game over at move 2", 2, "1...e5"}, {6, "Game 6 White's move 2 illegal", 2, "1...e5"},
-    {7, "Game 7 Black's move 2 illegal", 3, "2. Nf3"},
+    {2, "Game 2 No game result at move 2", 2, "1...e5"},
+    {4, "Game 4 Bad move number at move 1", 1, "1. e4"},
+    {5, "Game 5 Moves after game over at move 2", 2, "1...e5"},
+    {6, "Game 6 White's move 2 illegal", 2, "1...e5"},
+    // A start that cannot be played from shows the initial position.
+    {7, "Game 7 Bad set-up position", 0, "   Start"},
+    {8, "Game 8 Unsupported variant", 0, "   Start"},
+    {9, "Game 9 Black's move 33 illegal", 2, "33. O-O"},
+    {10, "Game 10 Black's move 2 illegal", 3, "2. Nf3"},
 };
 
 }  // namespace
@@ -273,7 +282,7 @@ void GoMenuTest::faultyGamesOneAfterAnother() {
     QVERIFY(script.Seen().empty());
 
     // None after the last: a beep and a box, and the view and board stay.
-    f.Show(7, 3);
+    f.Show(10, 3);
     const View before = Look(f);
     short boardBefore[64];
     std::memcpy(boardBefore, board, sizeof board);
@@ -284,7 +293,7 @@ void GoMenuTest::faultyGamesOneAfterAnother() {
     });
     QTest::keyClick(f.Frame(), Qt::Key_F4);
     QCOMPARE(script.Seen().size(), size_t(1));
-    QCOMPARE(script.Seen()[0].text, QString("No faulty game after game 7."));
+    QCOMPARE(script.Seen()[0].text, QString("No faulty game after game 10."));
     QCOMPARE(script.Seen()[0].caption, QString("Find Errors"));
     QCOMPARE(beeps.count, 1);
     QVERIFY(!hourglassAtBox);
@@ -295,7 +304,7 @@ void GoMenuTest::faultyGamesOneAfterAnother() {
     QCOMPARE(f.w->MoveLabel->GetText(), std::string("2...Qh5"));
     QVERIFY(std::memcmp(boardBefore, board, sizeof board) == 0);
 
-    f.Show(8, 0);
+    f.Show(11, 0);
     for (auto fault = std::rbegin(kFaulty); fault != std::rend(kFaulty); ++fault) {
         QTest::keyClick(f.Frame(), Qt::Key_F4, Qt::ShiftModifier);
         expect(*fault);
