@@ -167,25 +167,29 @@ bool OpenLastFaulty(benchmark::State& state, Viewer& v) {
     return true;
 }
 
-// F4 from game 1 to the last game, the only faulty one.
-void BM_NextFaultyGame(benchmark::State& state) {
-    Viewer& v = TheViewer();
-    if (!OpenLastFaulty(state, v)) return;
+// Times command from game 1 until it returns; it must have shown the last
+// game. A box that should not come would end the run with that error.
+void TimeToTheLastGame(benchmark::State& state, Viewer& v, void (TZelWindow::*command)()) {
     const int last = v.w->DataMan.GetGameCount();
-    // A box that should not come would end the run with the error below.
     Answerer answerer;
     qApp->installEventFilter(&answerer);
     for (auto _ : state) {
         v.Show(1, 0);
         Clock::time_point start = Clock::now();
-        v.w->CMNextFaultyGame();
+        (v.w->*command)();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (v.w->GameBar->GetPosition() != last) {
-            state.SkipWithError("F4 did not reach the last game");
+            state.SkipWithError("the last game was not reached");
             break;
         }
     }
     qApp->removeEventFilter(&answerer);
+}
+
+// F4 from game 1 to the last game, the only faulty one.
+void BM_NextFaultyGame(benchmark::State& state) {
+    Viewer& v = TheViewer();
+    if (OpenLastFaulty(state, v)) TimeToTheLastGame(state, v, &TZelWindow::CMNextFaultyGame);
 }
 
 // Go to Game's text search from game 1 to the last game, the only one
@@ -194,22 +198,8 @@ void BM_NextFaultyGame(benchmark::State& state) {
 void BM_FindText(benchmark::State& state) {
     Viewer& v = TheViewer();
     if (!OpenLastFaulty(state, v)) return;
-    const int last = v.w->DataMan.GetGameCount();
     v.w->FindText = state.range(0) ? "\u00dcN\u00cfC\u00d6D\u00c9" : "only FAULTY game";
-    // A box that should not come would end the run with the error below.
-    Answerer answerer;
-    qApp->installEventFilter(&answerer);
-    for (auto _ : state) {
-        v.Show(1, 0);
-        Clock::time_point start = Clock::now();
-        v.w->CMFindNext();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        if (v.w->GameBar->GetPosition() != last) {
-            state.SkipWithError("the search did not reach the last game");
-            break;
-        }
-    }
-    qApp->removeEventFilter(&answerer);
+    TimeToTheLastGame(state, v, &TZelWindow::CMFindNext);
 }
 
 // Find Errors on the same file, timed as BM_WindowScan.
