@@ -88,11 +88,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char* d = DiagnoseGame(engine, text, sizeof text, AfterDiagnosis::StayWhereStopped);
         WriteFen(here, sizeof here);
         if (std::strcmp(d ? d : "", expected.c_str()) != 0 || std::strcmp(stopped, here) != 0) std::abort();
-        d = DiagnoseGame(engine, text, sizeof text);
+        int stop = -1;
+        d = DiagnoseGame(engine, text, sizeof text, AfterDiagnosis::Restart, &stop);
         if (d && std::strlen(d) >= sizeof text) std::abort();
         if (std::strcmp(d ? d : "", expected.c_str()) != 0) std::abort();
         if (std::strcmp(engine.GetCurtok(), "Start") != 0) std::abort();
+        // The stop named for a faulty game is where the replay left the board.
+        if (d) {
+            engine.SetPositionToMove(stop);
+            WriteFen(here, sizeof here);
+            if (std::strcmp(stopped, here) != 0) std::abort();
+        }
+        // Every tag value lies in the header and ends before a line end.
+        store.AnyTagValue(i, [&](const char* value, size_t n) {
+            if (value < header || value + n > movetext || std::memchr(value, '\n', n)) std::abort();
+            return false;
+        });
     }
+    if (store.AnyTagValue(0, [](const char*, size_t) { return true; }) ||
+        store.AnyTagValue(games + 1, [](const char*, size_t) { return true; }))
+        std::abort();
 
     // The reader alone, fed through a descriptor it does not own.
     PgnReader reader(kReadBuffer);

@@ -180,3 +180,31 @@ char* pgnDataMan::GetpConvertedGame(int i) {
     *out = '\0';
     return readbuf.data();
 }
+
+bool pgnDataMan::AnyTagValue(int i, const std::function<bool(const char* value, size_t length)>& test) {
+    char* game = Game(i);
+    if (!game) return false;
+    const char* p = game;
+    const char* const e = game + movetextAt[i - 1];
+    TagState state = TagState::Before;
+    // The header's own states say where a value opens and where it ends;
+    // the searches only propose the bytes to stop at. A header holds no
+    // movetext and, as stored, no escape line, so every run takes all its
+    // bytes.
+    while (const char* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(e - p)))) {
+        if (ScanTags<false>(p, quote + 1, state, game) != TagStop::End) return false;
+        if (state != TagState::Quote) continue;
+        const char* const value = p;
+        for (;;) {
+            const char* end = p;
+            while (end < e && *end != '"' && *end != '\n') ++end;
+            if (end == e) return test(value, static_cast<size_t>(e - value));
+            if (ScanTags<false>(p, end + 1, state, game) != TagStop::End) return false;
+            // Still in the value after an escaped quote.
+            if (state != TagState::Tag) continue;
+            if (test(value, static_cast<size_t>(end - value))) return true;
+            break;
+        }
+    }
+    return false;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ public:
     // The movetext with CR LF line ends, for the edit control; null for a
     // bad number or when memory runs out.
     char* GetpConvertedGame(int i);
+    // Hands test each tag value of game i's header in turn, as stored
+    // between its quotes (or up to the line end that cuts it), until test
+    // returns true; then returns true. False when none passes, and for a
+    // bad number.
+    bool AnyTagValue(int i, const std::function<bool(const char* value, size_t length)>& test);
 
     // Test seam: pretends the heap runs out once this many bytes are stored.
     void SetStoreLimit(size_t bytes);

@@ -21,6 +21,7 @@ enum class AfterDiagnosis {
 // the game cannot start, is malformed or holds a move that cannot be
 // played; returns null when it is sound, and also when memory ran out for
 // the game, which the engine's OutOfMemory() then says. Move numbers count
-// from the game's start.
+// from the game's start. For a faulty game, stop (when given) gets the
+// position its replay stops at, as StayWhereStopped leaves the board.
 const char* DiagnoseGame(ParseAndPlayEngine& engine, char* errorText, size_t size,
-                         AfterDiagnosis after = AfterDiagnosis::Restart);
+                         AfterDiagnosis after = AfterDiagnosis::Restart, int* stop = nullptr);

@@ -23,6 +23,8 @@ int VirtualKeyOf(int qtKey) {
     case Qt::Key_Down: return VK_DOWN;
     case Qt::Key_Left: return VK_LEFT;
     case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_F3: return VK_F3;
+    case Qt::Key_F4: return VK_F4;
     case Qt::Key_Return:
     case Qt::Key_Enter: return VK_RETURN;
     default: return -1;
@@ -114,6 +116,9 @@ int TApplication::TranslateKey(const AccelTable* table, int qtKey, int qtModifie
             break;
         case AccelKind::CtrlKey:
             if (mods == Qt::ControlModifier && vk == a.key) return a.command;
+            break;
+        case AccelKind::ShiftKey:
+            if (mods == Qt::ShiftModifier && vk == a.key) return a.command;
             break;
         case AccelKind::Char:
             if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && oneChar &&

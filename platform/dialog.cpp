@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -132,10 +133,29 @@ int TFileDialog::Execute() {
     return IDOK;
 }
 
+TInputDialog::TInputDialog(TWindow* parent, const char* caption, const char* prompt, std::string& text)
+    : TDialog(parent), text(text) {
+    auto* input = new QInputDialog(OwnerWidget(parent));
+    input->setInputMode(QInputDialog::TextInput);
+    input->setWindowTitle(TextFromBytes(caption));
+    input->setLabelText(TextFromBytes(prompt));
+    input->setTextValue(QString::fromUtf8(text));
+    dialog = input;
+    HWindow = input;
+}
+
+int TInputDialog::Execute() {
+    auto* input = static_cast<QInputDialog*>(dialog);
+    if (input->exec() != QDialog::Accepted) return IDCANCEL;
+    text = TextToUtf8(input->textValue());
+    return IDOK;
+}
+
 int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     if ((flags & 0x00F0) == MB_ICONSTOP) icon = QMessageBox::Critical;
     if ((flags & 0x00F0) == MB_ICONEXCLAMATION) icon = QMessageBox::Warning;
+    if ((flags & 0x00F0) == MB_ICONINFORMATION) icon = QMessageBox::Information;
     bool yesNo = (flags & 0x000F) == MB_YESNO;
     QMessageBox box(icon, TextFromBytes(caption), TextFromBytes(text),
                     yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner ? owner->window() : nullptr);

@@ -44,5 +44,17 @@ private:
     int templateId;
 };
 
+// One line of input under a prompt, with OK and Cancel. text comes in as
+// the line's first content, selected, and on IDOK goes out as typed, in
+// UTF-8; Escape and the close button give IDCANCEL and leave it.
+class TInputDialog : public TDialog {
+public:
+    TInputDialog(TWindow* parent, const char* caption, const char* prompt, std::string& text);
+    int Execute() override;
+
+private:
+    std::string& text;
+};
+
 // Returns IDOK, IDYES or IDNO.
 int MessageBox(HWND owner, const char* text, const char* caption, unsigned flags);

@@ -6,6 +6,9 @@
 struct MenuItemTemplate {
     const char* text;  // null for a separator
     int command;
+    // The accelerator as the menu names it beside the text ("Ctrl+G");
+    // null for none. Only a hint: the accelerator table does the work.
+    const char* keys;
 };
 
 struct MenuPopupTemplate {
@@ -31,12 +34,15 @@ enum : int {
     VK_UP = 0x26,
     VK_RIGHT = 0x27,
     VK_DOWN = 0x28,
+    VK_F3 = 0x72,
+    VK_F4 = 0x73,
 };
 
 enum class AccelKind {
-    VirtKey,  // key is a VK_ code; matches only without Shift, Ctrl or Alt
-    CtrlKey,  // key is a VK_ code pressed with Ctrl and no other modifier
-    Char,     // key is the character typed, case and all
+    VirtKey,   // key is a VK_ code; matches only without Shift, Ctrl or Alt
+    CtrlKey,   // key is a VK_ code pressed with Ctrl and no other modifier
+    ShiftKey,  // key is a VK_ code pressed with Shift and no other modifier
+    Char,      // key is the character typed, case and all
 };
 
 struct AccelEntry {

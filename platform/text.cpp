@@ -44,9 +44,9 @@ bool IsUtf8(const char* bytes, size_t n) {
     return !decoder.hasError();
 }
 
-QString DecodeBytes(const char* bytes) {
-    if (!bytes) return QString();
-    size_t n = std::strlen(bytes);
+QString DecodeBytes(const char* bytes) { return bytes ? DecodeBytes(bytes, std::strlen(bytes)) : QString(); }
+
+QString DecodeBytes(const char* bytes, size_t n) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(QByteArrayView(bytes, static_cast<qsizetype>(n)));
     if (utf8.hasError()) text = FromCp1252(bytes, n);

@@ -9,6 +9,7 @@
 // Valid UTF-8 is read as UTF-8; anything else as Windows-1252, so both
 // modern files and older ones show accented names. Line ends are kept.
 QString DecodeBytes(const char* bytes);
+QString DecodeBytes(const char* bytes, size_t n);
 
 // DecodeBytes for display: CR LF, LF and a lone CR all become one line break.
 QString TextFromBytes(const char* bytes);

@@ -15,6 +15,7 @@ namespace {
 HCURSOR currentCursor = IDC_ARROW;
 bool overrideShown = false;
 InvalidateRectHook invalidateRectHook;
+MessageBeepHook messageBeepHook;
 int testScreenWidth = 0, testScreenHeight = 0;
 }  // namespace
 
@@ -38,9 +39,11 @@ HCURSOR SetCursor(HCURSOR cursor) {
 
 HWND SetFocus(HWND window) {
     QWidget* previous = QApplication::focusWidget();
+    // A box open over the window keeps its focus: the window's paints
+    // take it only from the window's own controls.
     if (window)
         window->setFocus(Qt::OtherFocusReason);
-    else if (previous)
+    else if (previous && dynamic_cast<FrameWidget*>(previous->window()))
         previous->clearFocus();
     return previous;
 }
@@ -86,7 +89,14 @@ std::string GetClipboardText() {
     return clip ? TextToUtf8(clip->text()) : std::string();
 }
 
-void MessageBeep(unsigned) { QApplication::beep(); }
+void MessageBeep(unsigned type) {
+    if (messageBeepHook) messageBeepHook(type);
+    QApplication::beep();
+}
+
+void SetMessageBeepHook(MessageBeepHook hook) { messageBeepHook = std::move(hook); }
+
+std::string FoldCase(const char* bytes, size_t n) { return TextToUtf8(DecodeBytes(bytes, n).toCaseFolded()); }
 
 HDC GetDC(HWND) { return new TDC(); }
 

@@ -2,6 +2,7 @@
 // focus, timers, repaint, clipboard, sound, screen size and resources.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -11,7 +12,8 @@ HCURSOR LoadCursor(int id);
 // Shows the cursor at once; returns the one it replaces.
 HCURSOR SetCursor(HCURSOR cursor);
 
-// A null window takes the keyboard focus from every control.
+// A null window takes the keyboard focus from every control of the
+// program's windows; a box keeps it.
 HWND SetFocus(HWND window);
 HWND GetFocus();
 
@@ -38,6 +40,15 @@ void ProcessPaintEvents();
 bool SetClipboardText(const char* text);
 std::string GetClipboardText();  // as UTF-8
 void MessageBeep(unsigned type);
+// Tests hear the beeps through this hook; the program sets none, and an
+// empty hook removes the one set.
+using MessageBeepHook = std::function<void(unsigned type)>;
+void SetMessageBeepHook(MessageBeepHook hook);
+
+// The n bytes as the screen reads them (UTF-8 when valid, else
+// Windows-1252), case-folded, in UTF-8: two texts that differ only in the
+// case of their letters fold to the same bytes.
+std::string FoldCase(const char* bytes, size_t n);
 
 // Screen metrics: GetDeviceCaps(dc, HORZRES / VERTRES) is the primary
 // screen's size in device-independent pixels.

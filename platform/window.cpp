@@ -128,7 +128,10 @@ void TWindow::AssignMenu(const MenuTemplate* menu) {
                 m->addSeparator();
                 continue;
             }
-            QAction* a = m->addAction(TextFromBytes(item.text));
+            // A tab in an item's text puts the rest in the menu's key column.
+            QString text = TextFromBytes(item.text);
+            if (item.keys) text += u'\t' + TextFromBytes(item.keys);
+            QAction* a = m->addAction(text);
             int command = item.command;
             QObject::connect(a, &QAction::triggered, a, [this, command] { DispatchCommand(command); });
         }

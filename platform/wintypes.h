@@ -33,6 +33,7 @@ enum : unsigned {
     MB_YESNO = 0x0004,
     MB_ICONSTOP = 0x0010,
     MB_ICONEXCLAMATION = 0x0030,
+    MB_ICONINFORMATION = 0x0040,
 };
 
 // Cursors for LoadCursor.

@@ -6,31 +6,41 @@
 namespace {
 
 const MenuItemTemplate kFileItems[] = {
-    {"&Open...", 102},
-    {"&Save As...", 113},
-    {nullptr, 0},
-    {"E&xit", 101},
+    {"&Open...", 102, nullptr},
+    {"&Save As...", 113, nullptr},
+    {nullptr, 0, nullptr},
+    {"E&xit", 101, nullptr},
+};
+
+const MenuItemTemplate kGoItems[] = {
+    {"Go to &Game...", 119, "Ctrl+G"},   {"Find &Next", 120, "F3"},
+    {"Find &Previous", 121, "Shift+F3"}, {nullptr, 0, nullptr},
+    {"Next &Faulty Game", 122, "F4"},    {"Previous Faulty Game", 123, "Shift+F4"},
 };
 
 const MenuItemTemplate kHelpItems[] = {
-    {"&Help...", 111},
-    {"&Find Errors...", 110},
-    {"&About...", 103},
+    {"&Help...", 111, nullptr},
+    {"&Find Errors...", 110, nullptr},
+    {"&About...", 103, nullptr},
 };
 
 const MenuPopupTemplate kPopups[] = {
     {"&File", kFileItems, static_cast<int>(std::size(kFileItems))},
+    {"&Go", kGoItems, static_cast<int>(std::size(kGoItems))},
     {"&Help", kHelpItems, static_cast<int>(std::size(kHelpItems))},
 };
 
 // Keypad Enter counts as Return; both cases of a letter have an entry.
-// Home, End, Page Up, Page Down and Ctrl+C come beside the first keys.
+// Home, End, Page Up, Page Down and Ctrl+C come beside the first keys,
+// then the Go menu's.
 const AccelEntry kAccels[] = {
     {AccelKind::VirtKey, VK_UP, 104},    {AccelKind::VirtKey, VK_DOWN, 105},   {AccelKind::VirtKey, VK_LEFT, 106},
     {AccelKind::VirtKey, VK_RIGHT, 107}, {AccelKind::VirtKey, VK_RETURN, 108}, {AccelKind::Char, 'r', 109},
     {AccelKind::Char, 'R', 109},         {AccelKind::Char, 't', 112},          {AccelKind::Char, 'T', 112},
     {AccelKind::VirtKey, VK_HOME, 114},  {AccelKind::VirtKey, VK_END, 115},    {AccelKind::VirtKey, VK_PRIOR, 116},
-    {AccelKind::VirtKey, VK_NEXT, 117},  {AccelKind::CtrlKey, 'C', 118},
+    {AccelKind::VirtKey, VK_NEXT, 117},  {AccelKind::CtrlKey, 'C', 118},       {AccelKind::CtrlKey, 'G', 119},
+    {AccelKind::VirtKey, VK_F3, 120},    {AccelKind::ShiftKey, VK_F3, 121},    {AccelKind::VirtKey, VK_F4, 122},
+    {AccelKind::ShiftKey, VK_F4, 123},
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Find Errors: replays every game of the file, lists the faulty ones in the
 // edit control as the scan goes, and offers the list to the clipboard.
+// Next and Previous Faulty Game go from the game shown to the nearest
+// faulty one with the same diagnosis.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,9 @@ namespace {
 
 // Painting more often than this would slow the scan and show no more.
 constexpr auto kPaintInterval = std::chrono::milliseconds(50);
+
+// The head of game i's line in the list, "Game 12 ".
+void FormatLineHead(char* buf, size_t size, int i) { std::snprintf(buf, size, "Game %d ", i); }
 
 }  // namespace
 
@@ -46,8 +51,9 @@ void TZelWindow::CMErrors() {
     using Clock = std::chrono::steady_clock;
     Clock::time_point nextPaint = Clock::now();
     char head[32];
+    bool ranToTheEnd = true;
     for (int i = 1; i <= DataMan.GetGameCount(); ++i) {
-        std::snprintf(head, sizeof head, "Game %d ", i);
+        FormatLineHead(head, sizeof head, i);
         if (Clock::now() >= nextPaint) {
             ScoreLabel->SetText(head);
             showList();
@@ -61,6 +67,7 @@ void TZelWindow::CMErrors() {
             // The list would go on past a game it could not judge.
             showList();
             ShowInsufficientMemory(HWindow);
+            ranToTheEnd = false;
             break;
         }
         if (!diagnosis) continue;
@@ -88,4 +95,67 @@ void TZelWindow::CMErrors() {
     }
 
     HandleGameBarMsg();
+    // A clean scan would otherwise end without a word; one cut short by
+    // memory has said so and judged only some games.
+    if (ranToTheEnd && ErrorList.empty()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "No faulty game among %s games.", GroupDigits(DataMan.GetGameCount()).c_str());
+        MessageBox(HWindow, text, "Find Errors", MB_OK | MB_ICONINFORMATION);
+    }
+}
+
+void TZelWindow::CMNextFaultyGame() { FindFaultyGame(1); }
+
+void TZelWindow::CMPreviousFaultyGame() { FindFaultyGame(-1); }
+
+void TZelWindow::FindFaultyGame(int step) {
+    if (LastMove == -1) return;
+    const int shown = GameBar->GetPosition();
+    // The search replays other games on the one board; the engine goes back
+    // to this game and position before anything is painted again.
+    char* const held = Engine.pGame;
+    SetCursor(LoadCursor(IDC_WAIT));
+    int found = 0, stop = 0;
+    bool outOfMemory = false;
+    for (int i = shown + step; i >= 1 && i <= DataMan.GetGameCount(); i += step) {
+        if (!DataMan.IsGameStored(i)) continue;
+        GiveEngineGame(i);
+        const bool faulty =
+            DiagnoseGame(Engine, ErrorText, sizeof ErrorText, AfterDiagnosis::Restart, &stop) != nullptr;
+        // A game that could not be judged must not be passed over unsaid.
+        if (Engine.OutOfMemory()) {
+            outOfMemory = true;
+            break;
+        }
+        if (faulty) {
+            found = i;
+            break;
+        }
+    }
+    SetCursor(LoadCursor(IDC_ARROW));
+    if (!found) {
+        // A game shown as too large for memory is held as none.
+        if (held) {
+            GiveEngineGame(shown);
+            Engine.SetPositionToMove(MoveBar->GetPosition());
+        } else {
+            Engine.Reset(nullptr);
+        }
+        if (outOfMemory) {
+            ShowInsufficientMemory(HWindow);
+            return;
+        }
+        MessageBeep(0);
+        char text[64];
+        std::snprintf(text, sizeof text, "No faulty game %s game %d.", step > 0 ? "after" : "before", shown);
+        MessageBox(HWindow, text, "Find Errors", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // The line as the list would hold it, shown until the next move or game.
+    char line[sizeof ErrorText + 32];
+    FormatLineHead(line, sizeof line, found);
+    std::snprintf(line + std::strlen(line), sizeof line - std::strlen(line), "%s", ErrorText);
+    ShowGameAt(found, stop);
+    GameScore->SetText(line);
+    GameTextShown = 0;
 }

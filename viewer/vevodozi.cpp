@@ -192,6 +192,11 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     RouteCommand(116, &TZelWindow::HandlePageUpKeyMsg, "HandlePageUpKeyMsg");
     RouteCommand(117, &TZelWindow::HandlePageDownKeyMsg, "HandlePageDownKeyMsg");
     RouteCommand(118, &TZelWindow::HandleCopyKeyMsg, "HandleCopyKeyMsg");
+    RouteCommand(119, &TZelWindow::CMGoToGame, "CMGoToGame");
+    RouteCommand(120, &TZelWindow::CMFindNext, "CMFindNext");
+    RouteCommand(121, &TZelWindow::CMFindPrevious, "CMFindPrevious");
+    RouteCommand(122, &TZelWindow::CMNextFaultyGame, "CMNextFaultyGame");
+    RouteCommand(123, &TZelWindow::CMPreviousFaultyGame, "CMPreviousFaultyGame");
     RouteChild(102, &TZelWindow::HandleGameBarMsg, "HandleGameBarMsg");
     RouteChild(107, &TZelWindow::HandleReverseMsg, "HandleReverseMsg");
     RouteChild(108, &TZelWindow::HandleNextGameMsg, "HandleNextGameMsg");

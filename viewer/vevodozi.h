@@ -27,6 +27,8 @@ extern HBITMAP PieceBmpArray[6][3];
 
 // The box for an operation that memory did not suffice for.
 void ShowInsufficientMemory(HWND owner);
+// n with its digits grouped by threes ("245,000"), for counts in boxes.
+std::string GroupDigits(unsigned long long n);
 
 // Layout: pixels of the client area. Only SquareSide, BoardSide and
 // StretchedBitmapSide follow the screen; the rest are design values that
@@ -101,6 +103,24 @@ public:
     // Hands the engine game g, which the store holds, with its header, so
     // that it starts where the game does.
     void GiveEngineGame(int g);
+    // The Go menu. Each does nothing while no file is loaded.
+    void CMGoToGame();
+    void CMFindNext();
+    void CMFindPrevious();
+    void CMNextFaultyGame();
+    void CMPreviousFaultyGame();
+    // Asks for a game number or a text; a text is then looked for from the
+    // game shown in direction step (1 or -1).
+    void AskForGame(int step);
+    // Shows the next game in direction step, wrapping, the game shown
+    // last, whose tag values hold FindText; beeps and says so when none does.
+    void FindGameText(int step);
+    // Shows the first faulty game from the one shown in direction step,
+    // without wrapping, where its replay stops, with its diagnosis line
+    // in the edit control; beeps and says so when there is none.
+    void FindFaultyGame(int step);
+    // Game g at position p, through the game update.
+    void ShowGameAt(int g, int p);
     void HandleMoveBarMsg();
     void HandleUpKeyMsg();
     void HandleDownKeyMsg();
@@ -159,6 +179,9 @@ public:
     int WheelTurn;
     // Built once, so each return to the start shows the same saying.
     std::string StartUpText;
+    // The text the last search looked for in the tag values; empty before
+    // the first. Kept from file to file.
+    std::string FindText;
     short GameTextShown;
     short StartTimer;
     short TimerId;

@@ -3,7 +3,9 @@
 // order, each followed by a line feed. The scan is timed from the Yes to
 // the first question until the command returns, without the time the
 // clipboard question stands open; the checker from its start to its exit.
-// The last line gives the ratio of the two medians.
+// The last lines give the ratios of the medians: Find Errors against the
+// checker, and the Go menu's searches through a whole file against Find
+// Errors on that file.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -57,7 +59,8 @@ protected:
                 box->button(QMessageBox::Yes)->click();
             } else {
                 secondGone = Clock::now();
-                box->button(QMessageBox::No)->click();
+                QAbstractButton* no = box->button(QMessageBox::No);
+                (no ? no : box->button(QMessageBox::Ok))->click();
             }
         });
         return false;
@@ -127,6 +130,94 @@ void BM_FaultyScan(benchmark::State& state) {
     state.counters["faulty"] = static_cast<double>(std::count(ErrorList.begin(), ErrorList.end(), '\n'));
 }
 
+// The sound games of the corpus, then one faulty game, found by nothing
+// but its Event tag: F4 and a text search from game 1 go through every
+// game to reach it. Built once per run and removed at exit.
+constexpr char kLastEvent[] = "Only faulty game of the bench, \u00fcn\u00efc\u00f6d\u00e9";
+const std::string& LastFaultyFile() {
+    struct Input {
+        std::string path;
+        Input() {
+            if (RealGamesFile().empty()) return;
+            Viewer& v = TheViewer();
+            v.Open(RealGamesFile());
+            path = (fs::temp_directory_path() / ("kavrin-last-faulty-" + std::to_string(getpid()) + ".pgn")).string();
+            std::ofstream file(path, std::ios::binary);
+            pgnDataMan& store = v.w->DataMan;
+            for (int i = 1; i <= store.GetGameCount(); ++i) {
+                v.w->GiveEngineGame(i);
+                if (!v.w->FindError()) file << store.GetpHeader(i) << '\n';
+            }
+            file << "[Event \"" << kLastEvent << "\"]\n\n1. e4 e5 2. Ke3 *\n";
+        }
+        ~Input() {
+            if (!path.empty()) std::remove(path.c_str());
+        }
+    };
+    static Input input;
+    return input.path;
+}
+
+// The window on that file, at game 1; false, the benchmark skipped, without
+// the corpus.
+bool OpenLastFaulty(benchmark::State& state, Viewer& v) {
+    if (!HaveRealGames(state)) return false;
+    v.Open(LastFaultyFile());
+    state.counters["games"] = v.w->DataMan.GetGameCount();
+    return true;
+}
+
+// Times command from game 1 until it returns; it must have shown the last
+// game. A box that should not come would end the run with that error.
+void TimeToTheLastGame(benchmark::State& state, Viewer& v, void (TZelWindow::*command)()) {
+    const int last = v.w->DataMan.GetGameCount();
+    Answerer answerer;
+    qApp->installEventFilter(&answerer);
+    for (auto _ : state) {
+        v.Show(1, 0);
+        Clock::time_point start = Clock::now();
+        (v.w->*command)();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (v.w->GameBar->GetPosition() != last) {
+            state.SkipWithError("the last game was not reached");
+            break;
+        }
+    }
+    qApp->removeEventFilter(&answerer);
+}
+
+// F4 from game 1 to the last game, the only faulty one.
+void BM_NextFaultyGame(benchmark::State& state) {
+    Viewer& v = TheViewer();
+    if (OpenLastFaulty(state, v)) TimeToTheLastGame(state, v, &TZelWindow::CMNextFaultyGame);
+}
+
+// Go to Game's text search from game 1 to the last game, the only one
+// whose tags hold the text: an ASCII text (0), and one that is not (1),
+// which every tag value is decoded and folded for.
+void BM_FindText(benchmark::State& state) {
+    Viewer& v = TheViewer();
+    if (!OpenLastFaulty(state, v)) return;
+    v.w->FindText = state.range(0) ? "\u00dcN\u00cfC\u00d6D\u00c9" : "only FAULTY game";
+    TimeToTheLastGame(state, v, &TZelWindow::CMFindNext);
+}
+
+// Find Errors on the same file, timed as BM_WindowScan.
+void BM_LastFaultyScan(benchmark::State& state) {
+    Viewer& v = TheViewer();
+    if (!OpenLastFaulty(state, v)) return;
+    Answerer answerer;
+    qApp->installEventFilter(&answerer);
+    for (auto _ : state) {
+        answerer.second = false;
+        v.w->CMErrors();
+        std::chrono::duration<double> t = Clock::now() - answerer.yes;
+        if (answerer.second) t -= answerer.secondGone - answerer.secondShown;
+        state.SetIterationTime(t.count());
+    }
+    qApp->removeEventFilter(&answerer);
+}
+
 // The checker as a script runs it: a process of its own, output discarded.
 void BM_Checker(benchmark::State& state) {
     if (!HaveRealGames(state)) return;
@@ -177,6 +268,26 @@ BENCHMARK(BM_WindowScan)
     ->Iterations(1)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_LastFaultyScan)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_NextFaultyGame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FindText)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 // Prints as usual and keeps each benchmark's median for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -185,7 +296,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred)
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+                medians[r.run_name.args.empty() ? r.run_name.function_name
+                                                : r.run_name.function_name + "/" + r.run_name.args] =
+                    r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -210,10 +323,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&n, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto scan = reporter.medians.find("BM_WindowScan"), check = reporter.medians.find("BM_Checker");
-    if (scan != reporter.medians.end() && check != reporter.medians.end() && check->second > 0)
-        std::printf("Find Errors / kavrin-check: %.2f (medians %.0f ms / %.0f ms)\n", scan->second / check->second,
-                    scan->second, check->second);
+    auto ratio = [&](const char* what, const char* a, const char* b) {
+        auto x = reporter.medians.find(a), y = reporter.medians.find(b);
+        if (x != reporter.medians.end() && y != reporter.medians.end() && y->second > 0)
+            std::printf("%s: %.2f (medians %.0f ms / %.0f ms)\n", what, x->second / y->second, x->second, y->second);
+    };
+    ratio("Find Errors / kavrin-check", "BM_WindowScan", "BM_Checker");
+    ratio("F4 to the last game / Find Errors", "BM_NextFaultyGame", "BM_LastFaultyScan");
+    ratio("ASCII text search to the last game / Find Errors", "BM_FindText/0", "BM_LastFaultyScan");
+    ratio("other text search to the last game / Find Errors", "BM_FindText/1", "BM_LastFaultyScan");
     delete viewer;
     benchmark::Shutdown();
     return 0;

@@ -27,24 +27,25 @@ struct CountCase {
     short code;
     const char* findError;  // the engine's own message, counts as they are
     const char* diagnosis;  // the window's message, full moves
+    int stop;               // where the replay of a faulty game stops; -1 for a sound one
 };
 
 const CountCase kCountCases[] = {
-    {"1. e4 e5 2. Nf3 Nc6 1-0", 5, 0, nullptr, nullptr},
-    {"1. e4 e5 2. Nf3", 3, 1, "No game result at move 3", "No game result at move 2"},
-    {"1. e4 e5 3. Nf3 1-0", 2, 2, "Bad move number at move 2", "Bad move number at move 1"},
-    {"1. e4 e5 1-0 2. d4", 3, 3, "Moves after game over at move 3", "Moves after game over at move 2"},
-    {"1. e4 {comment} 1... e5 2. Nf3 *", 4, 0, nullptr, nullptr},
-    {"1-0", 1, 0, nullptr, nullptr},
-    {"", 0, 1, "No game result at move 0", "No game result at move 0"},
-    {"{Opening remark} 1. e4 e5 *", 3, 0, nullptr, nullptr},
-    {"1. e4 e5 2. Ke3 Nc6 1-0", 5, 0, "White's move 2 illegal", "White's move 2 illegal"},
-    {"1. e4 Ke7 2. d4 1-0", 4, 0, "Black's move 1 illegal", "Black's move 1 illegal"},
+    {"1. e4 e5 2. Nf3 Nc6 1-0", 5, 0, nullptr, nullptr, -1},
+    {"1. e4 e5 2. Nf3", 3, 1, "No game result at move 3", "No game result at move 2", 3},
+    {"1. e4 e5 3. Nf3 1-0", 2, 2, "Bad move number at move 2", "Bad move number at move 1", 2},
+    {"1. e4 e5 1-0 2. d4", 3, 3, "Moves after game over at move 3", "Moves after game over at move 2", 2},
+    {"1. e4 {comment} 1... e5 2. Nf3 *", 4, 0, nullptr, nullptr, -1},
+    {"1-0", 1, 0, nullptr, nullptr, -1},
+    {"", 0, 1, "No game result at move 0", "No game result at move 0", 0},
+    {"{Opening remark} 1. e4 e5 *", 3, 0, nullptr, nullptr, -1},
+    {"1. e4 e5 2. Ke3 Nc6 1-0", 5, 0, "White's move 2 illegal", "White's move 2 illegal", 2},
+    {"1. e4 Ke7 2. d4 1-0", 4, 0, "Black's move 1 illegal", "Black's move 1 illegal", 1},
     // Black castling written with zeros is a move, not a move number.
-    {"1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. 0-0 0-0 5. d3 d6 1/2-1/2", 11, 0, nullptr, nullptr},
-    {"1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. O-O 4... O-O *", 9, 0, nullptr, nullptr},
+    {"1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. 0-0 0-0 5. d3 d6 1/2-1/2", 11, 0, nullptr, nullptr, -1},
+    {"1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. O-O 4... O-O *", 9, 0, nullptr, nullptr, -1},
     // A shape error is found before any move is tried.
-    {"1. Ke2 e5 2.", 2, 1, "No game result at move 2", "No game result at move 1"},
+    {"1. Ke2 e5 2.", 2, 1, "No game result at move 2", "No game result at move 1", 2},
 };
 
 TEST(Replay, CountsMovesAndDiagnoses) {
@@ -64,7 +65,9 @@ TEST(Replay, CountsMovesAndDiagnoses) {
 
         g.engine.Reset();
         char text[80] = "stale";
-        const char* d = DiagnoseGame(g.engine, text, sizeof text);
+        int stop = -1;
+        const char* d = DiagnoseGame(g.engine, text, sizeof text, AfterDiagnosis::Restart, &stop);
+        EXPECT_EQ(stop, c.stop);
         if (c.diagnosis) {
             EXPECT_EQ(d, text);
             EXPECT_STREQ(d, c.diagnosis);
@@ -190,9 +193,18 @@ TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
         engine.Reset();
         Restarted fresh(engine);
         char diagnosis[80];
-        const char* d = DiagnoseGame(engine, diagnosis, sizeof diagnosis);
+        int stopAt = -1;
+        const char* d = DiagnoseGame(engine, diagnosis, sizeof diagnosis, AfterDiagnosis::Restart, &stopAt);
         ASSERT_EQ(d ? d : "", expected);
         ASSERT_TRUE(Restarted(engine) == fresh);
+        // The stop named for a faulty game is where the long way left the board.
+        if (d) {
+            engine.SetPositionToMove(stopAt);
+            char at[kFenSize];
+            WriteFen(at, sizeof at);
+            ASSERT_STREQ(at, stopped);
+            engine.Reset();
+        }
         // Staying where the replay stopped leaves the board the long way left.
         d = DiagnoseGame(engine, diagnosis, sizeof diagnosis, AfterDiagnosis::StayWhereStopped);
         ASSERT_EQ(d ? d : "", expected);

@@ -145,6 +145,50 @@ TEST_F(Store, ConvertedHeaderDropsOnlyTheTagBrackets) {
     EXPECT_STREQ(store.GetpConvertedGame(1), "1. e4 {a\r\nb} *\r\n");
 }
 
+struct TagValueCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> values;
+};
+
+const TagValueCase kTagValueCases[] = {
+    {"plain", "[Event \"A\"]\n[Site \"B b\"]\n\n1. e4 *\n", {"A", "B b"}},
+    {"empty value", "[E \"\"]\n1. e4 *\n", {""}},
+    {"brackets in a value", "[E \"a ] [b\"]\n1. e4 *\n", {"a ] [b"}},
+    {"escaped quotes", "[E \"say \\\"hi\\\"\"]\n1. e4 *\n", {"say \\\"hi\\\""}},
+    {"escaped backslash", "[E \"a\\\\\"] [F \"b\"]\n1. e4 *\n", {"a\\\\", "b"}},
+    // The line end cuts the value; the next line's quotes are still a value.
+    {"cut by the line end", "[E \"abc\n[F \"d\"]\n\n1. e4 *\n", {"abc", "d"}},
+    {"escaped line feed", "[A \"x\\\n[B \"y\"]\n\n1. e4 *\n", {"x\\", "y"}},
+    {"tag without a value", "[E]\n1. e4 *\n", {}},
+    {"quotes in the movetext", "[E \"x\"]\n1. e4 {\"y\"} *\n", {"x"}},
+    {"no header", "1. e4 \"x\" *\n", {}},
+    {"no movetext", "[E \"x\"]\n[F \"open", {"x", "open"}},
+};
+
+TEST_F(Store, TagValuesAreTheQuotedTexts) {
+    for (const auto& c : kTagValueCases) {
+        SCOPED_TRACE(c.name);
+        Load(c.bytes);
+        ASSERT_EQ(store.GetGameCount(), 1);
+        std::vector<std::string> seen;
+        EXPECT_FALSE(store.AnyTagValue(1, [&](const char* value, size_t length) {
+            seen.emplace_back(value, length);
+            return false;
+        }));
+        EXPECT_EQ(seen, c.values);
+    }
+    // The first value that passes ends the walk.
+    Load(kTwoGames);
+    int calls = 0;
+    EXPECT_TRUE(store.AnyTagValue(1, [&](const char* value, size_t length) {
+        ++calls;
+        return std::string(value, length) == "B";
+    }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(store.AnyTagValue(3, [](const char*, size_t) { return true; }));
+}
+
 TEST_F(Store, EmptyFileHoldsOneEmptyGame) {
     EXPECT_STREQ(Load(""), "0: file loaded");
     ASSERT_EQ(store.GetGameCount(), 1);

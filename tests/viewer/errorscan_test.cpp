@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "tests/viewer/modalscript.h"
@@ -15,36 +14,11 @@ namespace {
 
 const char kSound[] = "[Event \"A\"]\n\n1. e4 e5 *\n\n[Event \"B\"]\n\n1. d4 {solid} d5 1-0\n";
 
-// The window with games written to a file and opened.
-struct Scanning : WindowFixture {
-    // False when the file could not be written.
-    bool Open(const QByteArray& games) {
-        QString path = dir.filePath("games.pgn");
-        if (!WriteFile(path, games)) return false;
-        WindowFixture::Open(path);
-        return true;
-    }
-    QTemporaryDir dir;
-};
-
 std::string Lf(std::string text) {
     std::string out;
     for (char c : text)
         if (c != '\r') out += c;
     return out;
-}
-
-// What the user sees of the window, to tell whether anything changed.
-struct View {
-    std::string score, scoreLabel, moveLabel, gameLabel, header;
-    int game, move;
-    int lastMove;
-    bool operator==(const View&) const = default;
-};
-View Look(const WindowFixture& f) {
-    return {
-        f.w->GameScore->GetText(),  f.w->ScoreLabel->GetText(),  f.w->MoveLabel->GetText(),   f.w->GameLabel->GetText(),
-        f.w->HeaderText->GetText(), f.w->GameBar->GetPosition(), f.w->MoveBar->GetPosition(), f.w->LastMove};
 }
 
 // Records each paint of a widget with the text it showed then.
@@ -84,7 +58,7 @@ void ErrorScanTest::answersToTheTwoQuestions_data() {
     QTest::addColumn<QByteArray>("games");
     QTest::addColumn<int>("game");  // shown before the scan, at half-move
     QTest::addColumn<int>("move");
-    QTest::addColumn<QList<int>>("answers");  // Yes or No to each box, in turn
+    QTest::addColumn<QList<int>>("answers");  // the button pressed in each box, in turn
     QTest::addColumn<QString>("list");        // ErrorList after the scan
     QTest::addColumn<QString>("clipboard");
     const QString six = kSixGamesErrors;
@@ -93,8 +67,8 @@ void ErrorScanTest::answersToTheTwoQuestions_data() {
     QTest::newRow("no: nothing changes") << QByteArray(kSixGames) << 4 << 1 << QList<int>{QMessageBox::No} << QString()
                                          << "before";
     QTest::newRow("yes, then no to the clipboard") << QByteArray(kSixGames) << 1 << 3 << yesNo << six << "before";
-    QTest::newRow("sound file: no second question")
-        << QByteArray(kSound) << 2 << 0 << QList<int>{QMessageBox::Yes} << QString() << "before";
+    QTest::newRow("sound file: no clipboard question, the scan said to be clean")
+        << QByteArray(kSound) << 2 << 0 << QList<int>{QMessageBox::Yes, QMessageBox::Ok} << QString() << "before";
 }
 
 // The questions as the user meets them, the list in the edit control at
@@ -107,7 +81,7 @@ void ErrorScanTest::answersToTheTwoQuestions() {
     QFETCH(QList<int>, answers);
     QFETCH(QString, list);
     QFETCH(QString, clipboard);
-    Scanning f;
+    FileFixture f;
     QVERIFY(f.Open(games));
     f.Show(game, move);
     const View before = Look(f);
@@ -130,11 +104,18 @@ void ErrorScanTest::answersToTheTwoQuestions() {
     QVERIFY(!script.Unexpected());
     QCOMPARE(script.Seen()[0].text, QString("Are you sure you wish to continue?"));
     QCOMPARE(script.Seen()[0].caption, QString("Error checking is slow"));
-    if (answers.size() > 1) {
+    if (answers.size() > 1 && !list.isEmpty()) {
         QCOMPARE(script.Seen()[1].text, QString("Would you like the errors sent to the clipboard?"));
         QCOMPARE(script.Seen()[1].caption, QString("Errors to clipboard?"));
         QCOMPARE(listShown, Lf(list.toStdString()));
         QCOMPARE(labelAtQuestion, std::string("Game Score"));
+    }
+    if (answers.size() > 1 && list.isEmpty()) {
+        QCOMPARE(script.Seen()[1].text, QString("No faulty game among 2 games."));
+        QCOMPARE(script.Seen()[1].caption, QString("Find Errors"));
+        QCOMPARE(script.Seen()[1].icon, int(QMessageBox::Information));
+        // Said once the game is shown again.
+        QCOMPARE(listShown, Lf(before.score));
     }
     QCOMPARE(QString::fromStdString(ErrorList), list);
     QCOMPARE(QString::fromStdString(GetClipboardText()), clipboard);
@@ -157,7 +138,7 @@ void ErrorScanTest::listsEveryFaultyGame() {
             games += "[Event \"Good\"]\n\n1. e4 e5 *\n\n";
         }
     }
-    Scanning f;
+    FileFixture f;
     QVERIFY(f.Open(games));
     std::string listShown;
     ModalScript script;
@@ -175,7 +156,7 @@ void ErrorScanTest::listsEveryFaultyGame() {
 void ErrorScanTest::progressIsPaintedWhileScanning() {
     QByteArray games;
     for (int i = 0; i < 3000; ++i) games += "[Event \"X\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O *\n\n";
-    Scanning f;
+    FileFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(f.Frame()));
     QVERIFY(f.Open(games));
     QTest::qWait(20);
@@ -204,7 +185,7 @@ void ErrorScanTest::nothingWithoutAFile() {
 }
 
 void ErrorScanTest::findErrorLeavesTheGameRestarted() {
-    Scanning f;
+    FileFixture f;
     QVERIFY(f.Open(kSixGames));
     struct Case {
         int game;
@@ -261,16 +242,19 @@ void ErrorScanTest::listIsTheCheckersOutput_data() {
 void ErrorScanTest::listIsTheCheckersOutput() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, list);
-    Scanning f;
+    FileFixture f;
     QVERIFY(f.Open(bytes));
     QProcess check;
     check.start(KAVRIN_CHECK, {f.dir.filePath("games.pgn")});
     QVERIFY(check.waitForFinished(30000));
     QCOMPARE(QString(check.readAllStandardOutput()), list);
 
+    // The second box asks for the clipboard, or says the file is clean.
     ModalScript script;
-    script.Then(ModalScript::Press(QMessageBox::Yes)).Then(ModalScript::Press(QMessageBox::No));
+    script.Then(ModalScript::Press(QMessageBox::Yes))
+        .Then(ModalScript::Press(list.isEmpty() ? QMessageBox::Ok : QMessageBox::No));
     f.w->CMErrors();
+    QVERIFY(!script.Unexpected());
     QCOMPARE(QString::fromStdString(Lf(ErrorList)), list);
 }
 
@@ -279,7 +263,7 @@ void ErrorScanTest::listIsTheCheckersOutput() {
 void ErrorScanTest::gameTooLargeForMemoryIsSaid() {
     QByteArray bytes = "[E \"1\"]\n\n1. e4 e5 *\n\n[E \"2\"]\n\n1. d4 {" + QByteArray(6000, 'c') +
                        "} d5 2. Ke3 *\n\n[E \"3\"]\n\n1. e4 e5 2. Ke3 *\n";
-    Scanning f;
+    FileFixture f;
     QVERIFY(f.Open(bytes));
     f.w->Engine.SetMemoryLimit(4000);
     auto moveHigh = [&] {

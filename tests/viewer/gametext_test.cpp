@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QtTest>
@@ -13,16 +12,8 @@
 
 namespace {
 
-struct Loaded : WindowFixture {
-    // False when the file could not be written.
-    bool Open(const QByteArray& games) {
-        const QString path = dir.filePath("games.pgn");
-        if (!WriteFile(path, games)) return false;
-        WindowFixture::Open(path);
-        return true;
-    }
+struct Loaded : FileFixture {
     QPlainTextEdit* Edit() const { return static_cast<QPlainTextEdit*>(w->GameScore->HWindow); }
-    QTemporaryDir dir;
 };
 
 // One line of legal moves, knights going out and back, of at least n bytes.

@@ -88,7 +88,8 @@ void InfoBoxesTest::showTheirData() {
         QCOMPARE(texts.last(), QString());  // the last line is there, empty
         // The keys beyond the first ones, each named.
         const QString keys = texts.join(' ');
-        for (const char* key : {"<home>", "<end>", "<page up>", "<page down>", "wheel", "<ctrl>+\"C\""})
+        for (const char* key : {"<home>", "<end>", "<page up>", "<page down>", "wheel", "<ctrl>+\"C\"", "<ctrl>+\"G\"",
+                                "<F3>", "<F4>", "<shift>"})
             QVERIFY2(keys.contains(key), key);
     }
 }

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -17,6 +18,7 @@
 struct SeenBox {
     QString caption;
     QString text;  // a message box's text; empty for other boxes
+    int icon;      // a message box's QMessageBox::Icon; NoIcon for other boxes
 };
 
 class ModalScript {
@@ -62,6 +64,19 @@ public:
             static_cast<QDialog*>(fd)->accept();
         };
     }
+    // Types text over the line of an input box and confirms it with Enter.
+    static Step Type(const QString& text) {
+        return [text](QWidget* w) {
+            auto* line = w->findChild<QLineEdit*>();
+            if (!line) return;
+            line->selectAll();
+            line->insert(text);
+            QTest::keyClick(line, Qt::Key_Return);
+        };
+    }
+    static Step Escape() {
+        return [](QWidget* w) { QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape); };
+    }
     static Step Cancel() {
         return [](QWidget* w) {
             if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
@@ -73,8 +88,11 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || modal == current) return;
         current = modal;
-        SeenBox box{modal->windowTitle(), QString()};
-        if (auto* mb = qobject_cast<QMessageBox*>(modal)) box.text = mb->text();
+        SeenBox box{modal->windowTitle(), QString(), QMessageBox::NoIcon};
+        if (auto* mb = qobject_cast<QMessageBox*>(modal)) {
+            box.text = mb->text();
+            box.icon = mb->icon();
+        }
         seen.push_back(box);
         if (steps.empty()) {
             unexpected = true;

@@ -1,5 +1,6 @@
 // The platform layer on its own: controls, routing, timer, repaint,
 // focus, boxes, resources and the byte-to-text rule.
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +78,10 @@ private slots:
     void templateDialogCloses();
     void fileDialogPath_data();
     void fileDialogPath();
+    void inputDialogGivesTheLine_data();
+    void inputDialogGivesTheLine();
+    void foldCaseReadsAsShown_data();
+    void foldCaseReadsAsShown();
     void resourcesByName();
     void screenSizeSeam();
     void cursorShowsAtOnce();
@@ -246,6 +251,18 @@ void PlatformTest::nullFocusTakesFocusFromControls() {
     QCOMPARE(previous, w.Edit->HWindow);
     QWidget* now = QApplication::focusWidget();
     QVERIFY(!now || !w.HWindow->isAncestorOf(now));
+
+    // A box over the window keeps its focus, as when the window repaints
+    // behind it.
+    QDialog box(frame);
+    auto* line = new QLineEdit(&box);
+    box.show();
+    box.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    line->setFocus();
+    QTRY_COMPARE(GetFocus(), static_cast<QWidget*>(line));
+    QCOMPARE(SetFocus(nullptr), static_cast<QWidget*>(line));
+    QCOMPARE(GetFocus(), static_cast<QWidget*>(line));
 }
 
 void PlatformTest::messageBoxAnswers_data() {
@@ -259,6 +276,8 @@ void PlatformTest::messageBoxAnswers_data() {
                          << int(QMessageBox::Warning) << int(IDYES);
     QTest::newRow("no") << unsigned(MB_YESNO | MB_ICONEXCLAMATION) << int(QMessageBox::No) << int(QMessageBox::Warning)
                         << int(IDNO);
+    QTest::newRow("ok, information") << unsigned(MB_OK | MB_ICONINFORMATION) << int(QMessageBox::Ok)
+                                     << int(QMessageBox::Information) << int(IDOK);
 }
 
 void PlatformTest::messageBoxAnswers() {
@@ -348,6 +367,64 @@ void PlatformTest::fileDialogPath_data() {
     QTest::newRow("open") << int(SD_FILEOPEN) << true;
     QTest::newRow("open cancelled") << int(SD_FILEOPEN) << false;
     QTest::newRow("save as") << int(SD_FILESAVE) << true;
+}
+
+void PlatformTest::inputDialogGivesTheLine_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("text");  // afterwards
+    QTest::newRow("typed over, enter") << "enter" << int(IDOK) << QString::fromUtf8("M\xc3\xbcller");
+    QTest::newRow("escape") << "escape" << int(IDCANCEL) << "old";
+    QTest::newRow("close button") << "close" << int(IDCANCEL) << "old";
+}
+
+void PlatformTest::inputDialogGivesTheLine() {
+    QFETCH(QString, how);
+    QFETCH(int, result);
+    QFETCH(QString, text);
+    TestWindow w;
+    w.Create();
+    QString caption, prompt, selected;
+    ModalScript script;
+    script.Then([&](QWidget* box) {
+        caption = box->windowTitle();
+        for (QLabel* l : box->findChildren<QLabel*>()) prompt += l->text();
+        auto* line = box->findChild<QLineEdit*>();
+        if (line) selected = line->selectedText();
+        if (!line || how == "close") {
+            box->close();
+        } else if (how == "escape") {
+            QTest::keyClick(line, Qt::Key_Escape);
+        } else {
+            // Typing replaces the selected line.
+            line->insert(QString::fromUtf8("M\xc3\xbcller"));
+            QTest::keyClick(line, Qt::Key_Return);
+        }
+    });
+    std::string line = "old";
+    QCOMPARE(TInputDialog(&w, "Go to Game", "Game number (1 to 1,200) or text to find:", line).Execute(), result);
+    QCOMPARE(QString::fromStdString(line), text);
+    QCOMPARE(caption, QString("Go to Game"));
+    QCOMPARE(prompt, QString("Game number (1 to 1,200) or text to find:"));
+    QCOMPARE(selected, QString("old"));
+}
+
+void PlatformTest::foldCaseReadsAsShown_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("folded");  // UTF-8
+    QTest::newRow("ascii") << QByteArray("Carlsen, M.") << QByteArray("carlsen, m.");
+    QTest::newRow("utf-8") << QByteArray("M\xc3\x9cLLER") << QByteArray("m\xc3\xbcller");
+    QTest::newRow("latin-1 byte") << QByteArray("M\xdcLLER") << QByteArray("m\xc3\xbcller");
+    QTest::newRow("cp1252 range") << QByteArray("\x8a\x8c") << QByteArray("\xc5\xa1\xc5\x93");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void PlatformTest::foldCaseReadsAsShown() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, folded);
+    // Only the n bytes given are read.
+    QByteArray more = bytes + "XYZ";
+    QCOMPARE(QByteArray::fromStdString(FoldCase(more.constData(), static_cast<size_t>(bytes.size()))), folded);
 }
 
 void PlatformTest::fileDialogPath() {

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <string>
@@ -48,10 +49,11 @@ struct WindowFixture {
 
     QWidget* Frame() const { return w->HWindow->window(); }
 
-    // The menu item with that text, mnemonic and all ("&Open..."), or null.
+    // The menu item with that text, mnemonic and all ("&Open..."), or null;
+    // the keys named after a tab are not part of it.
     QAction* MenuItem(const QString& text) const {
         for (QAction* a : Frame()->findChildren<QAction*>())
-            if (a->text() == text) return a;
+            if (a->text().section(u'\t', 0, 0) == text) return a;
         return nullptr;
     }
 
@@ -122,3 +124,28 @@ private:
         w = static_cast<TZelWindow*>(app.MainWindow);
     }
 };
+
+// The window with games written to a file of its own folder and opened.
+struct FileFixture : WindowFixture {
+    // False when the file could not be written.
+    bool Open(const QByteArray& games) {
+        const QString path = dir.filePath("games.pgn");
+        if (!WriteFile(path, games)) return false;
+        WindowFixture::Open(path);
+        return true;
+    }
+    QTemporaryDir dir;
+};
+
+// What the user sees of the window, to tell whether anything changed.
+struct View {
+    std::string score, scoreLabel, moveLabel, gameLabel, header;
+    int game, move;
+    int lastMove;
+    bool operator==(const View&) const = default;
+};
+inline View Look(const WindowFixture& f) {
+    return {
+        f.w->GameScore->GetText(),  f.w->ScoreLabel->GetText(),  f.w->MoveLabel->GetText(),   f.w->GameLabel->GetText(),
+        f.w->HeaderText->GetText(), f.w->GameBar->GetPosition(), f.w->MoveBar->GetPosition(), f.w->LastMove};
+}

@@ -388,6 +388,11 @@ void WindowTest::menuItemsReachTheirHandlers_data() {
     QTest::newRow("help") << "&Help..." << 111 << "CMHelp";
     QTest::newRow("find errors") << "&Find Errors..." << 110 << "CMErrors";
     QTest::newRow("about") << "&About..." << 103 << "CMAbout";
+    QTest::newRow("go to game") << "Go to &Game..." << 119 << "CMGoToGame";
+    QTest::newRow("find next") << "Find &Next" << 120 << "CMFindNext";
+    QTest::newRow("find previous") << "Find &Previous" << 121 << "CMFindPrevious";
+    QTest::newRow("next faulty game") << "Next &Faulty Game" << 122 << "CMNextFaultyGame";
+    QTest::newRow("previous faulty game") << "Previous Faulty Game" << 123 << "CMPreviousFaultyGame";
 }
 
 void WindowTest::menuItemsReachTheirHandlers() {
@@ -402,8 +407,11 @@ void WindowTest::menuItemsReachTheirHandlers() {
         layout << top->text();
         for (QAction* a : top->menu()->actions()) layout << (a->isSeparator() ? QString("-") : a->text());
     }
-    QCOMPARE(layout, (QStringList{"&File", "&Open...", "&Save As...", "-", "E&xit", "&Help", "&Help...",
-                                  "&Find Errors...", "&About..."}));
+    // The Go menu's items name their keys after a tab, in the menu's key column.
+    QCOMPARE(layout,
+             (QStringList{"&File", "&Open...", "&Save As...", "-", "E&xit", "&Go", "Go to &Game...\tCtrl+G",
+                          "Find &Next\tF3", "Find &Previous\tShift+F3", "-", "Next &Faulty Game\tF4",
+                          "Previous Faulty Game\tShift+F4", "&Help", "&Help...", "&Find Errors...", "&About..."}));
     // The handler may open a box; a script with no steps closes any that comes up.
     ModalScript closeAny;
     QAction* action = f.MenuItem(item);
@@ -436,6 +444,15 @@ void WindowTest::keysReachCommandsFromTheEdit_data() {
     QTest::newRow("page up") << int(Qt::Key_PageUp) << 0 << "" << 116 << "HandlePageUpKeyMsg";
     QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << "" << 117 << "HandlePageDownKeyMsg";
     QTest::newRow("ctrl c") << int(Qt::Key_C) << int(Qt::ControlModifier) << "\x03" << 118 << "HandleCopyKeyMsg";
+    QTest::newRow("ctrl g") << int(Qt::Key_G) << int(Qt::ControlModifier) << "\x07" << 119 << "CMGoToGame";
+    QTest::newRow("f3") << int(Qt::Key_F3) << 0 << "" << 120 << "CMFindNext";
+    QTest::newRow("shift f3") << int(Qt::Key_F3) << int(Qt::ShiftModifier) << "" << 121 << "CMFindPrevious";
+    QTest::newRow("f4") << int(Qt::Key_F4) << 0 << "" << 122 << "CMNextFaultyGame";
+    QTest::newRow("shift f4") << int(Qt::Key_F4) << int(Qt::ShiftModifier) << "" << 123 << "CMPreviousFaultyGame";
+    QTest::newRow("g") << int(Qt::Key_G) << 0 << "g" << -1 << "";
+    QTest::newRow("ctrl f3") << int(Qt::Key_F3) << int(Qt::ControlModifier) << "" << -1 << "";
+    QTest::newRow("alt f4") << int(Qt::Key_F4) << int(Qt::AltModifier) << "" << -1 << "";
+    QTest::newRow("ctrl shift f4") << int(Qt::Key_F4) << int(Qt::ControlModifier | Qt::ShiftModifier) << "" << -1 << "";
     QTest::newRow("c") << int(Qt::Key_C) << 0 << "c" << -1 << "";
     QTest::newRow("ctrl shift c") << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::ShiftModifier) << "\x03" << -1
                                   << "";
