@@ -1,5 +1,9 @@
 #include "engine/generate.h"
 
+#include "engine/dsp.h"
+
+#include <cstring>
+
 MoveRecord moveList[kMoveListSize];
 short attackMap[3][64];
 
@@ -147,4 +151,43 @@ short LeavesKingCapturable(short mover, MoveRecord move) {
     listEnd = candidates;
     RetractMove(mover, move, captured);
     return yes;
+}
+
+void PrepareRuleCandidates(RuleCandidates& c) {
+    ComputeAttacks(WHITE);
+    ComputeAttacks(BLACK);
+    c.count = GenerateMoves(sideToMove);
+    std::memcpy(c.moves, moveList, sizeof(MoveRecord) * static_cast<size_t>(c.count));
+    for (int i = 0; i < c.count; ++i) {
+        algbrGnu(c.moves[i].from, c.moves[i].to);
+        std::memcpy(c.forms[i], mvstr, sizeof mvstr);
+    }
+}
+
+short ResolveByRule(const RuleCandidates& c, char* text) {
+    short choice = 0;
+    if (char* eq = std::strchr(text, '=')) {
+        *eq = '\0';
+        choice = CharToPiece(eq[1]);
+    }
+    int count = 0;
+    MoveRecord found{};
+    for (int i = 0; i < c.count; ++i) {
+        bool match = false;
+        for (const char* form : c.forms[i])
+            match = match || (form[0] != '\0' && form[0] == text[0] && std::strcmp(form, text) == 0);
+        if (match && !LeavesKingCapturable(sideToMove, c.moves[i])) {
+            ++count;
+            found = c.moves[i];
+        }
+    }
+    if (count != 1) return 0;
+    PlayMove(found, choice);
+    return 1;
+}
+
+short MakeStringMoveByRule(char* text) {
+    static RuleCandidates c;
+    PrepareRuleCandidates(c);
+    return ResolveByRule(c, text);
 }

@@ -1,10 +1,11 @@
 // The reference generator: the rules of movement step by step as the rules
 // give them (attack maps, every pseudo-legal move of a side, castling judged
-// on the attack map, legality by generating every reply capture). The
-// replay runs none of it but LeavesKingCapturable, for en passant, and
-// ComputeAttacks when a set-up is read; it is what the live resolver of
-// movetext.cpp is held to. The Differential
-// tests (tests/engine/differential_tests.cpp) play every text both ways and
+// on the attack map, legality by generating every reply capture), and the
+// matching rule of move texts built on it. The replay runs none of it but
+// LeavesKingCapturable, for en passant, ComputeAttacks when a set-up is
+// read, and the matching rule in positions no game can reach; it is what
+// the live resolver of movetext.cpp is held to. The Differential tests
+// (tests/engine/differential_tests.cpp) play every text both ways and
 // compare; the Perft tests count the generator's move trees.
 #pragma once
 
@@ -29,3 +30,19 @@ void AddMove(short from, short to);
 short Castling(short colour, CastleSide side, CastleMode mode);
 void GenerateCaptures(short capturer, short victim);
 short LeavesKingCapturable(short mover, MoveRecord move);
+
+// The matching rule of move texts the long way: every pseudo-legal move of
+// the side to move rendered in every form algbrGnu knows. A text names a
+// move when it equals one of its forms, cut at its first "="; it is played
+// when exactly one legal move (LeavesKingCapturable) matches, as
+// MakeStringMove says. Prepared once per position, for trying many texts.
+struct RuleCandidates {
+    int count = 0;
+    MoveRecord moves[kMoveListSize];
+    char forms[kMoveListSize][5][7];
+};
+void PrepareRuleCandidates(RuleCandidates& candidates);
+// The rule's remaining steps on candidates prepared in this same position.
+short ResolveByRule(const RuleCandidates& candidates, char* text);
+// Both steps for one text.
+short MakeStringMoveByRule(char* text);

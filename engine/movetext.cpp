@@ -1,10 +1,12 @@
 // Move text resolution, the live path. MakeStringMove reads from the text
-// which moves it could name and tries only those, where the rule renders
-// every generated move in every form and compares. Its answers and the
-// positions it leaves must be exactly the rule's: the Differential tests
-// (tests/engine/differential_tests.cpp) hold it to the reference rule of
-// tests/engine/reference_rule.h, built from generate.cpp and algbrGnu, on
-// every position of real games and of odd set-ups, text by text.
+// which moves it could name, finds them by looking up the sets of squares
+// beside the board, and tests only those, where the rule renders every
+// generated move in every form, compares, and tests each match by
+// generating every reply capture. Its answers and the positions it leaves
+// must be exactly the rule's: the Differential tests
+// (tests/engine/differential_tests.cpp) hold it to the rule of
+// generate.cpp (ResolveByRule) on every position of real games and of odd
+// set-ups, text by text.
 #include "engine/movetext.h"
 
 #include "engine/dsp.h"
@@ -27,8 +29,7 @@ struct GeometryTable {
     unsigned char bits[64][64];
 };
 
-// With pawnPushes the pawns' straight steps count as well as their captures.
-constexpr GeometryTable MakeGeometryTable(bool pawnPushes) {
+constexpr GeometryTable MakeGeometryTable() {
     GeometryTable t{};
     for (int f = 0; f < 64; ++f)
         for (int to = 0; to < 64; ++to) {
@@ -40,10 +41,8 @@ constexpr GeometryTable MakeGeometryTable(bool pawnPushes) {
                 if (adr == adf) b |= (1 << BISHOP) | (1 << QUEEN);
                 if (adr == 0 || adf == 0) b |= (1 << ROOK) | (1 << QUEEN);
                 if (adr <= 1 && adf <= 1) b |= 1 << KING;
-                if ((pawnPushes && df == 0 && (dr == 1 || (dr == 2 && f / 8 == 1))) || (dr == 1 && adf == 1))
-                    b |= kWhitePawnBit;
-                if ((pawnPushes && df == 0 && (dr == -1 || (dr == -2 && f / 8 == 6))) || (dr == -1 && adf == 1))
-                    b |= kBlackPawnBit;
+                if ((df == 0 && (dr == 1 || (dr == 2 && f / 8 == 1))) || (dr == 1 && adf == 1)) b |= kWhitePawnBit;
+                if ((df == 0 && (dr == -1 || (dr == -2 && f / 8 == 6))) || (dr == -1 && adf == 1)) b |= kBlackPawnBit;
             }
             t.bits[to][f] = b;
         }
@@ -51,10 +50,11 @@ constexpr GeometryTable MakeGeometryTable(bool pawnPushes) {
 }
 
 // Every move the generator could make from the second square to the first.
-constexpr GeometryTable kReach = MakeGeometryTable(true);
+constexpr GeometryTable kReach = MakeGeometryTable();
 
 // Line directions by square pair: the index into dirOffset of the step from
 // the first square toward the second along a rank, file or diagonal, or -1.
+// In square numbers these steps are 1, 8, -1, -8, 7, 9, -7, -9.
 struct LineTable {
     signed char dir[64][64];
 };
@@ -83,83 +83,99 @@ constexpr LineTable MakeLineTable() {
 }
 
 constexpr LineTable kLine = MakeLineTable();
-// dirOffset's first eight steps in square numbers, for walks along a line
-// already known to stay on the board.
-constexpr short kSquareStep[8] = {1, 8, -1, -8, 7, 9, -7, -9};
 
-// Capture steps only: which attackers on the second square reach the first.
-constexpr GeometryTable kAttack = MakeGeometryTable(false);
-
-// The bit of the geometry tables each piece code of each colour needs, as
-// the reply-capture scan reads them: a listed square found empty (a side
-// without its king keeps a stale first entry) takes the empty code's two
-// directions, the steps toward rank 1.
-using NeedTable = unsigned char[3][8];
-constexpr NeedTable kCaptureNeed = {
-    {},
-    {kBlackPawnBit, kWhitePawnBit, 1 << KNIGHT, 1 << BISHOP, 1 << ROOK, 1 << QUEEN, 1 << KING, 0},
-    {kBlackPawnBit, kBlackPawnBit, 1 << KNIGHT, 1 << BISHOP, 1 << ROOK, 1 << QUEEN, 1 << KING, 0},
-};
-// As the attack map reads them: an empty square records code 0, which
-// marks nothing.
-constexpr NeedTable kMapNeed = {
-    {},
-    {0, kWhitePawnBit, 1 << KNIGHT, 1 << BISHOP, 1 << ROOK, 1 << QUEEN, 1 << KING, 0},
-    {0, kBlackPawnBit, 1 << KNIGHT, 1 << BISHOP, 1 << ROOK, 1 << QUEEN, 1 << KING, 0},
+// Attack sets by square, as bit sets: where a knight or king on the square
+// reaches, where a pawn of each colour on it takes, and every square beyond
+// it in each direction of kLine up to the edge.
+struct AttackTable {
+    Bitboard knight[64];
+    Bitboard king[64];
+    Bitboard pawnTakes[3][64];
+    Bitboard ray[64][8];
+    Bitboard rookLines[64];
+    Bitboard bishopLines[64];
 };
 
-// Whether the pieces listed for colour by could capture on square s now, by
-// the rules of the reply-capture scan (need kCaptureNeed) or of the attack
-// map (kMapNeed). Like both, it reads each listed square's piece whatever
-// its colour; entry skip, a piece just captured, is left out.
-bool SquareAttacked(short s, short by, const NeedTable& needs, int skip = -1) {
-    // Every entry is looked up without a branch; the few that pass are then
-    // taken in turn.
-    const short* list = pieceList[by];
-    const unsigned char* need = needs[by];
-    unsigned hits = 0;
-    for (int i = 0; i <= pieceCount[by]; ++i) {
-        const short a = list[i];
-        const bool hit = (kAttack.bits[s][a] & need[board[a] & 7]) != 0;
-        hits |= static_cast<unsigned>(hit) << i;
+constexpr AttackTable MakeAttackTable() {
+    AttackTable t{};
+    const int fileStep[8] = {1, 0, -1, 0, -1, 1, 1, -1};
+    const int rankStep[8] = {0, 1, 0, -1, 1, 1, -1, -1};
+    for (int s = 0; s < 64; ++s) {
+        const int r = s / 8, f = s % 8;
+        auto at = [](int rank, int file) {
+            return rank >= 0 && rank < 8 && file >= 0 && file < 8 ? SquareBit(8 * rank + file) : Bitboard{0};
+        };
+        for (int d = 0; d < 8; ++d) {
+            t.king[s] |= at(r + rankStep[d], f + fileStep[d]);
+            for (int k = 1; k < 8; ++k) t.ray[s][d] |= at(r + k * rankStep[d], f + k * fileStep[d]);
+            if (d < 4)
+                t.rookLines[s] |= t.ray[s][d];
+            else
+                t.bishopLines[s] |= t.ray[s][d];
+        }
+        const int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+        for (const auto& j : jumps) t.knight[s] |= at(r + j[0], f + j[1]);
+        t.pawnTakes[WHITE][s] = at(r + 1, f - 1) | at(r + 1, f + 1);
+        t.pawnTakes[BLACK][s] = at(r - 1, f - 1) | at(r - 1, f + 1);
     }
-    if (skip >= 0) hits &= ~(1u << skip);
-    for (; hits != 0; hits &= hits - 1) {
-        const short a = list[std::countr_zero(hits)];
-        const short p = board[a];
-        if (!slides[p]) return true;
-        const short step = kSquareStep[kLine.dir[a][s]];
-        short x = a + step;
-        while (x != s && board[x] == EMPTY) x += step;
-        if (x == s) return true;
-    }
+    return t;
+}
+
+constexpr AttackTable kAttacks = MakeAttackTable();
+
+// The squares strictly between a and b, which share a line.
+Bitboard Between(short a, short b) {
+    const int d = kLine.dir[a][b];
+    return kAttacks.ray[a][d] & ~kAttacks.ray[b][d] & ~SquareBit(b);
+}
+
+// Whether the men of colour by, but for those on the squares of gone,
+// attack square s while the squares of occupied hold the men that block.
+// As the rule's reply captures and attack map count it: pawns by their
+// captures, sliders up to the first man in their way.
+bool Attacked(short s, short by, Bitboard occupied, Bitboard gone) {
+    const Bitboard theirs = colourBits[by] & ~gone;
+    const Bitboard steppers = (kAttacks.knight[s] & pieceBits[KNIGHT]) | (kAttacks.king[s] & pieceBits[KING]) |
+                              (kAttacks.pawnTakes[opponentOf[by]][s] & pieceBits[PAWN]);
+    if ((steppers & theirs) != 0) return true;
+    const Bitboard queens = pieceBits[QUEEN];
+    Bitboard sliders = ((kAttacks.rookLines[s] & (pieceBits[ROOK] | queens)) |
+                        (kAttacks.bishopLines[s] & (pieceBits[BISHOP] | queens))) &
+                       theirs;
+    for (; sliders != 0; sliders &= sliders - 1)
+        if ((Between(s, static_cast<short>(std::countr_zero(sliders))) & occupied) == 0) return true;
     return false;
 }
 
-// The legality test answered without a capture list: play the move on the
-// two arrays only and ask whether the mover's king is then attacked. An en
-// passant capture rebuilds both lists, so it takes the full test.
-bool KingExposed(short mover, MoveRecord move) {
+Bitboard Occupied() { return ~colourBits[NOCOLOR]; }
+
+// std::popcount without the POPCNT instruction, which the plain x86-64
+// target lacks, is a library call; this is a few instructions inline.
+int CountSquares(Bitboard b) {
+    b -= (b >> 1) & 0x5555555555555555;
+    b = (b & 0x3333333333333333) + ((b >> 2) & 0x3333333333333333);
+    b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0f;
+    return static_cast<int>((b * 0x0101010101010101) >> 56);
+}
+
+// Whether each side has one king, listed first, and a list that holds all
+// its men: every position play reaches, and the only ones where the sets
+// of squares say what the rule reads from the lists. Set-ups no game
+// reaches (no king, two kings, more men than a list holds) go to the rule.
+bool ListsHoldTheBoard() {
+    for (short c = WHITE; c <= BLACK; ++c)
+        if ((pieceBits[KING] & colourBits[c]) != SquareBit(pieceList[c][0])) return false;
+    return CountSquares(Occupied()) == pieceCount[WHITE] + pieceCount[BLACK] + 2;
+}
+
+// The rule's legality test, which plays the move and generates every reply
+// capture, answered from the sets: is the mover's king attacked once the
+// move is made? En passant takes a second man, so it takes the rule's test.
+bool LeavesKingAttacked(short mover, MoveRecord move) {
     if (move.flags & FLAG_EP) return LeavesKingCapturable(mover, move) != 0;
-    const short x = opponentOf[mover];
-    const short f = move.from;
-    const short t = move.to;
-    const short fromPiece = board[f], fromColour = color[f], toPiece = board[t], toColour = color[t];
-    // The capture drops the entry DropFromList would: pieceIndex of the
-    // target, or the last one when that is past the end.
-    const int skip = toPiece == EMPTY ? -1 : pieceIndex[t] < pieceCount[x] ? pieceIndex[t] : pieceCount[x];
-    board[t] = fromPiece;
-    color[t] = fromColour;
-    board[f] = EMPTY;
-    color[f] = NOCOLOR;
-    const short kingSquare = fromPiece == KING ? t : pieceList[mover][0];
-    const bool exposed =
-        board[kingSquare] == KING && color[kingSquare] == mover && SquareAttacked(kingSquare, x, kCaptureNeed, skip);
-    board[f] = fromPiece;
-    color[f] = fromColour;
-    board[t] = toPiece;
-    color[t] = toColour;
-    return exposed;
+    const short king = board[move.from] == KING ? move.to : pieceList[mover][0];
+    const Bitboard occupied = (Occupied() & ~SquareBit(move.from)) | SquareBit(move.to);
+    return Attacked(king, opponentOf[mover], occupied, SquareBit(move.to));
 }
 
 // Whether the piece on from may move to to by the generator's rules; the
@@ -187,33 +203,54 @@ bool CanReach(short from, short to, short mover, unsigned short& flags) {
         return true;
     }
     if (color[to] == mover) return false;
-    if (!slides[p]) return true;
-    const int dr = to / 8 - from / 8;
-    const int df = to % 8 - from % 8;
-    const int step = (dr > 0 ? 8 : dr < 0 ? -8 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
-    for (int s = from + step; s != to; s += step)
-        if (board[s] != EMPTY) return false;
-    return true;
+    return !slides[p] || (Between(from, to) & Occupied()) == 0;
 }
 
 // The castling test of the generator, with each attack map entry it reads
-// answered by SquareAttacked, which follows the same rules.
+// answered from the sets.
 bool CastlingAllowed(short mover, CastleSide side) {
     if (!CastlingRight(mover, side) || !CastlingPathClear(mover, side)) return false;
     const CastlingSquares c = CastlingSquaresOf(mover, side);
     const short x = opponentOf[mover];
+    const Bitboard occupied = Occupied();
     const short step = c.kingTo > c.kingFrom ? 1 : -1;
     for (short s = c.kingFrom;; s += step) {
-        if (SquareAttacked(s, x, kMapNeed)) return false;
+        if (Attacked(s, x, occupied, 0)) return false;
         if (s == c.kingTo) return true;
     }
 }
 
+// The rule's legality test of castling: the king attacked where it lands,
+// once king and rook stand on their new squares.
 bool CastlingExposesKing(short mover, CastleSide side) {
-    MoveCastlingPieces(mover, side, false);
-    const bool exposed = SquareAttacked(pieceList[mover][0], opponentOf[mover], kCaptureNeed);
-    MoveCastlingPieces(mover, side, true);
-    return exposed;
+    const CastlingSquares c = CastlingSquaresOf(mover, side);
+    const Bitboard occupied =
+        (Occupied() & ~SquareBit(c.kingFrom) & ~SquareBit(c.rookFrom)) | SquareBit(c.kingTo) | SquareBit(c.rookTo);
+    return Attacked(c.kingTo, opponentOf[mover], occupied, 0);
+}
+
+// The men of kind piece of colour mover that may move to target by the
+// generator's rules: the target must not hold one of mover's men, and a
+// slider's way there must be clear. Not for pawns.
+Bitboard Origins(short piece, short mover, short target) {
+    if (color[target] == mover) return 0;
+    const Bitboard own = colourBits[mover] & pieceBits[piece];
+    Bitboard lines = 0;
+    switch (piece) {
+    case KNIGHT: return own & kAttacks.knight[target];
+    case KING: return own & kAttacks.king[target];
+    case BISHOP: lines = kAttacks.bishopLines[target]; break;
+    case ROOK: lines = kAttacks.rookLines[target]; break;
+    case QUEEN: lines = kAttacks.bishopLines[target] | kAttacks.rookLines[target]; break;
+    default: return 0;
+    }
+    const Bitboard occupied = Occupied();
+    Bitboard origins = 0;
+    for (Bitboard b = own & lines; b != 0; b &= b - 1) {
+        const short a = static_cast<short>(std::countr_zero(b));
+        if ((Between(a, target) & occupied) == 0) origins |= SquareBit(a);
+    }
+    return origins;
 }
 
 // Whether text, len bytes ending in the square to, equals one of the forms
@@ -246,18 +283,30 @@ bool NamesMove(const char* text, size_t len, short from, short to) {
 bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
 bool IsRank(char c) { return c >= '1' && c <= '8'; }
 
+// For each byte: the piece whose letter may open a move text, else 0; and
+// whether it ends what MakeStringMove reads, as the terminator and "=" do.
+struct LetterTable {
+    short piece[256] = {};
+    bool ends[256] = {};
+    constexpr LetterTable() {
+        for (short p = KNIGHT; p <= KING; ++p) piece[static_cast<unsigned char>(" PNBRQK"[p])] = p;
+        ends[0] = ends[static_cast<unsigned char>('=')] = true;
+    }
+};
+constexpr LetterTable kLetters;
+
 }  // namespace
 
 short MakeStringMove(char* text) {
     if (text == nullptr) return 0;
+    if (!ListsHoldTheBoard()) return MakeStringMoveByRule(text);
     short choice = 0;
     size_t len = 0;
-    for (; text[len] != '\0'; ++len)
-        if (text[len] == '=') {
-            text[len] = '\0';
-            choice = CharToPiece(text[len + 1]);
-            break;
-        }
+    while (!kLetters.ends[static_cast<unsigned char>(text[len])]) ++len;
+    if (text[len] == '=') {
+        text[len] = '\0';
+        choice = CharToPiece(text[len + 1]);
+    }
     const short mover = sideToMove;
 
     int count = 0;
@@ -288,76 +337,60 @@ short MakeStringMove(char* text) {
                      CastlingExposesKing(mover, wing));
     } else if (len >= 2 && IsFile(text[len - 2]) && IsRank(text[len - 1])) {
         const short target = static_cast<short>((text[len - 1] - '1') * 8 + (text[len - 2] - 'a'));
-        auto tryFrom = [&](short from) {
-            unsigned short flags;
-            if (!CanReach(from, target, mover, flags) || !NamesMove(text, len, from, target)) return;
-            const MoveRecord move{from, target, flags};
-            consider(move, KingExposed(mover, move));
-        };
-        const short* list = pieceList[mover];
         if (IsFile(lead)) {
             // A file letter opens the pawn forms and the coordinate form, and
             // each names the squares its mover can have come from: at most two.
-            // Taking them from the board gives the list's candidates only
-            // while the list holds every square once, as it does under its king.
-            const bool listIsSet = board[list[0]] == KING && color[list[0]] == mover;
             const short coordFrom =
                 len == 4 && IsRank(text[1]) ? static_cast<short>((text[1] - '1') * 8 + (lead - 'a')) : -1;
-            if (!listIsSet) {
-                for (int i = 0; i <= pieceCount[mover]; ++i)
-                    if (board[list[i]] == PAWN || list[i] == coordFrom) tryFrom(list[i]);
-            } else {
-                const short back = mover == WHITE ? -8 : 8;
-                short froms[2] = {-1, -1};
-                if (coordFrom >= 0) {
-                    froms[0] = coordFrom;
-                } else if (len == 2) {
-                    froms[0] = target + back;
-                    froms[1] = target + 2 * back;
-                } else if (len == 3 || (len == 4 && text[1] == 'x')) {
-                    const int shift = (lead - 'a') - target % 8;
-                    if (shift == 1 || shift == -1) froms[0] = static_cast<short>(target + back + shift);
-                }
-                for (const short from : froms) {
-                    if (from < 0 || from >= 64) continue;
-                    const short i = pieceIndex[from];
-                    if (i < 0 || i > pieceCount[mover] || list[i] != from) continue;
-                    if (board[from] == PAWN || from == coordFrom) tryFrom(from);
-                }
+            const short back = mover == WHITE ? -8 : 8;
+            short froms[2] = {-1, -1};
+            if (coordFrom >= 0) {
+                froms[0] = coordFrom;
+            } else if (len == 2) {
+                froms[0] = target + back;
+                froms[1] = target + 2 * back;
+            } else if (len == 3 || (len == 4 && text[1] == 'x')) {
+                const int shift = (lead - 'a') - target % 8;
+                if (shift == 1 || shift == -1) froms[0] = static_cast<short>(target + back + shift);
+            }
+            for (const short from : froms) {
+                if (from < 0 || from >= 64 || color[from] != mover) continue;
+                if (board[from] != PAWN && from != coordFrom) continue;
+                unsigned short flags;
+                if (!CanReach(from, target, mover, flags) || !NamesMove(text, len, from, target)) continue;
+                const MoveRecord move{from, target, flags};
+                consider(move, LeavesKingAttacked(mover, move));
             }
         } else {
             // A capital opens only the forms of the piece with that letter.
-            const short letterPiece = CharToPiece(lead);
-            if (letterPiece <= PAWN || lead != " PNBRQK"[letterPiece]) return 0;
-            // The pieces of that kind whose lines meet the target, found
-            // without a branch per piece, then taken in list order.
-            const unsigned char need = static_cast<unsigned char>(1 << letterPiece);
-            unsigned hits = 0;
-            for (int i = 0; i <= pieceCount[mover]; ++i) {
-                const short a = list[i];
-                const bool hit = (board[a] == letterPiece) & ((kReach.bits[target][a] & need) != 0);
-                hits |= static_cast<unsigned>(hit) << i;
+            const short letterPiece = kLetters.piece[static_cast<unsigned char>(lead)];
+            if (letterPiece == 0) return 0;
+            for (Bitboard b = Origins(letterPiece, mover, target); b != 0; b &= b - 1) {
+                const short from = static_cast<short>(std::countr_zero(b));
+                if (!NamesMove(text, len, from, target)) continue;
+                const MoveRecord move{from, target, 0};
+                consider(move, LeavesKingAttacked(mover, move));
             }
-            for (; hits != 0; hits &= hits - 1) tryFrom(list[std::countr_zero(hits)]);
         }
     } else if (len == 2 && IsFile(text[0]) && IsFile(text[1])) {
         const int shift = text[1] - text[0];
         if (shift != 1 && shift != -1) return 0;
         // The two-file form names every pawn capture from the one file to the other.
         const short rankStep = mover == WHITE ? 8 : -8;
-        for (int i = 0; i <= pieceCount[mover]; ++i) {
-            const short from = pieceList[mover][i];
-            if (board[from] != PAWN || from % 8 != text[0] - 'a') continue;
+        const Bitboard onFile = Bitboard{0x0101010101010101} << (text[0] - 'a');
+        for (Bitboard b = colourBits[mover] & pieceBits[PAWN] & onFile; b != 0; b &= b - 1) {
+            const short from = static_cast<short>(std::countr_zero(b));
             const int to = from + rankStep + shift;
             unsigned short flags;
             if (to < 0 || to >= 64 || !CanReach(from, static_cast<short>(to), mover, flags)) continue;
             const MoveRecord move{from, static_cast<short>(to), flags};
-            consider(move, KingExposed(mover, move));
+            consider(move, LeavesKingAttacked(mover, move));
         }
     }
 
     if (count != 1) {
-        // Each tested candidate was played and taken back, which clears it.
+        // The rule plays each candidate it tests and takes it back, which
+        // clears this.
         if (tested) epSquare = -1;
         return 0;
     }

@@ -4,6 +4,8 @@
 
 short board[64];
 short color[64];
+Bitboard colourBits[3];
+Bitboard pieceBits[7];
 
 short sideToMove;
 short opponent;
@@ -56,6 +58,8 @@ struct StartTables {
     short mailbox[144];
     short board[64];
     short color[64];
+    Bitboard colourBits[3];
+    Bitboard pieceBits[7];
     short pieceList[3][16];
     short pieceCount[3];
     short pieceIndex[64];
@@ -83,6 +87,10 @@ constexpr StartTables MakeStartTables() {
         t.color[48 + f] = BLACK;
     }
     for (short s = 0; s < 64; ++s) {
+        t.colourBits[t.color[s]] |= SquareBit(s);
+        t.pieceBits[t.board[s]] |= SquareBit(s);
+    }
+    for (short s = 0; s < 64; ++s) {
         const short c = t.color[s];
         if (c == NOCOLOR) continue;
         t.pieceIndex[s] = t.board[s] == KING ? 0 : ++t.pieceCount[c];
@@ -106,13 +114,20 @@ void InitProgram() {
 }
 
 void PlacePiece(short square, short colour, short piece) {
+    const Bitboard bit = SquareBit(square);
+    colourBits[color[square]] &= ~bit;
+    pieceBits[board[square]] &= ~bit;
     color[square] = colour;
     board[square] = piece;
+    colourBits[colour] |= bit;
+    pieceBits[piece] |= bit;
 }
 
 void SetupStartPosition() {
     std::memcpy(board, kStart.board, sizeof board);
     std::memcpy(color, kStart.color, sizeof color);
+    std::memcpy(colourBits, kStart.colourBits, sizeof colourBits);
+    std::memcpy(pieceBits, kStart.pieceBits, sizeof pieceBits);
 }
 
 // The piece lists are copied from the start position's rebuild: both lists
@@ -158,12 +173,13 @@ void RebuildPieceLists() {
     }
 }
 
+// The last entry fills the gap: the order of a list means nothing but
+// that the king comes first, and a king is never captured in play.
 void DropFromList(short colour, short square) {
-    --pieceCount[colour];
-    for (short i = pieceIndex[square]; i <= pieceCount[colour]; ++i) {
-        pieceList[colour][i] = pieceList[colour][i + 1];
-        pieceIndex[pieceList[colour][i]] = i;
-    }
+    const short i = pieceIndex[square];
+    const short last = pieceList[colour][pieceCount[colour]--];
+    pieceList[colour][i] = last;
+    pieceIndex[last] = i;
 }
 
 void AppendToList(short colour, short square) {
@@ -245,17 +261,30 @@ inline Captured Apply(short mover, MoveRecord move) {
     }
     const short f = move.from;
     const short t = move.to;
+    const short piece = board[f];
+    const short colour = color[f];
+    const short placed = (move.flags & FLAG_PROMOTE) ? short{QUEEN} : piece;
     const Captured captured{board[t], color[t]};
-    if (board[t] != EMPTY) DropFromList(x, t);
-    color[t] = color[f];
-    board[t] = board[f];
+    if (captured.piece != EMPTY) DropFromList(x, t);
+    // Each square stands in one set of each kind, so the sets change by
+    // toggling: t leaves the captured man's sets (or the empty squares')
+    // for the mover's, f leaves the mover's for the empty squares'.
+    const Bitboard bf = SquareBit(f), bt = SquareBit(t);
+    colourBits[captured.colour] ^= bt;
+    colourBits[colour] ^= bf | bt;
+    colourBits[NOCOLOR] ^= bf;
+    pieceBits[captured.piece] ^= bt;
+    pieceBits[piece] ^= bf;
+    pieceBits[placed] ^= bt;
+    pieceBits[EMPTY] ^= bf;
+    board[t] = placed;
+    color[t] = colour;
+    board[f] = EMPTY;
+    color[f] = NOCOLOR;
     pieceIndex[t] = pieceIndex[f];
     pieceList[mover][pieceIndex[t]] = t;
-    color[f] = NOCOLOR;
-    board[f] = EMPTY;
-    if (board[t] == PAWN && (t - f == 16 || f - t == 16)) epSquare = mover == WHITE ? f + 8 : f - 8;
-    if (move.flags & FLAG_PROMOTE) board[t] = QUEEN;
-    if (board[t] == KING) ++kingMoves[mover];
+    if (piece == PAWN && (t - f == 16 || f - t == 16)) epSquare = mover == WHITE ? f + 8 : f - 8;
+    if (placed == KING) ++kingMoves[mover];
     CountRookMove(f, t, 1);
     if (move.flags & FLAG_EP) TakeEnPassant(x, f, t, EP_REMOVE);
     return captured;
@@ -275,15 +304,13 @@ void RetractMove(short mover, MoveRecord move, Captured captured) {
     }
     const short f = move.from;
     const short t = move.to;
-    color[f] = color[t];
-    board[f] = board[t];
+    const short piece = (move.flags & FLAG_PROMOTE) ? short{PAWN} : board[t];
+    PlacePiece(f, color[t], piece);
     pieceIndex[f] = pieceIndex[t];
     pieceList[mover][pieceIndex[f]] = f;
-    color[t] = captured.colour;
-    board[t] = captured.piece;
+    PlacePiece(t, captured.colour, captured.piece);
     if (captured.colour != NOCOLOR) AppendToList(captured.colour, t);
-    if (move.flags & FLAG_PROMOTE) board[f] = PAWN;
-    if (board[f] == KING) --kingMoves[mover];
+    if (piece == KING) --kingMoves[mover];
     CountRookMove(f, t, -1);
     if (move.flags & FLAG_EP) TakeEnPassant(x, f, t, EP_RESTORE);
 }
@@ -304,7 +331,7 @@ void PlayMove(MoveRecord move, short choice) {
     unsigned keep = 1;
     if (!IsCastle(move)) keep = (board[move.from] != PAWN) & (board[move.to] == EMPTY);
     Apply(mover, move);
-    if ((move.flags & FLAG_PROMOTE) && choice >= KNIGHT && choice <= QUEEN) board[move.to] = choice;
+    if ((move.flags & FLAG_PROMOTE) && choice >= KNIGHT && choice <= QUEEN) PlacePiece(move.to, color[move.to], choice);
     halfmoveClock = (halfmoveClock + 1) & (0u - keep);
     fullmoveNumber += mover == BLACK;
     playedEpSquare = epSquare;

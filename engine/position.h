@@ -3,6 +3,8 @@
 // the counters a game record keeps, and the plays that change them.
 #pragma once
 
+#include <cstdint>
+
 // Piece codes; " PNBRQK" is indexed by them.
 enum : short { EMPTY = 0, PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6 };
 // Colour codes.
@@ -22,6 +24,16 @@ constexpr unsigned short FLAG_PROMOTE = 0x40;
 
 extern short board[64];
 extern short color[64];
+
+// board and color again as sets of squares, bit s for square s, by colour
+// and by piece code, for the resolver's lookups. The NOCOLOR and EMPTY sets
+// hold the empty squares, so each square is in one set of each kind.
+// board and color stay the truth: PlacePiece and the plays below keep the
+// sets equal to them, and every other write to them must go through those.
+using Bitboard = std::uint64_t;
+extern Bitboard colourBits[3];
+extern Bitboard pieceBits[7];
+constexpr Bitboard SquareBit(int square) { return Bitboard{1} << square; }
 
 extern short sideToMove;
 extern short opponent;
@@ -68,6 +80,8 @@ extern const short slides[7];
 extern const short pawnCaptureDir[3];
 
 void InitProgram();
+// Puts piece of colour on square, or empties it (NOCOLOR, EMPTY), keeping
+// the sets of squares.
 void PlacePiece(short square, short colour, short piece);
 void SetupStartPosition();
 void RebuildPieceLists();

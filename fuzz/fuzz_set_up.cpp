@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/generate.h"
 #include "tests/engine/position.h"
-#include "tests/engine/reference_rule.h"
 
 using namespace enginetest;
 
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const short a = MakeStringMove(fast.data());
         const Snapshot afterFast = Snapshot::Take();
         start.Restore();
-        const short b = ReferenceMakeStringMove(slow.data());
+        const short b = MakeStringMoveByRule(slow.data());
         if (a != b || !afterFast.SamePosition(Snapshot::Take()) || fast != slow) std::abort();
         if (!ListsConsistent()) std::abort();
     }

@@ -1,9 +1,9 @@
 // Half-moves per second of MakeStringMove replaying real games. The corpus
 // directory comes from KAVRIN_CORPUS, else the one beside the source tree.
 #include "engine/engine.h"
+#include "engine/generate.h"
 #include "tests/corpus.h"
 #include "tests/engine/corpus_reader.h"
-#include "tests/engine/reference_rule.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,7 +76,7 @@ void Replay(benchmark::State& state) {
 // items_per_second is half-moves per second.
 BENCHMARK(Replay<MakeStringMove>)->Name("MakeStringMove/real-games")->Unit(benchmark::kMillisecond);
 // The same games through every candidate and every form, as the peer of the run.
-BENCHMARK(Replay<enginetest::ReferenceMakeStringMove>)->Name("ReferenceRule/real-games")->Unit(benchmark::kMillisecond);
+BENCHMARK(Replay<MakeStringMoveByRule>)->Name("ReferenceRule/real-games")->Unit(benchmark::kMillisecond);
 
 // The restart the replay engine makes before every replay from the start.
 void Restart(benchmark::State& state) {

@@ -6,7 +6,6 @@
 #include "tests/corpus.h"
 #include "tests/engine/corpus_reader.h"
 #include "tests/engine/position.h"
-#include "tests/engine/reference_rule.h"
 
 #include <gtest/gtest.h>
 
@@ -67,11 +66,11 @@ constexpr size_t kGames = 300;
 std::optional<std::string> FirstDisagreement(long& compared, long& accepted,
                                              const std::vector<std::string>& extra = {}) {
     const Snapshot start = Snapshot::Take();
-    static ReferenceCandidates candidates;
+    static RuleCandidates candidates;
     auto texts = TextsFor();
     texts.insert(extra.begin(), extra.end());
     start.Restore();
-    PrepareCandidates(candidates);
+    PrepareRuleCandidates(candidates);
     for (const auto& text : texts) {
         char fast[16], slow[16];
         std::snprintf(fast, sizeof fast, "%s", text.c_str());
@@ -80,7 +79,7 @@ std::optional<std::string> FirstDisagreement(long& compared, long& accepted,
         const short a = MakeStringMove(fast);
         const Snapshot afterFast = Snapshot::Take();
         start.Restore();
-        const short b = ResolveWith(candidates, slow);
+        const short b = ResolveByRule(candidates, slow);
         const Snapshot afterSlow = Snapshot::Take();
         start.Restore();
         ++compared;

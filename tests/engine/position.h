@@ -24,6 +24,7 @@ inline void SetFen(const std::string& fen) {
 // The position state a move may change.
 struct Snapshot {
     short board[64], color[64];
+    Bitboard colourBits[3], pieceBits[7];
     short sideToMove, opponent, epSquare, playedEpSquare;
     unsigned halfmoveClock, fullmoveNumber;
     int kingMoves[3], rookMoves[4];
@@ -33,6 +34,8 @@ struct Snapshot {
         Snapshot s;
         std::memcpy(s.board, ::board, sizeof s.board);
         std::memcpy(s.color, ::color, sizeof s.color);
+        std::memcpy(s.colourBits, ::colourBits, sizeof s.colourBits);
+        std::memcpy(s.pieceBits, ::pieceBits, sizeof s.pieceBits);
         s.sideToMove = ::sideToMove;
         s.opponent = ::opponent;
         s.epSquare = ::epSquare;
@@ -49,6 +52,8 @@ struct Snapshot {
     void Restore() const {
         std::memcpy(::board, board, sizeof board);
         std::memcpy(::color, color, sizeof color);
+        std::memcpy(::colourBits, colourBits, sizeof colourBits);
+        std::memcpy(::pieceBits, pieceBits, sizeof pieceBits);
         ::sideToMove = sideToMove;
         ::opponent = opponent;
         ::epSquare = epSquare;
@@ -71,8 +76,14 @@ struct Snapshot {
     }
 };
 
-// Piece lists agree with the board: every piece listed once, kings first.
+// Piece lists and sets of squares agree with the board: every piece listed
+// once, kings first, and each square in the sets of its colour and piece.
 inline bool ListsConsistent() {
+    for (short s = 0; s < 64; ++s)
+        for (short k = EMPTY; k <= KING; ++k)
+            if (((pieceBits[k] >> s) & 1) != (board[s] == k) ||
+                (k <= BLACK && ((colourBits[k] >> s) & 1) != (color[s] == k)))
+                return false;
     for (short c = WHITE; c <= BLACK; ++c) {
         int onBoard = 0;
         for (short s = 0; s < 64; ++s) onBoard += color[s] == c;
@@ -112,10 +123,10 @@ inline long long Perft(int depth) {
         opponent = mover;
         if (promote) {
             for (short piece : {KNIGHT, BISHOP, ROOK, QUEEN}) {
-                board[m.to] = piece;
+                PlacePiece(m.to, mover, piece);
                 total += Perft(depth - 1);
             }
-            board[m.to] = QUEEN;
+            PlacePiece(m.to, mover, QUEEN);
         } else {
             total += Perft(depth - 1);
         }
