@@ -179,9 +179,14 @@ inline char* CutSkipping(char*& p) {
     return token;
 }
 
+// CheckGame's table holds a byte for each token: its kind in the top two
+// bits, and how far on the next token starts below them, 0 for none and
+// kFar when that is too far to say.
+constexpr unsigned char kKindShift = 6;
+constexpr unsigned char kFar = (1 << kKindShift) - 1;
+
 // Where the token after t starts when CheckGame's table cannot say: found
 // again as CutSkipping found it, t not yet played.
-constexpr unsigned char kFar = 255;
 char* FarToken(char* t) {
     char* s = t + std::strlen(t) + 1;
     if (kCommentStarts.is[static_cast<unsigned char>(*s)]) s = SkipComments(s);
@@ -196,30 +201,24 @@ bool AllDigits(const char* s) {
     return true;
 }
 
-// Moves start with a letter, so most tokens are told apart by their first byte.
-inline int KindOf(const char* t) {
-    unsigned char first = static_cast<unsigned char>(t[0]);
+// The kind of token t, and what PAPE::atoi gives for it as a move number.
+// Moves start with a letter, so most tokens are told apart by their first
+// byte; a run of nine digits or fewer is its own value.
+inline int KindOf(const char* t, int& number) {
+    const unsigned char first = static_cast<unsigned char>(t[0]);
+    number = 0;
     if (first >= 'A') return kMoveToken;
     if (first >= '0' && first <= '9') {
-        const char* r = t + 1;
-        while (*r >= '0' && *r <= '9') ++r;
-        if (!*r) return kNumberToken;
-    }
-    return IsResult(t) ? kResultToken : kMoveToken;
-}
-
-// What PAPE::atoi gives for t, taken faster where its kind settles it.
-inline int MoveNumberOf(const char* t, int kind) {
-    if (kind == kNumberToken) {
-        // Nine digits fit an int as they are.
         unsigned v = 0;
-        const char* q = t;
-        for (; *q && q - t < 9; ++q) v = v * 10 + static_cast<unsigned>(*q - '0');
-        if (!*q) return static_cast<int>(v);
-    } else if (kind == kMoveToken && static_cast<unsigned char>(t[0]) >= 'A') {
-        return 0;
+        const char* r = t;
+        for (; *r >= '0' && *r <= '9'; ++r) v = v * 10 + static_cast<unsigned>(*r - '0');
+        if (!*r) {
+            number = r - t <= 9 ? static_cast<int>(v) : PAPE::atoi(t);
+            return kNumberToken;
+        }
     }
-    return PAPE::atoi(t);
+    number = PAPE::atoi(t);
+    return IsResult(t) ? kResultToken : kMoveToken;
 }
 
 }  // namespace
@@ -351,7 +350,7 @@ bool ParseAndPlayEngine::Fit(std::vector<char>& buffer, size_t size) {
 }
 
 bool ParseAndPlayEngine::Room(std::vector<unsigned char>& table, size_t size) {
-    return table.capacity() >= size || (size <= memoryLimit && ReserveBuffer(table, size));
+    return table.size() >= size || (size <= memoryLimit && FitBuffer(table, size));
 }
 
 // ScanComments into out, which lies in commentbuf, with room made first:
@@ -578,65 +577,65 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay) {
     // engine back as it was. A token and its delimiter take two bytes at
     // least, so the table needs no more entries than half the text.
     size_t from = static_cast<size_t>(curtok - tokbuf.data());
-    if (!Room(checkgaps, (textLength - from) / 2 + 1)) {
+    if (!Room(checkmarks, (textLength - from) / 2 + 1)) {
         outOfMemory = true;
         *err = 1;
         return 0;
     }
-    checkgaps.clear();
-    char* last = curtok;
-    char* rest = scanpos;
-    while (char* t = CutSkipping(rest)) {
-        size_t gap = static_cast<size_t>(t - last);
-        checkgaps.push_back(static_cast<unsigned char>(gap < kFar ? gap : kFar));
-        last = t;
-    }
-    const unsigned char* gaps = checkgaps.data();
-    const size_t tokens = checkgaps.size() + 1;
-    // Token c + 1 from token c, read before c is played (a played move may
-    // be cut at its "="); null past the last.
-    auto next = [&](char* t, size_t c) -> char* {
-        if (c + 1 >= tokens) return nullptr;
-        return gaps[c] < kFar ? t + gaps[c] : FarToken(t);
-    };
+    unsigned char* marks = checkmarks.data();
 
-    // The shape check, step for step as CountMoves makes it.
-    int n = 0;
+    // Every token is cut and told apart once, and goes through the shape
+    // check as it comes, step for step as CountMoves makes it; the check
+    // stops at the first fault, the cutting runs on to the end. The shape
+    // names the slot the next token fills: the number of full move k, then
+    // White's move, then Black's.
+    enum class Shape { Number, White, Black, AfterNumber, Ended, Faulty } shape = Shape::Number;
+    long long k = firstMove;
     int count = 0;
-    size_t c = 0;
-    char* t = curtok;
-    auto advance = [&] {
-        if (t) t = next(t, c);
-        ++c;
-    };
-    for (;;) {
-        if (!t) {
-            *err = 1;
-            break;
-        }
-        int kind = KindOf(t);
-        if (kind == kResultToken) {
+    size_t tokens = 0;
+    char* rest = scanpos;
+    for (char* t = curtok; t;) {
+        int number;
+        const int kind = KindOf(t, number);
+        if (shape == Shape::Faulty) {
+            // Only the cutting goes on.
+        } else if (shape == Shape::AfterNumber) {
+            ++k;
+            shape = Shape::Number;
+        } else if (shape == Shape::Ended) {
+            *err = 3;
+            shape = Shape::Faulty;
+        } else if (kind == kResultToken) {
             ++count;
-            *err = c + 1 < tokens ? 3 : 0;
-            break;
-        }
-        long long k = n / 3 + firstMove;
-        int r = n % 3;
-        if (r == 0) {
-            if (MoveNumberOf(t, kind) != k) {
+            *err = 0;
+            shape = Shape::Ended;
+        } else if (shape == Shape::Number) {
+            if (number != k) {
                 *err = 2;
-                break;
+                shape = Shape::Faulty;
+            } else {
+                // Black moving first, its first group has no White move.
+                shape = t == curtok && blackFirst ? Shape::Black : Shape::White;
             }
-            if (n == 0 && blackFirst) ++n;
-        } else if (r == 1) {
-            ++count;
         } else {
-            if (MoveNumberOf(t, kind) == k) advance();
             ++count;
+            if (shape == Shape::White) {
+                shape = Shape::Black;
+            } else if (number == k) {
+                // Black's move may stand behind its repeated move number
+                // ("5..."), and is then the next token, whatever it is.
+                shape = Shape::AfterNumber;
+            } else {
+                ++k;
+                shape = Shape::Number;
+            }
         }
-        advance();
-        ++n;
+        char* next = CutSkipping(rest);
+        const size_t gap = next ? static_cast<size_t>(next - t) : 0;
+        marks[tokens++] = static_cast<unsigned char>(kind << kKindShift | (gap < kFar ? gap : kFar));
+        t = next;
     }
+    if (shape != Shape::Ended && shape != Shape::Faulty) *err = 1;
     if (*err != 0 && !stay) {
         Reset();
         return count;
@@ -649,31 +648,34 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay) {
     }
 
     // SetPositionToMove(target) from the start, GetNextMove step by step.
-    c = 0;
-    t = curtok;
-    char* after = next(t, c);
+    // A played move may be cut at its "=", so the token after it is found
+    // before it is played, and its kind is the one it was cut with: no move
+    // that plays reads as a result or a move number.
+    size_t c = 0;
+    char* t = curtok;
+    auto kindAt = [&](size_t i) { return marks[i] >> kKindShift; };
+    auto following = [&](char* token, size_t i) -> char* {
+        const unsigned gap = marks[i] & kFar;
+        if (gap == 0) return nullptr;
+        return gap < kFar ? token + gap : FarToken(token);
+    };
+    char* after = following(t, c);
     auto step = [&] {
         t = after;
         ++c;
-        after = t ? next(t, c) : nullptr;
+        after = t ? following(t, c) : nullptr;
     };
-    int moves = 1;
+    bool first = true;
     for (int i = 1; i <= target; ++i) {
         char* move = t;
-        // The current token may have been played and cut at its "=", so it
-        // is read again rather than taken by its kind.
-        if (move && !IsResult(move)) {
+        if (move && kindAt(c) != kResultToken) {
             step();
             move = t;
-            int kind = move ? KindOf(move) : kMoveToken;
-            if (moves == 1) {
-                moves = 2;
-            } else if (move && kind != kResultToken) {
-                ++moves;
-                if (kind == kNumberToken) {
-                    step();
-                    move = t;
-                }
+            if (first) {
+                first = false;
+            } else if (move && kindAt(c) == kNumberToken) {
+                step();
+                move = t;
             }
         }
         if (!move || !MakeMove(move)) {

@@ -101,9 +101,9 @@ private:
     std::vector<char> commentbuf;  // storage behind comment
     char* scanpos;                 // where the next token search resumes
     size_t textLength;             // of the movetext copied by the last reset
-    // CheckGame's table: for each token cut, how far on the next one
-    // starts. One byte each, so never bigger than the tokens.
-    std::vector<unsigned char> checkgaps;
+    // CheckGame's table: for each token cut, its kind and how far on the
+    // next one starts. One byte each, so never bigger than the tokens.
+    std::vector<unsigned char> checkmarks;
     bool outOfMemory;
     size_t memoryLimit;
 
