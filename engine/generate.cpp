@@ -164,12 +164,7 @@ void PrepareRuleCandidates(RuleCandidates& c) {
     }
 }
 
-short ResolveByRule(const RuleCandidates& c, char* text) {
-    short choice = 0;
-    if (char* eq = std::strchr(text, '=')) {
-        *eq = '\0';
-        choice = CharToPiece(eq[1]);
-    }
+short ResolveByRule(const RuleCandidates& c, const char* text, short choice) {
     int count = 0;
     MoveRecord found{};
     for (int i = 0; i < c.count; ++i) {
@@ -186,8 +181,26 @@ short ResolveByRule(const RuleCandidates& c, char* text) {
     return 1;
 }
 
-short MakeStringMoveByRule(char* text) {
+short ResolveByRule(const RuleCandidates& c, char* text) {
+    short choice = 0;
+    if (char* eq = std::strchr(text, '=')) {
+        *eq = '\0';
+        choice = CharToPiece(eq[1]);
+    }
+    return ResolveByRule(c, text, choice);
+}
+
+short PlayMoveTextByRule(const char* text, short choice) {
     static RuleCandidates c;
     PrepareRuleCandidates(c);
-    return ResolveByRule(c, text);
+    return ResolveByRule(c, text, choice);
+}
+
+short MakeStringMoveByRule(char* text) {
+    short choice = 0;
+    if (char* eq = std::strchr(text, '=')) {
+        *eq = '\0';
+        choice = CharToPiece(eq[1]);
+    }
+    return PlayMoveTextByRule(text, choice);
 }

@@ -42,7 +42,11 @@ struct RuleCandidates {
     char forms[kMoveListSize][5][7];
 };
 void PrepareRuleCandidates(RuleCandidates& candidates);
-// The rule's remaining steps on candidates prepared in this same position.
+// The rule's remaining steps on candidates prepared in this same position,
+// for a text already cut at its "=", the piece code after it in choice.
+short ResolveByRule(const RuleCandidates& candidates, const char* text, short choice);
+// The same for a whole text, which is cut in place.
 short ResolveByRule(const RuleCandidates& candidates, char* text);
-// Both steps for one text.
+// Both steps for one text, cut or whole.
+short PlayMoveTextByRule(const char* text, short choice);
 short MakeStringMoveByRule(char* text);

@@ -15,6 +15,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -53,8 +54,10 @@ constexpr GeometryTable MakeGeometryTable() {
 constexpr GeometryTable kReach = MakeGeometryTable();
 
 // Line directions by square pair: the index into dirOffset of the step from
-// the first square toward the second along a rank, file or diagonal, or -1.
-// In square numbers these steps are 1, 8, -1, -8, 7, 9, -7, -9.
+// the first square toward the second along a rank, file or diagonal, or
+// kNoLine. In square numbers these steps are 1, 8, -1, -8, 7, 9, -7, -9.
+constexpr signed char kNoLine = 8;
+
 struct LineTable {
     signed char dir[64][64];
 };
@@ -65,7 +68,7 @@ constexpr LineTable MakeLineTable() {
         for (int to = 0; to < 64; ++to) {
             const int dr = to / 8 - f / 8, df = to % 8 - f % 8;
             const int adr = dr < 0 ? -dr : dr, adf = df < 0 ? -df : df;
-            signed char d = -1;
+            signed char d = kNoLine;
             if (f != to && (dr == 0 || df == 0 || adr == adf)) {
                 const int sr = dr > 0 ? 1 : dr < 0 ? -1 : 0, sf = df > 0 ? 1 : df < 0 ? -1 : 0;
                 if (sr == 0)
@@ -84,16 +87,14 @@ constexpr LineTable MakeLineTable() {
 
 constexpr LineTable kLine = MakeLineTable();
 
-// Attack sets by square, as bit sets: where a knight or king on the square
-// reaches, where a pawn of each colour on it takes, and every square beyond
-// it in each direction of kLine up to the edge.
+// Attack sets by square, as bit sets: where a man of each kind but the pawn
+// on the square reaches on an empty board, where a pawn of each colour on
+// it takes, and every square beyond it in each direction of kLine up to the
+// edge (none for kNoLine).
 struct AttackTable {
-    Bitboard knight[64];
-    Bitboard king[64];
+    Bitboard reach[7][64];
     Bitboard pawnTakes[3][64];
-    Bitboard ray[64][8];
-    Bitboard rookLines[64];
-    Bitboard bishopLines[64];
+    Bitboard ray[64][kNoLine + 1];
 };
 
 constexpr AttackTable MakeAttackTable() {
@@ -106,15 +107,13 @@ constexpr AttackTable MakeAttackTable() {
             return rank >= 0 && rank < 8 && file >= 0 && file < 8 ? SquareBit(8 * rank + file) : Bitboard{0};
         };
         for (int d = 0; d < 8; ++d) {
-            t.king[s] |= at(r + rankStep[d], f + fileStep[d]);
+            t.reach[KING][s] |= at(r + rankStep[d], f + fileStep[d]);
             for (int k = 1; k < 8; ++k) t.ray[s][d] |= at(r + k * rankStep[d], f + k * fileStep[d]);
-            if (d < 4)
-                t.rookLines[s] |= t.ray[s][d];
-            else
-                t.bishopLines[s] |= t.ray[s][d];
+            t.reach[d < 4 ? ROOK : BISHOP][s] |= t.ray[s][d];
         }
+        t.reach[QUEEN][s] = t.reach[ROOK][s] | t.reach[BISHOP][s];
         const int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-        for (const auto& j : jumps) t.knight[s] |= at(r + j[0], f + j[1]);
+        for (const auto& j : jumps) t.reach[KNIGHT][s] |= at(r + j[0], f + j[1]);
         t.pawnTakes[WHITE][s] = at(r + 1, f - 1) | at(r + 1, f + 1);
         t.pawnTakes[BLACK][s] = at(r - 1, f - 1) | at(r - 1, f + 1);
     }
@@ -123,7 +122,8 @@ constexpr AttackTable MakeAttackTable() {
 
 constexpr AttackTable kAttacks = MakeAttackTable();
 
-// The squares strictly between a and b, which share a line.
+// The squares strictly between a and b on the line they share; none when
+// they share none.
 Bitboard Between(short a, short b) {
     const int d = kLine.dir[a][b];
     return kAttacks.ray[a][d] & ~kAttacks.ray[b][d] & ~SquareBit(b);
@@ -135,12 +135,13 @@ Bitboard Between(short a, short b) {
 // captures, sliders up to the first man in their way.
 bool Attacked(short s, short by, Bitboard occupied, Bitboard gone) {
     const Bitboard theirs = colourBits[by] & ~gone;
-    const Bitboard steppers = (kAttacks.knight[s] & pieceBits[KNIGHT]) | (kAttacks.king[s] & pieceBits[KING]) |
+    const Bitboard steppers = (kAttacks.reach[KNIGHT][s] & pieceBits[KNIGHT]) |
+                              (kAttacks.reach[KING][s] & pieceBits[KING]) |
                               (kAttacks.pawnTakes[opponentOf[by]][s] & pieceBits[PAWN]);
     if ((steppers & theirs) != 0) return true;
     const Bitboard queens = pieceBits[QUEEN];
-    Bitboard sliders = ((kAttacks.rookLines[s] & (pieceBits[ROOK] | queens)) |
-                        (kAttacks.bishopLines[s] & (pieceBits[BISHOP] | queens))) &
+    Bitboard sliders = ((kAttacks.reach[ROOK][s] & (pieceBits[ROOK] | queens)) |
+                        (kAttacks.reach[BISHOP][s] & (pieceBits[BISHOP] | queens))) &
                        theirs;
     for (; sliders != 0; sliders &= sliders - 1)
         if ((Between(s, static_cast<short>(std::countr_zero(sliders))) & occupied) == 0) return true;
@@ -229,24 +230,15 @@ bool CastlingExposesKing(short mover, CastleSide side) {
     return Attacked(c.kingTo, opponentOf[mover], occupied, 0);
 }
 
-// The men of kind piece of colour mover that may move to target by the
-// generator's rules: the target must not hold one of mover's men, and a
-// slider's way there must be clear. Not for pawns.
+// The men of kind piece (not the pawn) of colour mover that may move to
+// target by the generator's rules: the target must not hold one of mover's
+// men, and the way there must be clear, which it always is for a knight or
+// a king. Every kind takes the same steps, without a branch to mispredict.
 Bitboard Origins(short piece, short mover, short target) {
     if (color[target] == mover) return 0;
-    const Bitboard own = colourBits[mover] & pieceBits[piece];
-    Bitboard lines = 0;
-    switch (piece) {
-    case KNIGHT: return own & kAttacks.knight[target];
-    case KING: return own & kAttacks.king[target];
-    case BISHOP: lines = kAttacks.bishopLines[target]; break;
-    case ROOK: lines = kAttacks.rookLines[target]; break;
-    case QUEEN: lines = kAttacks.bishopLines[target] | kAttacks.rookLines[target]; break;
-    default: return 0;
-    }
     const Bitboard occupied = Occupied();
     Bitboard origins = 0;
-    for (Bitboard b = own & lines; b != 0; b &= b - 1) {
+    for (Bitboard b = colourBits[mover] & pieceBits[piece] & kAttacks.reach[piece][target]; b != 0; b &= b - 1) {
         const short a = static_cast<short>(std::countr_zero(b));
         if ((Between(a, target) & occupied) == 0) origins |= SquareBit(a);
     }
@@ -299,13 +291,25 @@ constexpr LetterTable kLetters;
 
 short MakeStringMove(char* text) {
     if (text == nullptr) return 0;
-    if (!ListsHoldTheBoard()) return MakeStringMoveByRule(text);
     short choice = 0;
     size_t len = 0;
     while (!kLetters.ends[static_cast<unsigned char>(text[len])]) ++len;
     if (text[len] == '=') {
         text[len] = '\0';
         choice = CharToPiece(text[len + 1]);
+    }
+    return PlayMoveText(text, len, choice);
+}
+
+short PlayMoveText(const char* text, size_t len, short choice) {
+    if (!ListsHoldTheBoard()) {
+        // The rule compares whole texts, and none of its forms is longer
+        // than six bytes.
+        char whole[8];
+        if (len >= sizeof whole) return 0;
+        std::memcpy(whole, text, len);
+        whole[len] = '\0';
+        return PlayMoveTextByRule(whole, choice);
     }
     const short mover = sideToMove;
 

@@ -2,7 +2,14 @@
 // exactly one legal move.
 #pragma once
 
+#include <cstddef>
+
 // Plays the move that text names in any of the forms algbrGnu renders.
 // Returns 1 when exactly one legal move matches; 0, board untouched, else.
 // The text is cut in place at its first "=".
 short MakeStringMove(char* text);
+// MakeStringMove's work once the text is cut: the move that the length
+// bytes at text name (none of them "="), with choice the piece code after
+// the "=" (0 when there is none). The bytes are read up to the terminator
+// that follows them somewhere, and nothing is written.
+short PlayMoveText(const char* text, size_t length, short choice);

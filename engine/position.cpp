@@ -249,23 +249,16 @@ void SetCastlingRooks(const short rooks[4], bool isChess960) {
 
 namespace {
 
-// ApplyMove's body, which PlayMove inlines: the call between them cost the
-// replay a few per cent.
-inline Captured Apply(short mover, MoveRecord move) {
-    const short x = opponentOf[mover];
-    epSquare = -1;
-    if (IsCastle(move)) {
-        MoveCastlingPieces(mover, SideOf(move), false);
-        CountCastling(mover, 1);
-        return Captured{EMPTY, NOCOLOR};
-    }
+// An ordinary move, castling aside: ApplyMove's body, which PlayMove
+// inlines, as the call between them cost the replay a few per cent.
+inline Captured MoveMan(short mover, MoveRecord move) {
     const short f = move.from;
     const short t = move.to;
     const short piece = board[f];
     const short colour = color[f];
     const short placed = (move.flags & FLAG_PROMOTE) ? short{QUEEN} : piece;
     const Captured captured{board[t], color[t]};
-    if (captured.piece != EMPTY) DropFromList(x, t);
+    if (captured.piece != EMPTY) DropFromList(opponentOf[mover], t);
     // Each square stands in one set of each kind, so the sets change by
     // toggling: t leaves the captured man's sets (or the empty squares')
     // for the mover's, f leaves the mover's for the empty squares'.
@@ -281,13 +274,25 @@ inline Captured Apply(short mover, MoveRecord move) {
     color[t] = colour;
     board[f] = EMPTY;
     color[f] = NOCOLOR;
-    pieceIndex[t] = pieceIndex[f];
-    pieceList[mover][pieceIndex[t]] = t;
-    if (piece == PAWN && (t - f == 16 || f - t == 16)) epSquare = mover == WHITE ? f + 8 : f - 8;
+    const short entry = pieceIndex[f];
+    pieceIndex[t] = entry;
+    pieceList[mover][entry] = t;
+    const bool twoSteps = (piece == PAWN) & ((t - f == 16) | (f - t == 16));
+    epSquare = twoSteps ? static_cast<short>((f + t) / 2) : short{-1};
     if (placed == KING) ++kingMoves[mover];
     CountRookMove(f, t, 1);
-    if (move.flags & FLAG_EP) TakeEnPassant(x, f, t, EP_REMOVE);
+    if (move.flags & FLAG_EP) TakeEnPassant(opponentOf[mover], f, t, EP_REMOVE);
     return captured;
+}
+
+inline Captured Apply(short mover, MoveRecord move) {
+    if (IsCastle(move)) {
+        epSquare = -1;
+        MoveCastlingPieces(mover, SideOf(move), false);
+        CountCastling(mover, 1);
+        return Captured{EMPTY, NOCOLOR};
+    }
+    return MoveMan(mover, move);
 }
 
 }  // namespace

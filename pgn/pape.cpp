@@ -23,15 +23,18 @@ struct DelimiterSet {
 constexpr DelimiterSet kFirstDelimiters(" .!?\t\n");
 constexpr DelimiterSet kDelimiters(" .+#!?\t\n\r");
 
-// The bytes that end a later token, the terminator included.
+// The bytes that end a later token, the terminator included; with cut,
+// also the "=" at which a move text is cut.
 struct TokenEnds {
     bool is[256] = {};
-    constexpr TokenEnds() {
+    explicit constexpr TokenEnds(bool cut) {
         for (int c = 0; c < 256; ++c) is[c] = kDelimiters.is[c];
         is[0] = true;
+        is[static_cast<unsigned char>('=')] = cut;
     }
 };
-constexpr TokenEnds kEnds;
+constexpr TokenEnds kEnds(false);
+constexpr TokenEnds kEndsOrCut(true);
 
 // The kinds of token CheckGame tells apart.
 enum { kMoveToken, kNumberToken, kResultToken };
@@ -160,8 +163,9 @@ char* SkipComments(char* s) {
 }
 
 // Cuts the next token at p like GetNextToken and moves p past the
-// comments after it; null when none is left.
-inline char* CutSkipping(char*& p) {
+// comments after it; null when none is left. length is the token's, or 0
+// when it holds an "=".
+inline char* CutSkipping(char*& p, size_t& length) {
     char* s = p;
     while (kDelimiters.is[static_cast<unsigned char>(*s)]) ++s;
     if (!*s) {
@@ -169,7 +173,12 @@ inline char* CutSkipping(char*& p) {
         return nullptr;
     }
     char* token = s;
-    while (!kEnds.is[static_cast<unsigned char>(*s)]) ++s;
+    while (!kEndsOrCut.is[static_cast<unsigned char>(*s)]) ++s;
+    length = static_cast<size_t>(s - token);
+    if (*s == '=') {
+        length = 0;
+        while (!kEnds.is[static_cast<unsigned char>(*s)]) ++s;
+    }
     if (*s) {
         *s++ = '\0';
         // Mostly the next token starts right behind the delimiter.
@@ -179,11 +188,14 @@ inline char* CutSkipping(char*& p) {
     return token;
 }
 
-// CheckGame's table holds a byte for each token: its kind in the top two
-// bits, and how far on the next token starts below them, 0 for none and
+// CheckGame's table holds two bytes for each token: its kind in the top two
+// bits; its length in the next six, 0 when it holds an "=" or is longer;
+// and how far on the next token starts in the low byte, 0 for none and
 // kFar when that is too far to say.
-constexpr unsigned char kKindShift = 6;
-constexpr unsigned char kFar = (1 << kKindShift) - 1;
+constexpr unsigned kKindShift = 14;
+constexpr unsigned kLengthShift = 8;
+constexpr unsigned kLongest = (1 << (kKindShift - kLengthShift)) - 1;
+constexpr unsigned kFar = (1 << kLengthShift) - 1;
 
 // Where the token after t starts when CheckGame's table cannot say: found
 // again as CutSkipping found it, t not yet played.
@@ -349,8 +361,8 @@ bool ParseAndPlayEngine::Fit(std::vector<char>& buffer, size_t size) {
     return buffer.size() >= size || (size <= memoryLimit && FitBuffer(buffer, size));
 }
 
-bool ParseAndPlayEngine::Room(std::vector<unsigned char>& table, size_t size) {
-    return table.size() >= size || (size <= memoryLimit && FitBuffer(table, size));
+bool ParseAndPlayEngine::Room(std::vector<std::uint16_t>& table, size_t size) {
+    return table.size() >= size || (size <= memoryLimit / sizeof table[0] && FitBuffer(table, size));
 }
 
 // ScanComments into out, which lies in commentbuf, with room made first:
@@ -582,7 +594,7 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay) {
         *err = 1;
         return 0;
     }
-    unsigned char* marks = checkmarks.data();
+    std::uint16_t* marks = checkmarks.data();
 
     // Every token is cut and told apart once, and goes through the shape
     // check as it comes, step for step as CountMoves makes it; the check
@@ -594,6 +606,9 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay) {
     int count = 0;
     size_t tokens = 0;
     char* rest = scanpos;
+    // The first token was cut by the reset; it is played only when it is
+    // a result, which no move is.
+    size_t length = 0;
     for (char* t = curtok; t;) {
         int number;
         const int kind = KindOf(t, number);
@@ -630,10 +645,13 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay) {
                 shape = Shape::Number;
             }
         }
-        char* next = CutSkipping(rest);
+        size_t nextLength = 0;
+        char* next = CutSkipping(rest, nextLength);
         const size_t gap = next ? static_cast<size_t>(next - t) : 0;
-        marks[tokens++] = static_cast<unsigned char>(kind << kKindShift | (gap < kFar ? gap : kFar));
+        marks[tokens++] = static_cast<std::uint16_t>(
+            kind << kKindShift | (length <= kLongest ? length : 0) << kLengthShift | (gap < kFar ? gap : kFar));
         t = next;
+        length = nextLength;
     }
     if (shape != Shape::Ended && shape != Shape::Faulty) *err = 1;
     if (*err != 0 && !stay) {
@@ -650,7 +668,8 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay) {
     // SetPositionToMove(target) from the start, GetNextMove step by step.
     // A played move may be cut at its "=", so the token after it is found
     // before it is played, and its kind is the one it was cut with: no move
-    // that plays reads as a result or a move number.
+    // that plays reads as a result or a move number. A move whose length is
+    // known needs no second look for its end.
     size_t c = 0;
     char* t = curtok;
     auto kindAt = [&](size_t i) { return marks[i] >> kKindShift; };
@@ -678,7 +697,12 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay) {
                 move = t;
             }
         }
-        if (!move || !MakeMove(move)) {
+        if (!move) {
+            *failed = i;
+            break;
+        }
+        const size_t moveLength = (marks[c] >> kLengthShift) & kLongest;
+        if (!(moveLength ? PlayMoveText(move, moveLength, 0) : MakeMove(move))) {
             *failed = i;
             break;
         }

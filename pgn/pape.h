@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -96,14 +97,15 @@ private:
     static char* ScanComments(char* text, char* out);
     // FitBuffer and ReserveBuffer under the memory limit.
     bool Fit(std::vector<char>& buffer, size_t size);
-    bool Room(std::vector<unsigned char>& table, size_t size);
+    bool Room(std::vector<std::uint16_t>& table, size_t size);
 
     std::vector<char> commentbuf;  // storage behind comment
     char* scanpos;                 // where the next token search resumes
     size_t textLength;             // of the movetext copied by the last reset
-    // CheckGame's table: for each token cut, its kind and how far on the
-    // next one starts. One byte each, so never bigger than the tokens.
-    std::vector<unsigned char> checkmarks;
+    // CheckGame's table: for each token cut, its kind, its length and how
+    // far on the next one starts. Two bytes each, so never bigger than the
+    // tokens and their delimiters.
+    std::vector<std::uint16_t> checkmarks;
     bool outOfMemory;
     size_t memoryLimit;
 
