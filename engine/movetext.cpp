@@ -14,6 +14,7 @@
 #include "engine/position.h"
 
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 
@@ -245,29 +246,16 @@ Bitboard Origins(short piece, short mover, short target) {
     return origins;
 }
 
-// Whether text, len bytes ending in the square to, equals one of the forms
-// algbrGnu renders for from..to; decided from the squares and the board
-// without rendering them.
-bool NamesMove(const char* text, size_t len, short from, short to) {
+// Whether the origin part of a piece move's text (between its letter and
+// its capture mark or target) names from as algbrGnu renders it: not at
+// all, by file or rank, or by both.
+bool NamesOrigin(const char* origin, size_t length, short from) {
     const char fromFile = static_cast<char>('a' + from % 8);
     const char fromRank = static_cast<char>('1' + from / 8);
-    if (len == 4 && text[0] == fromFile && text[1] == fromRank) return true;
-    const short p = board[from];
-    if (p == PAWN) {
-        if (from % 8 == to % 8) return len == 2;
-        return text[0] == fromFile && (len == 3 || (len == 4 && text[1] == 'x'));
-    }
-    if (p < KNIGHT || p > KING || text[0] != " PNBRQK"[p]) return false;
-    // Letter, origin, capture mark, target: end is where the origin stops.
-    size_t end = len - 2;
-    if (board[to] != EMPTY) {
-        if (end < 2 || text[end - 1] != 'x') return false;
-        --end;
-    }
-    switch (end) {
-    case 1: return true;
-    case 2: return text[1] == fromRank || text[1] == fromFile;
-    case 3: return text[1] == fromFile && text[2] == fromRank;
+    switch (length) {
+    case 0: return true;
+    case 1: return origin[0] == fromRank || origin[0] == fromFile;
+    case 2: return origin[0] == fromFile && origin[1] == fromRank;
     default: return false;
     }
 }
@@ -311,6 +299,11 @@ short PlayMoveText(const char* text, size_t len, short choice) {
         whole[len] = '\0';
         return PlayMoveTextByRule(whole, choice);
     }
+    return PlayMoveTextInPlay(text, len, choice);
+}
+
+short PlayMoveTextInPlay(const char* text, size_t len, short choice) {
+    assert(ListsHoldTheBoard());
     const short mover = sideToMove;
 
     int count = 0;
@@ -343,7 +336,9 @@ short PlayMoveText(const char* text, size_t len, short choice) {
         const short target = static_cast<short>((text[len - 1] - '1') * 8 + (text[len - 2] - 'a'));
         if (IsFile(lead)) {
             // A file letter opens the pawn forms and the coordinate form, and
-            // each names the squares its mover can have come from: at most two.
+            // each names the squares its mover can have come from: at most
+            // two. Its text then names the move in every case the generator
+            // allows, so only that is asked.
             const short coordFrom =
                 len == 4 && IsRank(text[1]) ? static_cast<short>((text[1] - '1') * 8 + (lead - 'a')) : -1;
             const short back = mover == WHITE ? -8 : 8;
@@ -361,17 +356,23 @@ short PlayMoveText(const char* text, size_t len, short choice) {
                 if (from < 0 || from >= 64 || color[from] != mover) continue;
                 if (board[from] != PAWN && from != coordFrom) continue;
                 unsigned short flags;
-                if (!CanReach(from, target, mover, flags) || !NamesMove(text, len, from, target)) continue;
+                if (!CanReach(from, target, mover, flags)) continue;
                 const MoveRecord move{from, target, flags};
                 consider(move, LeavesKingAttacked(mover, move));
             }
         } else {
-            // A capital opens only the forms of the piece with that letter.
+            // A capital opens only the forms of the piece with that letter:
+            // letter, origin, capture mark when the target holds a man, target.
             const short letterPiece = kLetters.piece[static_cast<unsigned char>(lead)];
             if (letterPiece == 0) return 0;
+            size_t originEnd = len - 2;
+            if (board[target] != EMPTY) {
+                if (originEnd < 2 || text[originEnd - 1] != 'x') return 0;
+                --originEnd;
+            }
             for (Bitboard b = Origins(letterPiece, mover, target); b != 0; b &= b - 1) {
                 const short from = static_cast<short>(std::countr_zero(b));
-                if (!NamesMove(text, len, from, target)) continue;
+                if (!NamesOrigin(text + 1, originEnd - 1, from)) continue;
                 const MoveRecord move{from, target, 0};
                 consider(move, LeavesKingAttacked(mover, move));
             }

@@ -13,3 +13,7 @@ short MakeStringMove(char* text);
 // the "=" (0 when there is none). The bytes are read up to the terminator
 // that follows them somewhere, and nothing is written.
 short PlayMoveText(const char* text, size_t length, short choice);
+// PlayMoveText in a position that play has reached from the initial one or
+// from a set-up ReadFen takes, as every replay is: one king a side, listed
+// first, and every man in its side's list. That is asserted, not tested.
+short PlayMoveTextInPlay(const char* text, size_t length, short choice);

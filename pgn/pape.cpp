@@ -702,7 +702,7 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay) {
             break;
         }
         const size_t moveLength = (marks[c] >> kLengthShift) & kLongest;
-        if (!(moveLength ? PlayMoveText(move, moveLength, 0) : MakeMove(move))) {
+        if (!(moveLength ? PlayMoveTextInPlay(move, moveLength, 0) : MakeMove(move))) {
             *failed = i;
             break;
         }
