@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/dsp.h"
 #include "engine/engine.h"
 #include "pgn/fit.h"
 #include "pgn/pgnreader.h"
@@ -163,9 +164,10 @@ char* SkipComments(char* s) {
 }
 
 // Cuts the next token at p like GetNextToken and moves p past the
-// comments after it; null when none is left. length is the token's, or 0
-// when it holds an "=".
-inline char* CutSkipping(char*& p, size_t& length) {
+// comments after it; null when none is left. length is how much of it
+// stands before its first "=", and choice the piece code after that "=",
+// or -1 when it holds none.
+inline char* CutSkipping(char*& p, size_t& length, short& choice) {
     char* s = p;
     while (kDelimiters.is[static_cast<unsigned char>(*s)]) ++s;
     if (!*s) {
@@ -175,8 +177,9 @@ inline char* CutSkipping(char*& p, size_t& length) {
     char* token = s;
     while (!kEndsOrCut.is[static_cast<unsigned char>(*s)]) ++s;
     length = static_cast<size_t>(s - token);
+    choice = -1;
     if (*s == '=') {
-        length = 0;
+        choice = CharToPiece(s[1]);
         while (!kEnds.is[static_cast<unsigned char>(*s)]) ++s;
     }
     if (*s) {
@@ -586,29 +589,73 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay) {
     }
     // The reset has cut the first token and blanked the comments after it;
     // the rest is cut in place from there, and a reset at the end gives the
-    // engine back as it was. A token and its delimiter take two bytes at
-    // least, so the table needs no more entries than half the text.
-    size_t from = static_cast<size_t>(curtok - tokbuf.data());
-    if (!Room(checkmarks, (textLength - from) / 2 + 1)) {
-        outOfMemory = true;
-        *err = 1;
-        return 0;
+    // engine back as it was.
+    Walk walk = WalkTokens<false>(!startFault);
+    *err = walk.err;
+    if (walk.err != 0 && !stay) {
+        Reset();
+        return walk.count;
     }
-    std::uint16_t* marks = checkmarks.data();
+    const int target = LastCounted(walk.count, walk.err);
+    if (startFault) {
+        *failed = target >= 1 ? 1 : 0;
+        Reset();
+        return walk.count;
+    }
+    if (walk.together) {
+        *failed = walk.failed;
+    } else {
+        // Cut again, this time into the table, and replayed from the start.
+        // A token and its delimiter take two bytes at least, so the table
+        // needs no more entries than half the text.
+        RestartTokens();
+        SetUpStart();
+        const size_t from = static_cast<size_t>(curtok - tokbuf.data());
+        if (!Room(checkmarks, (textLength - from) / 2 + 1)) {
+            outOfMemory = true;
+            *err = 1;
+            return 0;
+        }
+        WalkTokens<true>(false);
+        *failed = ReplayMarks(target);
+    }
+    // The tokens were cut in place; the board stays where the replay
+    // stopped when asked to.
+    if (stay)
+        RestartTokens();
+    else
+        Reset();
+    return walk.count;
+}
 
-    // Every token is cut and told apart once, and goes through the shape
-    // check as it comes, step for step as CountMoves makes it; the check
-    // stops at the first fault, the cutting runs on to the end. The shape
-    // names the slot the next token fills: the number of full move k, then
-    // White's move, then Black's.
+// Every token is cut and told apart once, and goes through the shape check
+// as it comes, step for step as CountMoves makes it; the check stops at the
+// first fault, the cutting runs on to the end. The shape names the slot the
+// next token fills: the number of full move k, then White's move, then
+// Black's. With kMarks each token goes into CheckGame's table.
+//
+// With play the moves are played as they are counted, while the replay
+// would take the same tokens, GetNextMove's way: it steps over the first
+// token unread, takes the next one whatever it is, and after that steps
+// over one run of digits before a move. A move number that is no such run,
+// a repeated one where the first move is due, or a run of digits counted as
+// Black's move parts the two; the walk then says so, and the replay runs on
+// its own from the table.
+template <bool kMarks>
+ParseAndPlayEngine::Walk ParseAndPlayEngine::WalkTokens(bool play) {
+    std::uint16_t* marks = kMarks ? checkmarks.data() : nullptr;
     enum class Shape { Number, White, Black, AfterNumber, Ended, Faulty } shape = Shape::Number;
+    Walk walk{0, 1, play, 0};
     long long k = firstMove;
-    int count = 0;
     size_t tokens = 0;
     char* rest = scanpos;
-    // The first token was cut by the reset; it is played only when it is
-    // a result, which no move is.
+    // The first token was cut by the reset; it is never played here.
     size_t length = 0;
+    short choice = -1;
+    auto take = [&](const char* t) {
+        if (!walk.together || walk.failed) return;
+        if (!PlayMoveTextInPlay(t, length, choice < 0 ? 0 : choice)) walk.failed = walk.count;
+    };
     for (char* t = curtok; t;) {
         int number;
         const int kind = KindOf(t, number);
@@ -617,59 +664,69 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay) {
         } else if (shape == Shape::AfterNumber) {
             ++k;
             shape = Shape::Number;
+            take(t);
         } else if (shape == Shape::Ended) {
-            *err = 3;
+            walk.err = 3;
             shape = Shape::Faulty;
         } else if (kind == kResultToken) {
-            ++count;
-            *err = 0;
+            ++walk.count;
+            walk.err = 0;
             shape = Shape::Ended;
         } else if (shape == Shape::Number) {
             if (number != k) {
-                *err = 2;
+                walk.err = 2;
                 shape = Shape::Faulty;
             } else {
+                if (tokens > 0 && kind != kNumberToken) walk.together = false;
                 // Black moving first, its first group has no White move.
-                shape = t == curtok && blackFirst ? Shape::Black : Shape::White;
+                shape = tokens == 0 && blackFirst ? Shape::Black : Shape::White;
             }
+        } else if (shape == Shape::White) {
+            ++walk.count;
+            shape = Shape::Black;
+            take(t);
         } else {
-            ++count;
-            if (shape == Shape::White) {
-                shape = Shape::Black;
-            } else if (number == k) {
+            ++walk.count;
+            if (number == k) {
                 // Black's move may stand behind its repeated move number
                 // ("5..."), and is then the next token, whatever it is.
+                if (tokens == 1 || kind != kNumberToken) walk.together = false;
                 shape = Shape::AfterNumber;
             } else {
+                if (tokens != 1 && kind == kNumberToken) walk.together = false;
                 ++k;
                 shape = Shape::Number;
+                take(t);
             }
         }
+        const size_t known = choice < 0 && length <= kLongest ? length : 0;
         size_t nextLength = 0;
-        char* next = CutSkipping(rest, nextLength);
-        const size_t gap = next ? static_cast<size_t>(next - t) : 0;
-        marks[tokens++] = static_cast<std::uint16_t>(
-            kind << kKindShift | (length <= kLongest ? length : 0) << kLengthShift | (gap < kFar ? gap : kFar));
+        short nextChoice = -1;
+        char* next = CutSkipping(rest, nextLength, nextChoice);
+        if (kMarks) {
+            const size_t gap = next ? static_cast<size_t>(next - t) : 0;
+            marks[tokens] =
+                static_cast<std::uint16_t>(kind << kKindShift | known << kLengthShift | (gap < kFar ? gap : kFar));
+        }
+        ++tokens;
         t = next;
         length = nextLength;
+        choice = nextChoice;
     }
-    if (shape != Shape::Ended && shape != Shape::Faulty) *err = 1;
-    if (*err != 0 && !stay) {
-        Reset();
-        return count;
-    }
-    const int target = LastCounted(count, *err);
-    if (startFault) {
-        *failed = target >= 1 ? 1 : 0;
-        Reset();
-        return count;
-    }
+    if (shape != Shape::Ended && shape != Shape::Faulty) walk.err = 1;
+    // Black's move missing after its repeated number is the one the replay
+    // fails to find.
+    if (walk.failed == 0 && shape == Shape::AfterNumber) walk.failed = walk.count;
+    return walk;
+}
 
-    // SetPositionToMove(target) from the start, GetNextMove step by step.
-    // A played move may be cut at its "=", so the token after it is found
-    // before it is played, and its kind is the one it was cut with: no move
-    // that plays reads as a result or a move number. A move whose length is
-    // known needs no second look for its end.
+// SetPositionToMove(target) from the start, GetNextMove step by step, on
+// the tokens CheckGame cut. A played move may be cut at its "=", so the
+// token after it is found before it is played, and its kind is the one it
+// was cut with: no move that plays reads as a result or a move number. A
+// move whose length is known needs no second look for its end.
+int ParseAndPlayEngine::ReplayMarks(int target) {
+    const std::uint16_t* marks = checkmarks.data();
     size_t c = 0;
     char* t = curtok;
     auto kindAt = [&](size_t i) { return marks[i] >> kKindShift; };
@@ -697,21 +754,9 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay) {
                 move = t;
             }
         }
-        if (!move) {
-            *failed = i;
-            break;
-        }
+        if (!move) return i;
         const size_t moveLength = (marks[c] >> kLengthShift) & kLongest;
-        if (!(moveLength ? PlayMoveTextInPlay(move, moveLength, 0) : MakeMove(move))) {
-            *failed = i;
-            break;
-        }
+        if (!(moveLength ? PlayMoveTextInPlay(move, moveLength, 0) : MakeMove(move))) return i;
     }
-    // The tokens were cut in place; the board stays where the replay
-    // stopped when asked to.
-    if (stay)
-        RestartTokens();
-    else
-        Reset();
-    return count;
+    return 0;
 }

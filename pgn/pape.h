@@ -109,6 +109,20 @@ private:
     bool outOfMemory;
     size_t memoryLimit;
 
+    // What one walk over the tokens found: CountMoves's count and error
+    // code; whether the moves were played as they came, as the replay would
+    // play them; and then the half-move at which it stopped, or 0.
+    struct Walk {
+        int count;
+        short err;
+        bool together;
+        int failed;
+    };
+    template <bool kMarks>
+    Walk WalkTokens(bool play);
+    // CheckGame's replay when it cannot play as it cuts, on the table: the
+    // half-move at which SetPositionToMove(target) from the start stops, or 0.
+    int ReplayMarks(int target);
     void JudgeStart(const char* header, size_t headerLength);
     // Reset() in two: the token stream back to its start, and the board.
     void RestartTokens();
