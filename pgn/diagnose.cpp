@@ -4,14 +4,15 @@
 
 #include "pgn/pape.h"
 
-const char* DiagnoseGame(ParseAndPlayEngine& engine, char* errorText, size_t size, AfterDiagnosis after, int* stop) {
-    engine.Reset();
+namespace {
+
+// CheckGame on the game as given, and its one line.
+const char* Diagnose(ParseAndPlayEngine& engine, char* errorText, size_t size, bool stay, bool restart, int* stop) {
     if (size == 0) return nullptr;
     errorText[0] = '\0';
     short err = 0;
     int b = 0;
-    // Counting and replaying in one pass leaves the engine as the reset did.
-    int count = engine.CheckGame(&err, &b, after == AfterDiagnosis::StayWhereStopped);
+    int count = engine.CheckGame(&err, &b, stay, restart);
     if (engine.OutOfMemory()) return nullptr;
     if (const char* fault = engine.StartFault()) {
         std::snprintf(errorText, size, "%s", fault);
@@ -26,4 +27,18 @@ const char* DiagnoseGame(ParseAndPlayEngine& engine, char* errorText, size_t siz
         if (stop) *stop = b - 1;
     }
     return errorText[0] ? errorText : nullptr;
+}
+
+}  // namespace
+
+const char* DiagnoseGame(ParseAndPlayEngine& engine, char* errorText, size_t size, AfterDiagnosis after, int* stop) {
+    engine.Reset();
+    // Counting and replaying in one pass leaves the engine as the reset did.
+    return Diagnose(engine, errorText, size, after == AfterDiagnosis::StayWhereStopped, true, stop);
+}
+
+const char* DiagnoseNextGame(ParseAndPlayEngine& engine, char* movetext, const char* header, size_t headerLength,
+                             char* errorText, size_t size) {
+    engine.Reset(movetext, header, headerLength);
+    return Diagnose(engine, errorText, size, true, false, nullptr);
 }

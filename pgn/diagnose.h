@@ -25,3 +25,10 @@ enum class AfterDiagnosis {
 // position its replay stops at, as StayWhereStopped leaves the board.
 const char* DiagnoseGame(ParseAndPlayEngine& engine, char* errorText, size_t size,
                          AfterDiagnosis after = AfterDiagnosis::Restart, int* stop = nullptr);
+// Gives the engine the game, movetext with the headerLength bytes of its
+// header before it, as Reset(movetext, header, headerLength) does, and
+// diagnoses it as DiagnoseGame does, leaving the board where the replay
+// stops: the checker's way through a file, one game after the other. The
+// game is then spent, its tokens cut, and only a reset may follow.
+const char* DiagnoseNextGame(ParseAndPlayEngine& engine, char* movetext, const char* header, size_t headerLength,
+                             char* errorText, size_t size);

@@ -581,7 +581,7 @@ char* ParseAndPlayEngine::FindError() {
 }
 
 // The one-pass twin of CountMoves and SetPositionToMove (see SkipComments).
-int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay) {
+int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay, bool restart) {
     *failed = 0;
     if (!curtok) {
         *err = 1;
@@ -621,10 +621,10 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay) {
     }
     // The tokens were cut in place; the board stays where the replay
     // stopped when asked to.
-    if (stay)
-        RestartTokens();
-    else
+    if (!stay)
         Reset();
+    else if (restart)
+        RestartTokens();
     return walk.count;
 }
 

@@ -81,8 +81,10 @@ public:
     // board included; or, with stay, replays a faulty shape too, up to
     // LastCounted, and leaves the board where Reset() and
     // SetPositionToMove(LastCounted(...)) would, the tokens restarted: as
-    // after CountMoves, callers call Reset() before replaying again.
-    int CheckGame(short* err, int* failed, bool stay = false);
+    // after CountMoves, callers call Reset() before replaying again. With
+    // stay and not restart the tokens are left as the check cut them, and
+    // only a reset may follow.
+    int CheckGame(short* err, int* failed, bool stay = false, bool restart = true);
     // True once memory ran out for the game: it is then held cut where the
     // memory ran out (as empty when the copy itself did not fit), and
     // nothing said of it stands.

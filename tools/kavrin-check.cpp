@@ -156,17 +156,14 @@ bool PrintLine(Progress& progress, const FileRun& run, unsigned long long game, 
 Verdict JudgeGame(char* text, size_t length, size_t movetext, char* line, size_t size) {
     Verdict v;
     ParseAndPlayEngine& engine = Engine();
-    engine.Reset(text + movetext, text, movetext);
     char diagnosis[128];
-    const char* found = nullptr;
+    // The one diagnosis decides, and leaves the board where the replay stops.
+    const char* found = DiagnoseNextGame(engine, text + movetext, text, movetext, diagnosis, sizeof diagnosis);
+    v.faulty = found != nullptr;
     if (options.positions) {
-        // The one diagnosis decides, and leaves the board where the replay stops.
-        v.faulty = DiagnoseGame(engine, diagnosis, sizeof diagnosis, AfterDiagnosis::StayWhereStopped) != nullptr;
         WriteFen(line, size);
         v.hasLine = true;
-    } else {
-        found = DiagnoseGame(engine, diagnosis, sizeof diagnosis);
-        v.faulty = found != nullptr;
+        found = nullptr;
     }
     // What the engine says of a game it could not hold whole is not said.
     if (engine.OutOfMemory()) {

@@ -211,6 +211,11 @@ TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
         char here[kFenSize];
         WriteFen(here, sizeof here);
         ASSERT_STREQ(here, stopped);
+        // The checker's way, given the game and leaving it spent, agrees too.
+        d = DiagnoseNextGame(engine, text.data(), header.data(), header.size(), diagnosis, sizeof diagnosis);
+        ASSERT_EQ(d ? d : "", expected);
+        WriteFen(here, sizeof here);
+        ASSERT_STREQ(here, stopped);
         engine.Reset();
         // And the next replay finds what a fresh one finds.
         int after = engine.SetPositionToMove(8);
