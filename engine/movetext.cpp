@@ -320,21 +320,27 @@ short PlayMoveTextInPlay(const char* text, size_t len, short choice) {
     // Every form of an ordinary move ends in its target square, except the
     // pawn's two-file form ("ed"); castling has only its own six texts. So
     // the text alone says which candidates could match, and only those are
-    // compared.
-    if (len == 0) return 0;
+    // compared. The forms cannot be taken for each other, so the most
+    // frequent are looked for first.
+    if (len < 2) return 0;
     const char lead = text[0];
-    if (lead == 'o' || lead == 'O' || lead == '0') {
-        // "o-o" or "o-o-o" with one and the same character throughout.
-        const bool pair = text[1] == '-' && text[2] == lead;
-        const int side = pair && len == 3 ? 0 : pair && len == 5 && text[3] == '-' && text[4] == lead ? 1 : -1;
-        if (side < 0) return 0;
-        const CastleSide wing = side == 0 ? KING_SIDE : QUEEN_SIDE;
-        if (CastlingAllowed(mover, wing))
-            consider(wing == KING_SIDE ? MoveRecord{kCastleMark, 0, 0} : MoveRecord{0, kCastleMark, 0},
-                     CastlingExposesKing(mover, wing));
-    } else if (len >= 2 && IsFile(text[len - 2]) && IsRank(text[len - 1])) {
+    if (IsFile(text[len - 2]) && IsRank(text[len - 1])) {
         const short target = static_cast<short>((text[len - 1] - '1') * 8 + (text[len - 2] - 'a'));
-        if (IsFile(lead)) {
+        if (const short letterPiece = kLetters.piece[static_cast<unsigned char>(lead)]) {
+            // A capital opens only the forms of the piece with that letter:
+            // letter, origin, capture mark when the target holds a man, target.
+            size_t originEnd = len - 2;
+            if (board[target] != EMPTY) {
+                if (originEnd < 2 || text[originEnd - 1] != 'x') return 0;
+                --originEnd;
+            }
+            for (Bitboard b = Origins(letterPiece, mover, target); b != 0; b &= b - 1) {
+                const short from = static_cast<short>(std::countr_zero(b));
+                if (!NamesOrigin(text + 1, originEnd - 1, from)) continue;
+                const MoveRecord move{from, target, 0};
+                consider(move, LeavesKingAttacked(mover, move));
+            }
+        } else if (IsFile(lead)) {
             // A file letter opens the pawn forms and the coordinate form, and
             // each names the squares its mover can have come from: at most
             // two. Its text then names the move in every case the generator
@@ -361,22 +367,17 @@ short PlayMoveTextInPlay(const char* text, size_t len, short choice) {
                 consider(move, LeavesKingAttacked(mover, move));
             }
         } else {
-            // A capital opens only the forms of the piece with that letter:
-            // letter, origin, capture mark when the target holds a man, target.
-            const short letterPiece = kLetters.piece[static_cast<unsigned char>(lead)];
-            if (letterPiece == 0) return 0;
-            size_t originEnd = len - 2;
-            if (board[target] != EMPTY) {
-                if (originEnd < 2 || text[originEnd - 1] != 'x') return 0;
-                --originEnd;
-            }
-            for (Bitboard b = Origins(letterPiece, mover, target); b != 0; b &= b - 1) {
-                const short from = static_cast<short>(std::countr_zero(b));
-                if (!NamesOrigin(text + 1, originEnd - 1, from)) continue;
-                const MoveRecord move{from, target, 0};
-                consider(move, LeavesKingAttacked(mover, move));
-            }
+            return 0;
         }
+    } else if (lead == 'o' || lead == 'O' || lead == '0') {
+        // "o-o" or "o-o-o" with one and the same character throughout.
+        const bool pair = text[1] == '-' && text[2] == lead;
+        const int side = pair && len == 3 ? 0 : pair && len == 5 && text[3] == '-' && text[4] == lead ? 1 : -1;
+        if (side < 0) return 0;
+        const CastleSide wing = side == 0 ? KING_SIDE : QUEEN_SIDE;
+        if (CastlingAllowed(mover, wing))
+            consider(wing == KING_SIDE ? MoveRecord{kCastleMark, 0, 0} : MoveRecord{0, kCastleMark, 0},
+                     CastlingExposesKing(mover, wing));
     } else if (len == 2 && IsFile(text[0]) && IsFile(text[1])) {
         const int shift = text[1] - text[0];
         if (shift != 1 && shift != -1) return 0;
