@@ -4,7 +4,7 @@
 #include "engine/position.h"
 
 #include <climits>
-#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +21,16 @@ const struct {
     {BLACK, KING_SIDE, 'k'},
     {BLACK, QUEEN_SIDE, 'q'},
 };
+
+// Appends value in decimal at p and gives the end.
+char* PutNumber(char* p, unsigned value) {
+    char digits[10];
+    int n = 0;
+    do digits[n++] = static_cast<char>('0' + value % 10);
+    while ((value /= 10) != 0);
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
 
 char* PutSquare(char* p, short square) {
     *p++ = static_cast<char>('a' + square % 8);
@@ -274,6 +284,13 @@ void WriteFen(char* out, size_t size) {
         p = PutSquare(p, playedEpSquare);
     else
         *p++ = '-';
-    std::snprintf(p, sizeof fen - static_cast<size_t>(p - fen), " %u %u", halfmoveClock, fullmoveNumber);
-    std::snprintf(out, size, "%s", fen);
+    *p++ = ' ';
+    p = PutNumber(p, halfmoveClock);
+    *p++ = ' ';
+    p = PutNumber(p, fullmoveNumber);
+    // --positions writes one of these a game: no formatting call for them.
+    const size_t length = static_cast<size_t>(p - fen);
+    const size_t kept = length < size ? length : size - 1;
+    std::memcpy(out, fen, kept);
+    out[kept] = '\0';
 }
