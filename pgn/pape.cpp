@@ -103,13 +103,15 @@ inline char* PutLine(char* out, char c) {
     return out;
 }
 
-// The one-pass twin of the tokenizer and replay (SkipComments to
-// MoveNumberOf, and CheckGame): the live path of the diagnosis that Find
-// Errors and kavrin-check print, and of the positions kavrin-check writes.
-// It cuts every token at once and tells them apart by kind before any move
-// is played. The tokenizer and replay themselves (Cut, ScanComments,
-// CountMoves, GetNextMove, SetPositionToMove) run token by token for the
-// window's navigation, and are the reference the diagnosis is held to:
+// The one-pass twin of the tokenizer and replay (SkipComments to KindOf,
+// and CheckGame with WalkTokens and ReplayMarks): the live path of the
+// diagnosis that Find Errors and kavrin-check print, and of the positions
+// kavrin-check writes. It cuts each token once, tells it apart by kind and
+// checks the shape as it goes, and plays the moves as they come while the
+// replay would take the same tokens. The tokenizer and replay themselves
+// (Cut, ScanComments, CountMoves, GetNextMove, SetPositionToMove) run
+// token by token for the window's navigation, and are the reference the
+// diagnosis is held to:
 // Replay.DiagnosisAgreesWithCountingAndReplaying (tests/pgn/replay_test.cpp)
 // and the fuzz_pgn_file target compare DiagnoseGame with counting and then
 // replaying, from every kind of start, and the boards where both stop.
