@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "engine/dsp.h"
 #include "engine/engine.h"
@@ -301,6 +302,10 @@ void ParseAndPlayEngine::JudgeStart(const char* header, size_t headerLength) {
     firstMove = 1;
     blackFirst = 0;
     if (!header) return;
+    // Most headers hold neither name anywhere, which two scans for a rare
+    // letter tell faster than looking behind every bracket.
+    const std::string_view text(header, headerLength);
+    if (text.find("FEN") == text.npos && text.find("Variant") == text.npos) return;
     static const char* const kNames[] = {"Variant", "FEN"};
     TagValue tags[2];
     FindTagValues(header, headerLength, kNames, 2, tags);
