@@ -181,8 +181,9 @@ bool LeavesKingAttacked(short mover, MoveRecord move) {
 }
 
 // Whether the piece on from may move to to by the generator's rules; the
-// flags it would carry go to flags.
-bool CanReach(short from, short to, short mover, unsigned short& flags) {
+// flags it would carry go to flags. Inlined where it is asked, as every
+// pawn move asks it: the call cost more than the pawn's test.
+[[gnu::always_inline]] inline bool CanReach(short from, short to, short mover, unsigned short& flags) {
     const short p = board[from];
     const unsigned char need =
         p == PAWN ? (mover == WHITE ? kWhitePawnBit : kBlackPawnBit) : static_cast<unsigned char>(1 << p);
