@@ -218,12 +218,15 @@ void BM_LastFaultyScan(benchmark::State& state) {
     qApp->removeEventFilter(&answerer);
 }
 
-// The checker as a script runs it: a process of its own, output discarded.
+// The checker as a script runs it: a process of its own, output discarded;
+// on one process, as the window scans on one.
 void BM_Checker(benchmark::State& state) {
     if (!HaveRealGames(state)) return;
     std::string file = RealGamesFile();
     char checker[] = KAVRIN_CHECK_BINARY;
-    char* args[] = {checker, file.data(), nullptr};
+    char jobs[] = "-j";
+    char one[] = "1";
+    char* args[] = {checker, jobs, one, file.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
