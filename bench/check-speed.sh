@@ -51,20 +51,24 @@ summary=$("${pin[@]}" "$check" -j 1 "$file" 2>&1 >/dev/null | tail -n 1) || [[ $
 games=$(sed -n 's/^kavrin-check: \([0-9]*\) games\{0,1\}, \([0-9]*\) faulty.*/\1/p' <<<"$summary")
 faulty=$(sed -n 's/^kavrin-check: [0-9]* games\{0,1\}, \([0-9]*\) faulty.*/\1/p' <<<"$summary")
 
-cat_t=() check_t=() peer_t=()
+cat_t=() check_t=() pos_t=() peer_t=()
 for ((i = 0; i < runs; i++)); do
   cat_t+=("$(timed "${pin[@]}" cat "$file")")
   check_t+=("$(timed "${pin[@]}" "$check" -j 1 "$file")")
+  pos_t+=("$(timed "${pin[@]}" "$check" -j 1 --positions "$file")")
   peer_t+=("$(cd "$tmp/peer" && timed "${pin[@]}" "$peer" -r -s "$file")")
 done
 
 cat_m=$(median "${cat_t[@]}")
 check_m=$(median "${check_t[@]}")
+pos_m=$(median "${pos_t[@]}")
 peer_m=$(median "${peer_t[@]}")
 rate() { awk -v g="$games" -v t="$1" 'BEGIN { printf "%.0f", g / t }'; }
 
 echo "check-speed: $games games ($faulty faulty), $bytes bytes, median of $runs runs each"
 printf '  %-14s %8.3f s\n' "cat (floor)" "$cat_m"
 printf '  %-14s %8.3f s  %8s games/s\n' "kavrin-check" "$check_m" "$(rate "$check_m")"
+printf '  %-14s %8.3f s  %8s games/s\n' "--positions" "$pos_m" "$(rate "$pos_m")"
 printf '  %-14s %8.3f s  %8s games/s\n' "pgn-extract" "$peer_m" "$(rate "$peer_m")"
 awk -v a="$peer_m" -v b="$check_m" 'BEGIN { printf "  ratio          %.2fx pgn-extract\n", a / b }'
+awk -v a="$pos_m" -v b="$check_m" 'BEGIN { printf "  --positions    %.2fx a plain check\n", a / b }'
