@@ -118,7 +118,9 @@ PgnReader::PgnReader(size_t bufferSize)
       bytesRead(0),
       error(0),
       failAfter(~0ULL),
-      failError(0) {}
+      failError(0),
+      memory(nullptr),
+      memoryLeft(0) {}
 
 PgnReader::~PgnReader() {
     Close();
@@ -155,22 +157,47 @@ bool PgnReader::OpenFd(int f) {
         errno = EBADF;
         return false;
     }
-    if (!buf) {
-        buf = static_cast<char*>(std::malloc(initialCap));
-        if (!buf) {
-            errno = ENOMEM;
-            return false;
-        }
-        cap = initialCap;
-    }
-    if (!input.Start(f)) return false;
+    if (!Allocate() || !input.Start(f)) return false;
     fd = f;
     ownsFd = false;
+    Begin();
+    return true;
+}
+
+bool PgnReader::OpenMemory(const char* data, size_t size) {
+    Close();
+    if (!Allocate()) return false;
+    memory = data;
+    memoryLeft = size;
+    Begin();
+    return true;
+}
+
+bool PgnReader::Allocate() {
+    if (buf) return true;
+    buf = static_cast<char*>(std::malloc(initialCap));
+    if (!buf) {
+        errno = ENOMEM;
+        return false;
+    }
+    cap = initialCap;
+    return true;
+}
+
+void PgnReader::Begin() {
     textMode = TextModeInput();
     atFileStart = true;
     eof = false;
     done = false;
-    return true;
+}
+
+ssize_t PgnReader::ReadInput(char* p, size_t n) {
+    if (!memory) return input.Read(p, n);
+    n = std::min(n, memoryLeft);
+    std::memcpy(p, memory, n);
+    memory += n;
+    memoryLeft -= n;
+    return static_cast<ssize_t>(n);
 }
 
 void PgnReader::Close() {
@@ -178,6 +205,8 @@ void PgnReader::Close() {
     if (ownsFd && fd >= 0) ::close(fd);
     fd = -1;
     ownsFd = false;
+    memory = nullptr;
+    memoryLeft = 0;
     eof = true;
     done = true;
     restoreBracket = false;
@@ -190,7 +219,7 @@ void PgnReader::Close() {
     error = 0;
 }
 
-unsigned long long PgnReader::BytesRead() const { return input.BytesTaken(); }
+unsigned long long PgnReader::BytesRead() const { return fd >= 0 ? input.BytesTaken() : bytesRead; }
 
 int PgnReader::Error() const { return error; }
 
@@ -254,7 +283,7 @@ bool PgnReader::Fill() {
         // holds little beyond the game that made it grow.
         size_t want = std::min(cap - end - 1, initialCap);
         if (failAfter - bytesRead < want) want = static_cast<size_t>(failAfter - bytesRead);
-        ssize_t n = want > 0 ? input.Read(buf + end, want) : -1;
+        ssize_t n = want > 0 ? ReadInput(buf + end, want) : -1;
         if (want == 0) errno = failError;
         if (n < 0) {
             if (errno == EINTR) continue;

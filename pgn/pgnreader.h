@@ -64,6 +64,9 @@ public:
 
     bool Open(const char* path);  // false on failure, errno kept (ENOENT, EISDIR, ...)
     bool OpenFd(int fd);          // e.g. 0 for standard input; the fd is not closed by Close()
+    // Reads the size bytes at data as a whole plain file; they must stay
+    // put until Close and are not written to.
+    bool OpenMemory(const char* data, size_t size);
     void Close();
     // Reads the next game. The first call yields a game (an empty file yields one empty game) unless
     // the input cannot be read; returns false when no game is left, or at a read error, which drops
@@ -82,6 +85,10 @@ public:
     // were joined; offset is where it stands and after how many bytes
     // follow. Reads the rest of the input to count them.
     bool CutAtCtrlZ(unsigned long long& offset, unsigned long long& after);
+    // Once the last game is read: whether the input ended inside a tag
+    // header. When it did not, and its last byte is a line feed, a "[" put
+    // behind it would start a new game.
+    bool EndedInHeader() const { return phase == HEADER; }
 
     // Test seam: the buffer grows no further than this many bytes.
     void SetBufferLimit(size_t bytes);
@@ -96,6 +103,9 @@ private:
     bool Scan();
     bool Fill();
     bool SkipEscapeLine(const char*& p, const char* e);
+    bool Allocate();
+    void Begin();
+    ssize_t ReadInput(char* p, size_t n);
     size_t CloseGame(size_t stop);
 
     int fd;
@@ -126,4 +136,6 @@ private:
     int failError;
     TextModeInput textMode;
     DecompressingInput input;
+    const char* memory;  // with OpenMemory, the bytes not yet read
+    size_t memoryLeft;
 };

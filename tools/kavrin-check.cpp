@@ -11,6 +11,7 @@
 #include "pgn/pgnreader.h"
 #include "tools/workers.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,8 @@ struct FileRun {
     const char* prefix;  // null when lines carry no file name
     unsigned long long game = 0;
     unsigned long long lineFeeds = 0;
+    // Where the reader here goes on after the workers read pieces: a game start.
+    unsigned long long resumeAt = 0;
 };
 
 bool PrintLine(Progress& progress, const FileRun& run, unsigned long long game, unsigned long long lineFeeds,
@@ -185,7 +188,8 @@ Verdict JudgeGame(char* text, size_t length, size_t movetext, char* line, size_t
     return v;
 }
 
-enum class Checked { Whole, Unreadable, OutputFailed };
+// Resume: the workers' pieces stop at run.resumeAt, where the reader here goes on.
+enum class Checked { Whole, Unreadable, OutputFailed, Resume };
 
 // Says why a file could not be checked to its end.
 Checked FileFailed(const char* name, const char* why) {
@@ -220,6 +224,12 @@ Checked CheckHere(char* text, size_t length, size_t movetext, FileRun& run, Prog
 // waits for every one. Whole to go on.
 Checked PrintBatches(WorkerPool& pool, FileRun& run, Progress& progress, Totals& totals, bool all) {
     while (const WorkerPool::Batch* b = pool.Oldest(all)) {
+        // A piece that ends inside a tag header was not cut at a game start:
+        // it and everything after it are read again here.
+        if (b->piece && !b->endsFile && !b->cutHolds) {
+            run.resumeAt = b->fileOffset;
+            return Checked::Resume;
+        }
         for (const BatchLine& l : b->lines)
             if (!PrintLine(progress, run, run.game + l.game + 1, run.lineFeeds + l.lineFeeds, l.text, l.length))
                 return Checked::OutputFailed;
@@ -235,24 +245,146 @@ Checked PrintBatches(WorkerPool& pool, FileRun& run, Progress& progress, Totals&
     return Checked::Whole;
 }
 
+// Prints the batches back, waiting for them in turn, until no piece of
+// region r is out. Whole to go on.
+Checked FreeRegion(WorkerPool& pool, int r, FileRun& run, Progress& progress, Totals& totals) {
+    while (!pool.RegionFree(r) && pool.Outstanding() > 0) {
+        pool.Oldest(true);
+        Checked checked = PrintBatches(pool, run, progress, totals, false);
+        if (checked != Checked::Whole) return checked;
+    }
+    return Checked::Whole;
+}
+
+bool IsLineBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The first likely game start in [from, end) of p: a "[" that starts a
+// line whose last line with text before it does not start with "[", so
+// that it is the first tag of a header rather than one inside it. end
+// when there is none. A guess: the piece before it says whether it held.
+size_t LikelyGameStart(const char* p, size_t from, size_t end) {
+    for (size_t i = from > 0 ? from : 1; i < end; ++i) {
+        const void* open = std::memchr(p + i, '[', end - i);
+        if (!open) break;
+        i = static_cast<size_t>(static_cast<const char*>(open) - p);
+        if (p[i - 1] != '\n') continue;
+        size_t j = i - 1;
+        while (j > 0 && IsLineBlank(p[j - 1])) --j;
+        if (j == 0) continue;
+        const void* lf = memrchr(p, '\n', j);
+        size_t k = lf ? static_cast<size_t>(static_cast<const char*>(lf) - p) + 1 : 0;
+        while (p[k] == ' ' || p[k] == '\t') ++k;
+        if (p[k] != '[') return i;
+    }
+    return end;
+}
+
+// Reads a plain file into the workers' regions and cuts it into pieces.
+// Whole when the pieces took the file to its end; Resume when the reader
+// here must go on from run.resumeAt: at a Ctrl-Z, a read error or a
+// region with no game start, so that they are met as the reader meets
+// them, and behind a cut that proved to be none.
+Checked CheckPieces(int fd, WorkerPool& pool, FileRun& run, Progress& progress, Totals& totals) {
+    const size_t regionBytes = pool.RegionBytes();
+    const size_t pieceBytes = pool.PieceBytes();
+    unsigned long long regionAt = 0;  // where the region being filled starts in the file
+    unsigned long long taken = 0;
+    const char* carried = nullptr;  // the bytes behind the last cut, for the next region
+    size_t carry = 0;
+    bool eof = false;
+    for (int r = 0;; r = (r + 1) % WorkerPool::kRegions) {
+        Checked checked = FreeRegion(pool, r, run, progress, totals);
+        if (checked != Checked::Whole) return checked;
+        char* region = pool.Region(r);
+        if (carry > 0) std::memmove(region, carried, carry);
+        size_t filled = carry;
+        bool failed = false;
+        while (filled < regionBytes && !eof) {
+            ssize_t n = ::read(fd, region + filled, regionBytes - filled);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                failed = true;
+                break;
+            }
+            if (n == 0) eof = true;
+            filled += static_cast<size_t>(n);
+            taken += static_cast<unsigned long long>(n);
+        }
+        // The reader here meets a Ctrl-Z or a read error itself, from the
+        // last cut before it.
+        const char* ctrlZ = static_cast<const char*>(std::memchr(region + carry, 0x1A, filled - carry));
+        bool stop = failed || ctrlZ;
+        size_t limit = ctrlZ ? static_cast<size_t>(ctrlZ - region) : filled;
+        size_t start = 0;
+        for (;;) {
+            size_t cut = LikelyGameStart(region, start + pieceBytes, limit);
+            if (cut == limit) break;
+            if (!pool.SendPiece(r, start, cut - start, regionAt + start, false)) break;
+            start = cut;
+        }
+        // A worker that failed is reported by the printing.
+        if (eof && !stop && pool.Failure().empty()) pool.SendPiece(r, start, filled - start, regionAt + start, true);
+        if ((eof && !stop) || !pool.Failure().empty()) return PrintBatches(pool, run, progress, totals, true);
+        // A region with no game start in it holds one game too large for
+        // it, which the reader here takes in.
+        if (stop || start == 0) {
+            checked = PrintBatches(pool, run, progress, totals, true);
+            if (checked != Checked::Whole) return checked;
+            run.resumeAt = regionAt + start;
+            return Checked::Resume;
+        }
+        carried = region + start;
+        carry = filled - start;
+        regionAt += start;
+        progress.Update(taken, run.game, Now());
+    }
+}
+
 Checked CheckFile(const char* name, const char* prefix, WorkerPool& pool, Totals& totals) {
     bool isStdin = std::strcmp(name, "-") == 0;
+    int fd = isStdin ? STDIN_FILENO : ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FileFailed(name, errno);
+    // Closes the file on every way out.
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd != STDIN_FILENO) ::close(fd);
+        }
+    } closer{fd};
     struct stat st;
-    int statResult = isStdin ? fstat(STDIN_FILENO, &st) : stat(name, &st);
-    if (statResult != 0) return FileFailed(name, errno);
+    if (fstat(fd, &st) != 0) return FileFailed(name, errno);
     if (S_ISDIR(st.st_mode)) return FileFailed(name, EISDIR);
 
+    // Standard input may stand anywhere in its file.
+    off_t origin = S_ISREG(st.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : -1;
     PgnReader reader;
-    if (!(isStdin ? reader.OpenFd(STDIN_FILENO) : reader.Open(name))) return FileFailed(name, errno ? errno : EIO);
+    if (!reader.OpenFd(fd)) return FileFailed(name, errno ? errno : EIO);
 
     Progress progress;
     progress.Start(S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : 0, Now());
     FileRun run{name, prefix};
+    Checked checked = Checked::Whole;
+    // Where the reader here started, from the origin.
+    unsigned long long base = 0;
+    if (pool.Started() && origin >= 0 && reader.Format() == Compression::None &&
+        ::lseek(fd, origin, SEEK_SET) == origin) {
+        reader.Close();
+        checked = CheckPieces(fd, pool, run, progress, totals);
+        if (checked != Checked::Resume) {
+            pool.Drop();
+            progress.Erase();
+            return checked;
+        }
+        pool.Drop();
+        base = run.resumeAt;
+        if (::lseek(fd, origin + static_cast<off_t>(base), SEEK_SET) < 0 || !reader.OpenFd(fd))
+            return FileFailed(name, errno ? errno : EIO);
+        checked = Checked::Whole;
+    }
     char* text = nullptr;
     size_t length = 0;
     size_t movetext = 0;
     unsigned long long read = 0;
-    Checked checked = Checked::Whole;
     while (checked == Checked::Whole && reader.NextGame(text, length, movetext)) {
         if (!pool.Started()) {
             checked = CheckHere(text, length, movetext, run, progress, totals);
@@ -270,7 +402,7 @@ Checked CheckFile(const char* name, const char* prefix, WorkerPool& pool, Totals
             checked = pool.Flush() ? PrintBatches(pool, run, progress, totals, true) : Checked::Unreadable;
             if (checked == Checked::Whole) checked = CheckHere(text, length, movetext, run, progress, totals);
         }
-        if ((++read & 63) == 0) progress.Update(reader.BytesRead(), read, Now());
+        if ((++read & 63) == 0) progress.Update(base + reader.BytesRead(), read, Now());
     }
     if (checked == Checked::Whole && pool.Started()) {
         pool.Flush();
@@ -288,7 +420,7 @@ Checked CheckFile(const char* name, const char* prefix, WorkerPool& pool, Totals
         std::fflush(stdout);
         std::fprintf(
             stderr, "kavrin-check: %s: input ends at a Ctrl-Z byte at offset %llu; %llu bytes after it were not read\n",
-            name, ctrlZ, unread);
+            name, base + ctrlZ, unread);
     }
     int error = reader.Error();
     // The reader runs out of memory only on a game it cannot hold.

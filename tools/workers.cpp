@@ -1,5 +1,7 @@
 #include "tools/workers.h"
 
+#include "pgn/pgnreader.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -13,20 +15,17 @@
 
 namespace {
 
-// The parent's word to a worker: judge the games in this slot.
-struct Order {
-    int32_t slot;
-    uint32_t games;
-};
+constexpr int32_t kPiece = -1;
 
 // A worker's answer, followed by payloadBytes of lines.
 struct Reply {
-    int32_t slot;
-    uint32_t games;
+    uint64_t id;
     uint64_t faulty;
     uint64_t lineFeeds;
     uint64_t payloadBytes;
+    uint32_t games;
     uint32_t outOfMemory;
+    uint32_t cutHolds;
     uint32_t unused;
 };
 
@@ -80,38 +79,54 @@ void Append(std::vector<char>& to, const void* p, size_t n) {
 // A worker's life: judge what the parent sends until it closes the pipe.
 // It never returns and never runs the parent's exit handlers, which would
 // flush the parent's buffered output a second time.
-[[noreturn]] void Work(int orders, int verdicts, char* shared, size_t slotCapacity, JudgeFunction judge,
-                       bool countLines) {
+[[noreturn]] void Work(int orders, int verdicts, char* shared, size_t slotCapacity, const char* regions,
+                       JudgeFunction judge, bool countLines) {
     std::vector<char> payload;
     char line[kLineSize];
+    PgnReader reader;
     try {
         for (;;) {
-            Order order;
+            WorkOrder order;
             if (!ReadAll(orders, &order, sizeof order)) _exit(0);
-            char* p = shared + static_cast<size_t>(order.slot) * slotCapacity;
             Reply reply{};
-            reply.slot = order.slot;
+            reply.id = order.id;
             payload.clear();
             unsigned long long feeds = 0;
-            for (uint32_t g = 0; g < order.games; ++g) {
-                GameHead head;
-                std::memcpy(&head, p, sizeof head);
-                char* text = p + sizeof head;
+            // False once the engine could not hold a game: nothing after it counts.
+            auto judgeOne = [&](char* text, size_t length, size_t movetext) {
                 line[0] = '\0';
-                Verdict v = judge(text, head.length, head.movetext, line, sizeof line);
+                Verdict v = judge(text, length, movetext, line, sizeof line);
                 if (v.outOfMemory) {
                     reply.outOfMemory = 1;
-                    break;
+                    return false;
                 }
-                ++reply.games;
                 if (v.faulty) ++reply.faulty;
                 if (v.hasLine) {
-                    LineHead lh{g, feeds + v.lineFeeds, std::strlen(line), v.faulty ? 1u : 0u};
+                    LineHead lh{reply.games, feeds + v.lineFeeds, std::strlen(line), v.faulty ? 1u : 0u};
                     Append(payload, &lh, sizeof lh);
                     Append(payload, line, lh.length);
                 }
-                if (countLines) feeds += CountLineFeeds(text, head.length);
-                p = text + head.length + 1;
+                ++reply.games;
+                if (countLines) feeds += CountLineFeeds(text, length);
+                return true;
+            };
+            if (order.slot == kPiece) {
+                char* text = nullptr;
+                size_t length = 0, movetext = 0;
+                bool whole = reader.OpenMemory(regions + order.offset, order.length);
+                while (whole && reader.NextGame(text, length, movetext) && judgeOne(text, length, movetext)) {
+                }
+                reply.cutHolds = whole && reader.Error() == 0 && !reader.EndedInHeader();
+                reader.Close();
+            } else {
+                char* p = shared + static_cast<size_t>(order.slot) * slotCapacity;
+                for (uint32_t g = 0; g < order.games; ++g) {
+                    GameHead head;
+                    std::memcpy(&head, p, sizeof head);
+                    char* text = p + sizeof head;
+                    if (!judgeOne(text, head.length, head.movetext)) break;
+                    p = text + head.length + 1;
+                }
             }
             reply.lineFeeds = feeds;
             reply.payloadBytes = payload.size();
@@ -142,10 +157,16 @@ bool WorkerPool::Start(int n, JudgeFunction judge, size_t bytes, bool countLines
     // Room for a batch and the game that takes it past its size, unless
     // that game is itself bigger than a batch: the caller judges that one.
     slotCapacity = (2 * batchBytes + 2 * sizeof(GameHead) + 1 + 63) & ~size_t{63};
-    sharedSize = slotCapacity * static_cast<size_t>(n) * kSlotsPerWorker;
+    // A region holds many pieces, so that the game a region cuts short,
+    // carried to the next, is a small part of it.
+    regionBytes = (std::max<size_t>(16 * batchBytes, 4096) + 63) & ~size_t{63};
+    size_t slotsSize = slotCapacity * static_cast<size_t>(n) * kSlotsPerWorker;
+    sharedSize = slotsSize + regionBytes * kRegions;
     void* m = ::mmap(nullptr, sharedSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return false;
     shared = static_cast<char*>(m);
+    regions = shared + slotsSize;
+    regionBusy.assign(kRegions, 0);
     workers.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         int orders[2], verdicts[2];
@@ -174,7 +195,7 @@ bool WorkerPool::Start(int n, JudgeFunction judge, size_t bytes, bool countLines
             }
             ::close(orders[1]);
             ::close(verdicts[0]);
-            Work(orders[0], verdicts[1], shared, slotCapacity, judge, countLines);
+            Work(orders[0], verdicts[1], shared, slotCapacity, regions, judge, countLines);
         }
         ::close(orders[0]);
         ::close(verdicts[1]);
@@ -204,6 +225,8 @@ void WorkerPool::Stop() {
     workers.clear();
     if (shared) ::munmap(shared, sharedSize);
     shared = nullptr;
+    regions = nullptr;
+    regionBusy.clear();
     freeSlots.clear();
     sent.clear();
     filling = -1;
@@ -247,22 +270,40 @@ void WorkerPool::Drop() {
     while (Oldest(true)) Pop();
 }
 
-// Sends the slot being filled to the least busy worker; there is one with
-// room, as every slot but this one may be out at most.
+// Sends the slot being filled; there is a worker with room, as every slot
+// but this one may be out at most.
 bool WorkerPool::Send() {
+    WorkOrder order{filling, filledGames, batchesSent, 0, 0};
+    if (!Dispatch(order, Sent{order.id, 0, filling, -1, false, Batch{}, {}})) return false;
+    filling = -1;
+    return true;
+}
+
+bool WorkerPool::SendPiece(int r, size_t offset, size_t length, unsigned long long fileOffset, bool endsFile) {
+    WorkOrder order{kPiece, 0, batchesSent, static_cast<uint64_t>(r) * regionBytes + offset, length};
+    Sent entry{order.id, 0, -1, r, false, Batch{}, {}};
+    entry.batch.piece = true;
+    entry.batch.fileOffset = fileOffset;
+    entry.batch.endsFile = endsFile;
+    if (!Dispatch(order, std::move(entry))) return false;
+    ++regionBusy[static_cast<size_t>(r)];
+    return true;
+}
+
+// Gives the order to the least busy worker.
+bool WorkerPool::Dispatch(const WorkOrder& order, Sent entry) {
     if (!failure.empty()) return false;
     size_t best = 0;
     for (size_t i = 1; i < workers.size(); ++i)
         if (workers[i].busy < workers[best].busy) best = i;
-    Order order{filling, filledGames};
     if (!WriteAll(workers[best].orders, &order, sizeof order)) {
         Failed(static_cast<int>(best), nullptr);
         return false;
     }
     ++workers[best].busy;
     ++batchesSent;
-    sent.push_back(Sent{static_cast<int>(best), filling, false, Batch{}, {}});
-    filling = -1;
+    entry.worker = static_cast<int>(best);
+    sent.push_back(std::move(entry));
     return true;
 }
 
@@ -296,7 +337,7 @@ bool WorkerPool::Receive(int i) {
         Failed(i, nullptr);
         return false;
     }
-    auto it = std::find_if(sent.begin(), sent.end(), [&](const Sent& s) { return !s.back && s.slot == reply.slot; });
+    auto it = std::find_if(sent.begin(), sent.end(), [&](const Sent& s) { return !s.back && s.id == reply.id; });
     if (it == sent.end() || it->worker != i) {
         Failed(i, "answered for a batch it was not given");
         return false;
@@ -316,6 +357,7 @@ bool WorkerPool::Receive(int i) {
     b.faulty = reply.faulty;
     b.outOfMemory = reply.outOfMemory != 0;
     b.lineFeeds = reply.lineFeeds;
+    b.cutHolds = reply.cutHolds != 0;
     for (size_t at = 0; at + sizeof(LineHead) <= it->payload.size();) {
         LineHead lh;
         std::memcpy(&lh, it->payload.data() + at, sizeof lh);
@@ -325,7 +367,8 @@ bool WorkerPool::Receive(int i) {
     }
     it->back = true;
     --w.busy;
-    freeSlots.push_back(it->slot);
+    if (it->slot >= 0) freeSlots.push_back(it->slot);
+    if (it->region >= 0) --regionBusy[static_cast<size_t>(it->region)];
     return true;
 }
 

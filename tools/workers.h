@@ -30,6 +30,16 @@ using JudgeFunction = Verdict (*)(char* text, size_t length, size_t movetext, ch
 // Line feeds in [p, p + n): where each game starts, for --lines.
 unsigned long long CountLineFeeds(const char* p, size_t n);
 
+// The parent's word to a worker: judge the games in a slot, or read a
+// piece of a region.
+struct WorkOrder {
+    int32_t slot;  // -1 for a piece
+    uint32_t games;
+    uint64_t id;
+    uint64_t offset;  // of a piece, from the first region's start
+    uint64_t length;
+};
+
 // One line of a batch's verdicts.
 struct BatchLine {
     size_t game;  // from 0, within the batch
@@ -54,6 +64,21 @@ public:
     // Ends the workers, and forgets a failure.
     void Stop();
 
+    // A plain file can go to the workers without passing through a reader
+    // here: it is read into regions of shared memory and cut into pieces
+    // at likely game starts, and each worker reads its piece as the reader
+    // reads a whole file. Whether a cut was a game start is known only once
+    // the piece before it is back (Batch::cutHolds).
+    static constexpr int kRegions = 4;
+    char* Region(int r) const { return regions + static_cast<size_t>(r) * regionBytes; }
+    size_t RegionBytes() const { return regionBytes; }
+    // The size a piece is cut at.
+    size_t PieceBytes() const { return batchBytes; }
+    bool RegionFree(int r) const { return regionBusy[static_cast<size_t>(r)] == 0; }
+    // Sends length bytes of region r from offset as one piece; fileOffset
+    // is where they stand in the file, endsFile says nothing follows them.
+    bool SendPiece(int r, size_t offset, size_t length, unsigned long long fileOffset, bool endsFile);
+
     // Whether a game of length bytes can go into a batch at all: a bigger
     // one is judged by the caller.
     bool Holds(size_t length) const;
@@ -74,6 +99,13 @@ public:
         bool outOfMemory = false;
         unsigned long long lineFeeds = 0;  // in the games judged
         std::vector<BatchLine> lines;
+        // Of a piece: where it starts in the file, whether the file ends
+        // with it, and whether a "[" put behind it would start a game, so
+        // that the cut after it was one the reader makes.
+        bool piece = false;
+        unsigned long long fileOffset = 0;
+        bool endsFile = false;
+        bool cutHolds = true;
     };
     // Waits for the oldest batch sent, when wait is set; null when there is
     // none, it is not back yet, or a worker failed.
@@ -96,14 +128,17 @@ private:
         int busy = 0;       // batches sent and not yet back
     };
     struct Sent {
+        uint64_t id;
         int worker;
-        int slot;
+        int slot;    // -1 for a piece
+        int region;  // -1 for a batch
         bool back = false;
         Batch batch;
         std::vector<char> payload;
     };
 
     bool Send();
+    bool Dispatch(const WorkOrder& order, Sent entry);
     bool Collect(bool wait);
     bool Receive(int worker);
     void Failed(int worker, const char* what);
@@ -122,4 +157,7 @@ private:
     uint32_t filledGames = 0;
     std::string failure;
     unsigned long long batchesSent = 0;
+    char* regions = nullptr;  // kRegions of regionBytes, inside shared
+    size_t regionBytes = 0;
+    std::vector<int> regionBusy;  // pieces out, by region
 };

@@ -85,6 +85,38 @@ TEST(Reader, MatchesByteAtATimeSplitting) {
     }
 }
 
+// The checker's workers read a file in pieces cut before a "[" that starts
+// a line. Wherever the piece before such a cut did not end inside a tag
+// header, the two pieces read on their own give the games the whole file gives.
+TEST(Reader, PiecesCutWhereAHeaderDoesNotGoOnReadAsTheWhole) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(seed);
+        std::string bytes = RandomPgn(seed, 60000);
+        bytes.erase(std::remove(bytes.begin(), bytes.end(), '\x1a'), bytes.end());
+        const std::vector<ReferenceGame> whole = ReferenceSplit(bytes);
+        int held = 0, refused = 0;
+        for (size_t c = 1; c < bytes.size(); ++c) {
+            if (bytes[c] != '[' || bytes[c - 1] != '\n') continue;
+            SCOPED_TRACE(c);
+            PgnReader reader(seed == 2 ? 100 : PgnReader::kDefaultBufferSize);
+            ASSERT_TRUE(reader.OpenMemory(bytes.data(), c));
+            std::vector<ReferenceGame> games = ReadAll(reader);
+            if (reader.EndedInHeader()) {
+                ++refused;
+                continue;
+            }
+            ++held;
+            ASSERT_TRUE(reader.OpenMemory(bytes.data() + c, bytes.size() - c));
+            std::vector<ReferenceGame> rest = ReadAll(reader);
+            games.insert(games.end(), rest.begin(), rest.end());
+            ASSERT_EQ(games, whole);
+        }
+        // Both kinds of cut were met.
+        EXPECT_GT(held, 10);
+        EXPECT_GT(refused, 10);
+    }
+}
+
 // A value cut by its line end at the very end of a read, with an escape
 // line next: the scan resumes at that line start and must still see it.
 TEST(Reader, SeesAnEscapeLineWhereAReadEndsAfterACutValue) {

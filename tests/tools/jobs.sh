@@ -10,11 +10,16 @@ trap 'rm -rf "$tmp"' EXIT
 fail=0
 
 # run OUT ARG...: the checker's output, its standard error without the
-# time and its exit status, all in OUT; standard input is the file $input.
+# time and its exit status, all in OUT; standard input is the file $input,
+# past its first line when $skip is set.
 run() {
   local to=$1
   shift
-  "$check" "$@" < "${input:-/dev/null}" > "$to" 2> "$to.err"
+  if [[ -n ${skip:-} ]]; then
+    { read -r _; "$check" "$@"; } < "$input" > "$to" 2> "$to.err"
+  else
+    "$check" "$@" < "${input:-/dev/null}" > "$to" 2> "$to.err"
+  fi
   echo "exit $?" >> "$to"
   sed 's/, [0-9.]* s$//' "$to.err" >> "$to"
 }
@@ -57,6 +62,26 @@ same "several files" "$tmp/edges.pgn" "$fixtures/faults.pgn" "$fixtures/sound.pg
 same "several files, --lines" --lines "$fixtures/faults.pgn" "$tmp/edges.pgn"
 input=$tmp/edges.pgn same "standard input" -
 input=$tmp/edges.pgn same "standard input among files" --positions "$fixtures/faults.pgn" -
+# A plain file goes to the workers in pieces cut at guessed game starts.
+# Where a guess is wrong, or no guess can be made, the rest is read here:
+# a value cut by its line end whose next line ends like a tag, a blank line
+# inside a header, a comment with a line that starts with "[", lone CR line
+# ends, a game larger than a region (sixteen batches), and standard input
+# that does not stand at its file's start.
+{
+  printf '[Event "blank line"]\n\n[Site "inside"]\n\n1. e4 e5 2. Ke3 *\n\n'
+  cat "$tmp/edges.pgn"
+  printf '[Event "a value\nover two lines"]\n[Site "x"]\n\n1. e4 e5 *\n\n'
+  printf '[Event "comment"]\n\n1. e4 {a line\n[starts with a bracket} e5 *\n\n'
+  cat "$tmp/edges.pgn"
+  printf '[Event "big"]\n\n1. e4 {%s} e5 2. Ke3 *\n\n' "$(head -c 9000 /dev/zero | tr '\0' c)"
+  cat "$tmp/edges.pgn"
+} > "$tmp/guesses.pgn"
+tr '\n' '\r' < "$tmp/edges.pgn" > "$tmp/cr.pgn"
+same "guessed game starts" "$tmp/guesses.pgn"
+same "guessed game starts, --lines" --lines "$tmp/guesses.pgn"
+same "lone CR line ends" --lines "$tmp/cr.pgn"
+input=$tmp/guesses.pgn skip=1 same "standard input after its first line" --lines -
 # The messages of a file cut short keep their place among the lines.
 same "a missing file between" "$tmp/edges.pgn" "$tmp/nosuch.pgn" "$fixtures/faults.pgn"
 cat "$tmp/edges.pgn" "$fixtures/joined.pgn" > "$tmp/ctrl-z.pgn"
