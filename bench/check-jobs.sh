@@ -35,21 +35,41 @@ big=$tmp/real-games-x$copies.pgn
 for ((i = 0; i < copies; i++)); do cat "$one"; done > "$big"
 
 
-# curve FILE: one row per worker count, with the speed-up over -j 1.
+# together N FILE: wall time of N runs of -j 1 on FILE at once, each on
+# its own process: what the machine gives N independent checks.
+together() {
+  local n=$1 file=$2 t0 t1 i
+  t0=$(date +%s.%N)
+  for ((i = 0; i < n; i++)); do "$check" -j 1 "$file" > /dev/null 2>&1 & done
+  wait
+  t1=$(date +%s.%N)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
+}
+
+# curve FILE: one row per worker count, with the speed-up over -j 1, and
+# beside it the machine's own ceiling: N independent -j 1 runs at once do
+# N times the work, so N times -j 1's time over theirs is the most N
+# workers can reach here (cores that share caches and a clock slow down
+# together).
 curve() {
   local file=$1 n r
-  declare -A t=()
+  declare -A t=() c=()
   for ((r = 0; r < runs; r++)); do
-    for n in $jobs; do t[$n]+="$(timed "$check" -j "$n" "$file") "; done
+    for n in $jobs; do
+      t[$n]+="$(timed "$check" -j "$n" "$file") "
+      c[$n]+="$(together "$n" "$file") "
+    done
   done
   local base
   base=$(median ${t[1]})
   echo "check-jobs: $(basename "$file"), $(stat -c %s "$file") bytes, median of $runs runs, $cores online cores"
-  printf '  %-6s %9s %9s %11s\n' jobs seconds speed-up "per worker"
+  printf '  %-6s %9s %9s %11s %9s %12s\n' jobs seconds speed-up "per worker" ceiling "of ceiling"
   for n in $jobs; do
-    local m
+    local m k
     m=$(median ${t[$n]})
-    awk -v n="$n" -v m="$m" -v b="$base" 'BEGIN { printf "  %-6s %9.3f %8.2fx %10.2f\n", n, m, b / m, b / m / n }'
+    k=$(median ${c[$n]})
+    awk -v n="$n" -v m="$m" -v b="$base" -v k="$k" \
+      'BEGIN { printf "  %-6s %9.3f %8.2fx %10.2f %8.2fx %11.2f\n", n, m, b / m, b / m / n, n * b / k, (b / m) / (n * b / k) }'
   done
 }
 

@@ -192,8 +192,9 @@ void PgnReader::Begin() {
 }
 
 ssize_t PgnReader::ReadInput(char* p, size_t n) {
-    if (!memory) return input.Read(p, n);
+    if (fd >= 0) return input.Read(p, n);
     n = std::min(n, memoryLeft);
+    if (n == 0) return 0;
     std::memcpy(p, memory, n);
     memory += n;
     memoryLeft -= n;

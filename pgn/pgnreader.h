@@ -89,6 +89,8 @@ public:
     // header. When it did not, and its last byte is a line feed, a "[" put
     // behind it would start a new game.
     bool EndedInHeader() const { return phase == HEADER; }
+    // Whether a Ctrl-Z ended the input.
+    bool EndedAtCtrlZ() const { return textMode.Ended(); }
 
     // Test seam: the buffer grows no further than this many bytes.
     void SetBufferLimit(size_t bytes);

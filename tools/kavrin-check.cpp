@@ -136,8 +136,10 @@ struct FileRun {
     const char* prefix;  // null when lines carry no file name
     unsigned long long game = 0;
     unsigned long long lineFeeds = 0;
-    // Where the reader here goes on after the workers read pieces: a game start.
+    // Where the reader here goes on after the workers read pieces, from
+    // where the file was opened: a game start.
     unsigned long long resumeAt = 0;
+    unsigned long long origin = 0;
 };
 
 bool PrintLine(Progress& progress, const FileRun& run, unsigned long long game, unsigned long long lineFeeds,
@@ -224,10 +226,10 @@ Checked CheckHere(char* text, size_t length, size_t movetext, FileRun& run, Prog
 // waits for every one. Whole to go on.
 Checked PrintBatches(WorkerPool& pool, FileRun& run, Progress& progress, Totals& totals, bool all) {
     while (const WorkerPool::Batch* b = pool.Oldest(all)) {
-        // A piece that ends inside a tag header was not cut at a game start:
-        // it and everything after it are read again here.
-        if (b->piece && !b->endsFile && !b->cutHolds) {
-            run.resumeAt = b->fileOffset;
+        // A piece cut where no game starts, or holding what the reader
+        // reports itself: it and everything after it are read again here.
+        if (b->piece && b->readAgain) {
+            run.resumeAt = b->fileOffset - run.origin;
             return Checked::Resume;
         }
         for (const BatchLine& l : b->lines)
@@ -242,17 +244,6 @@ Checked PrintBatches(WorkerPool& pool, FileRun& run, Progress& progress, Totals&
         if (cut) return TooLarge(run.name, run.game + 1);
     }
     if (!pool.Failure().empty()) return FileFailed(run.name, pool.Failure().c_str());
-    return Checked::Whole;
-}
-
-// Prints the batches back, waiting for them in turn, until no piece of
-// region r is out. Whole to go on.
-Checked FreeRegion(WorkerPool& pool, int r, FileRun& run, Progress& progress, Totals& totals) {
-    while (!pool.RegionFree(r) && pool.Outstanding() > 0) {
-        pool.Oldest(true);
-        Checked checked = PrintBatches(pool, run, progress, totals, false);
-        if (checked != Checked::Whole) return checked;
-    }
     return Checked::Whole;
 }
 
@@ -279,65 +270,73 @@ size_t LikelyGameStart(const char* p, size_t from, size_t end) {
     return end;
 }
 
-// Reads a plain file into the workers' regions and cuts it into pieces.
-// Whole when the pieces took the file to its end; Resume when the reader
-// here must go on from run.resumeAt: at a Ctrl-Z, a read error or a
-// region with no game start, so that they are met as the reader meets
-// them, and behind a cut that proved to be none.
-Checked CheckPieces(int fd, WorkerPool& pool, FileRun& run, Progress& progress, Totals& totals) {
-    const size_t regionBytes = pool.RegionBytes();
-    const size_t pieceBytes = pool.PieceBytes();
-    unsigned long long regionAt = 0;  // where the region being filled starts in the file
-    unsigned long long taken = 0;
-    const char* carried = nullptr;  // the bytes behind the last cut, for the next region
-    size_t carry = 0;
-    bool eof = false;
-    for (int r = 0;; r = (r + 1) % WorkerPool::kRegions) {
-        Checked checked = FreeRegion(pool, r, run, progress, totals);
-        if (checked != Checked::Whole) return checked;
-        char* region = pool.Region(r);
-        if (carry > 0) std::memmove(region, carried, carry);
-        size_t filled = carry;
-        bool failed = false;
-        while (filled < regionBytes && !eof) {
-            ssize_t n = ::read(fd, region + filled, regionBytes - filled);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                failed = true;
-                break;
-            }
-            if (n == 0) eof = true;
-            filled += static_cast<size_t>(n);
-            taken += static_cast<unsigned long long>(n);
+// The first likely game start in the file at or after from and before
+// limit, found by reading the file a window at a time, each with room
+// behind it for the line before.
+bool FindCut(int fd, unsigned long long from, unsigned long long limit, std::vector<char>& window,
+             unsigned long long& cut) {
+    constexpr size_t kBehind = 4096;
+    while (from < limit) {
+        unsigned long long at = from > kBehind ? from - kBehind : 0;
+        size_t want = static_cast<size_t>(std::min<unsigned long long>(window.size(), limit - at));
+        ssize_t n;
+        while ((n = ::pread(fd, window.data(), want, static_cast<off_t>(at))) < 0 && errno == EINTR) {
         }
-        // The reader here meets a Ctrl-Z or a read error itself, from the
-        // last cut before it.
-        const char* ctrlZ = static_cast<const char*>(std::memchr(region + carry, 0x1A, filled - carry));
-        bool stop = failed || ctrlZ;
-        size_t limit = ctrlZ ? static_cast<size_t>(ctrlZ - region) : filled;
-        size_t start = 0;
-        for (;;) {
-            size_t cut = LikelyGameStart(region, start + pieceBytes, limit);
-            if (cut == limit) break;
-            if (!pool.SendPiece(r, start, cut - start, regionAt + start, false)) break;
-            start = cut;
+        if (n <= static_cast<ssize_t>(from - at)) return false;
+        size_t i = LikelyGameStart(window.data(), static_cast<size_t>(from - at), static_cast<size_t>(n));
+        if (i < static_cast<size_t>(n)) {
+            cut = at + i;
+            return true;
         }
-        // A worker that failed is reported by the printing.
-        if (eof && !stop && pool.Failure().empty()) pool.SendPiece(r, start, filled - start, regionAt + start, true);
-        if ((eof && !stop) || !pool.Failure().empty()) return PrintBatches(pool, run, progress, totals, true);
-        // A region with no game start in it holds one game too large for
-        // it, which the reader here takes in.
-        if (stop || start == 0) {
-            checked = PrintBatches(pool, run, progress, totals, true);
-            if (checked != Checked::Whole) return checked;
-            run.resumeAt = regionAt + start;
-            return Checked::Resume;
-        }
-        carried = region + start;
-        carry = filled - start;
-        regionAt += start;
-        progress.Update(taken, run.game, Now());
+        from = at + static_cast<unsigned long long>(n);
     }
+    return false;
+}
+
+// Has the workers read a plain file in pieces, from origin to origin +
+// size. Whole when the pieces took the file to its end; Resume when the
+// reader here must go on from run.resumeAt (from origin): behind a cut
+// that proved to be none, at a piece with what the reader reports itself
+// (a Ctrl-Z, a read error), or where no cut comes for long.
+Checked CheckPieces(int fd, unsigned long long origin, unsigned long long size, WorkerPool& pool, FileRun& run,
+                    Progress& progress, Totals& totals) {
+    const size_t pieceBytes = pool.PieceBytes();
+    // A piece grows no further in search of a cut: a game that long is
+    // read here, in the memory this process may take.
+    const unsigned long long longest = std::max<size_t>(16 * pieceBytes, 4096);
+    // Enough pieces out to keep every worker busy while this process looks
+    // for the next cut, and few enough that their lines take little memory.
+    const size_t inFlight = 4 * pool.Workers();
+    std::vector<char> window(64 * 1024);
+    Checked checked = pool.SendFile(fd) ? Checked::Whole : PrintBatches(pool, run, progress, totals, true);
+    const unsigned long long end = origin + size;
+    unsigned long long start = origin;
+    bool resume = false;
+    while (checked == Checked::Whole) {
+        if (pool.Outstanding() >= inFlight) {
+            pool.Oldest(true);
+            checked = PrintBatches(pool, run, progress, totals, false);
+            continue;
+        }
+        unsigned long long cut = 0;
+        if (end - start <= pieceBytes ||
+            !FindCut(fd, start + pieceBytes, std::min(end, start + longest), window, cut)) {
+            // The last game, or one too long for a piece.
+            if (end - start <= longest)
+                pool.SendPiece(start, static_cast<size_t>(end - start), true);
+            else
+                resume = true;
+            break;
+        }
+        if (!pool.SendPiece(start, static_cast<size_t>(cut - start), false)) break;
+        start = cut;
+        progress.Update(start - origin, run.game, Now());
+    }
+    if (checked == Checked::Whole) checked = PrintBatches(pool, run, progress, totals, true);
+    pool.SendFile(-1);
+    if (checked != Checked::Whole || !resume) return checked;
+    run.resumeAt = start - origin;
+    return Checked::Resume;
 }
 
 Checked CheckFile(const char* name, const char* prefix, WorkerPool& pool, Totals& totals) {
@@ -369,7 +368,9 @@ Checked CheckFile(const char* name, const char* prefix, WorkerPool& pool, Totals
     if (pool.Started() && origin >= 0 && reader.Format() == Compression::None &&
         ::lseek(fd, origin, SEEK_SET) == origin) {
         reader.Close();
-        checked = CheckPieces(fd, pool, run, progress, totals);
+        run.origin = static_cast<unsigned long long>(origin);
+        unsigned long long size = st.st_size > origin ? static_cast<unsigned long long>(st.st_size - origin) : 0;
+        checked = CheckPieces(fd, run.origin, size, pool, run, progress, totals);
         if (checked != Checked::Resume) {
             pool.Drop();
             progress.Erase();

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr int32_t kPiece = -1;
+constexpr int32_t kFile = -2;
 
 // A worker's answer, followed by payloadBytes of lines.
 struct Reply {
@@ -25,7 +27,7 @@ struct Reply {
     uint64_t payloadBytes;
     uint32_t games;
     uint32_t outOfMemory;
-    uint32_t cutHolds;
+    uint32_t readAgain;
     uint32_t unused;
 };
 
@@ -71,6 +73,66 @@ bool WriteAll(int fd, const void* from, size_t n) {
     return true;
 }
 
+// Reads one order. A descriptor sent with it takes the place of file.
+bool ReadOrder(int from, WorkOrder& order, int& file) {
+    char* p = reinterpret_cast<char*>(&order);
+    size_t n = sizeof order;
+    while (n > 0) {
+        iovec iov{p, n};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        ssize_t r = ::recvmsg(from, &msg, MSG_CMSG_CLOEXEC);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+            if (file >= 0) ::close(file);
+            std::memcpy(&file, CMSG_DATA(c), sizeof file);
+        }
+        p += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// The bytes of a piece, into piece; false when the file gives fewer, or
+// more behind the last piece: it is read again by the parent's reader,
+// which says what is wrong.
+bool ReadPiece(int file, const WorkOrder& order, std::vector<char>& piece) {
+    if (file < 0) return false;
+    if (piece.size() < order.length) piece.resize(order.length);
+    for (size_t got = 0; got < order.length;) {
+        ssize_t r = ::pread(file, piece.data() + got, order.length - got, static_cast<off_t>(order.offset + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        got += static_cast<size_t>(r);
+    }
+    if (!order.endsFile) return true;
+    char after;
+    ssize_t r;
+    while ((r = ::pread(file, &after, 1, static_cast<off_t>(order.offset + order.length))) < 0 && errno == EINTR) {
+    }
+    return r == 0;
+}
+
+// Orders go to a worker that may have died: that is told by the answer,
+// not by a SIGPIPE that would end the parent without a word.
+bool SendAll(int socket, const void* from, size_t n) {
+    const char* p = static_cast<const char*>(from);
+    while (n > 0) {
+        ssize_t w = ::send(socket, p, n, MSG_NOSIGNAL);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
 void Append(std::vector<char>& to, const void* p, size_t n) {
     const char* c = static_cast<const char*>(p);
     to.insert(to.end(), c, c + n);
@@ -79,15 +141,22 @@ void Append(std::vector<char>& to, const void* p, size_t n) {
 // A worker's life: judge what the parent sends until it closes the pipe.
 // It never returns and never runs the parent's exit handlers, which would
 // flush the parent's buffered output a second time.
-[[noreturn]] void Work(int orders, int verdicts, char* shared, size_t slotCapacity, const char* regions,
-                       JudgeFunction judge, bool countLines) {
+[[noreturn]] void Work(int orders, int verdicts, char* shared, size_t slotCapacity, JudgeFunction judge,
+                       bool countLines) {
     std::vector<char> payload;
+    std::vector<char> piece;
     char line[kLineSize];
     PgnReader reader;
+    int file = -1;
     try {
         for (;;) {
             WorkOrder order;
-            if (!ReadAll(orders, &order, sizeof order)) _exit(0);
+            if (!ReadOrder(orders, order, file)) _exit(0);
+            if (order.slot == kFile) {
+                if (order.length == 0 && file >= 0) ::close(file);
+                if (order.length == 0) file = -1;
+                continue;
+            }
             Reply reply{};
             reply.id = order.id;
             payload.clear();
@@ -113,10 +182,11 @@ void Append(std::vector<char>& to, const void* p, size_t n) {
             if (order.slot == kPiece) {
                 char* text = nullptr;
                 size_t length = 0, movetext = 0;
-                bool whole = reader.OpenMemory(regions + order.offset, order.length);
+                bool whole = ReadPiece(file, order, piece) && reader.OpenMemory(piece.data(), order.length);
                 while (whole && reader.NextGame(text, length, movetext) && judgeOne(text, length, movetext)) {
                 }
-                reply.cutHolds = whole && reader.Error() == 0 && !reader.EndedInHeader();
+                reply.readAgain = !whole || reader.Error() != 0 || reader.EndedAtCtrlZ() ||
+                                  (!order.endsFile && reader.EndedInHeader());
                 reader.Close();
             } else {
                 char* p = shared + static_cast<size_t>(order.slot) * slotCapacity;
@@ -157,20 +227,15 @@ bool WorkerPool::Start(int n, JudgeFunction judge, size_t bytes, bool countLines
     // Room for a batch and the game that takes it past its size, unless
     // that game is itself bigger than a batch: the caller judges that one.
     slotCapacity = (2 * batchBytes + 2 * sizeof(GameHead) + 1 + 63) & ~size_t{63};
-    // A region holds many pieces, so that the game a region cuts short,
-    // carried to the next, is a small part of it.
-    regionBytes = (std::max<size_t>(16 * batchBytes, 4096) + 63) & ~size_t{63};
-    size_t slotsSize = slotCapacity * static_cast<size_t>(n) * kSlotsPerWorker;
-    sharedSize = slotsSize + regionBytes * kRegions;
+    sharedSize = slotCapacity * static_cast<size_t>(n) * kSlotsPerWorker;
     void* m = ::mmap(nullptr, sharedSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return false;
     shared = static_cast<char*>(m);
-    regions = shared + slotsSize;
-    regionBusy.assign(kRegions, 0);
     workers.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
+        // Orders go through a socket, which can carry a file's descriptor too.
         int orders[2], verdicts[2];
-        if (::pipe2(orders, O_CLOEXEC) != 0) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, orders) != 0) {
             Stop();
             return false;
         }
@@ -195,7 +260,7 @@ bool WorkerPool::Start(int n, JudgeFunction judge, size_t bytes, bool countLines
             }
             ::close(orders[1]);
             ::close(verdicts[0]);
-            Work(orders[0], verdicts[1], shared, slotCapacity, regions, judge, countLines);
+            Work(orders[0], verdicts[1], shared, slotCapacity, judge, countLines);
         }
         ::close(orders[0]);
         ::close(verdicts[1]);
@@ -225,8 +290,6 @@ void WorkerPool::Stop() {
     workers.clear();
     if (shared) ::munmap(shared, sharedSize);
     shared = nullptr;
-    regions = nullptr;
-    regionBusy.clear();
     freeSlots.clear();
     sent.clear();
     filling = -1;
@@ -273,21 +336,48 @@ void WorkerPool::Drop() {
 // Sends the slot being filled; there is a worker with room, as every slot
 // but this one may be out at most.
 bool WorkerPool::Send() {
-    WorkOrder order{filling, filledGames, batchesSent, 0, 0};
-    if (!Dispatch(order, Sent{order.id, 0, filling, -1, false, Batch{}, {}})) return false;
+    WorkOrder order{filling, 0, filledGames, batchesSent, 0, 0};
+    if (!Dispatch(order, Sent{order.id, 0, filling, false, Batch{}, {}})) return false;
     filling = -1;
     return true;
 }
 
-bool WorkerPool::SendPiece(int r, size_t offset, size_t length, unsigned long long fileOffset, bool endsFile) {
-    WorkOrder order{kPiece, 0, batchesSent, static_cast<uint64_t>(r) * regionBytes + offset, length};
-    Sent entry{order.id, 0, -1, r, false, Batch{}, {}};
-    entry.batch.piece = true;
-    entry.batch.fileOffset = fileOffset;
-    entry.batch.endsFile = endsFile;
-    if (!Dispatch(order, std::move(entry))) return false;
-    ++regionBusy[static_cast<size_t>(r)];
+bool WorkerPool::SendFile(int fd) {
+    if (!failure.empty()) return false;
+    WorkOrder order{kFile, 0, 0, 0, 0, fd >= 0 ? 1u : 0u};
+    for (size_t i = 0; i < workers.size(); ++i) {
+        iovec iov{&order, sizeof order};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        if (fd >= 0) {
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            cmsghdr* c = CMSG_FIRSTHDR(&msg);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+        }
+        ssize_t w;
+        while ((w = ::sendmsg(workers[i].orders, &msg, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+        }
+        // The descriptor went with the first byte; the rest may follow alone.
+        if (w <= 0 || !SendAll(workers[i].orders, reinterpret_cast<char*>(&order) + w, sizeof order - w)) {
+            Failed(static_cast<int>(i), nullptr);
+            return false;
+        }
+    }
     return true;
+}
+
+bool WorkerPool::SendPiece(unsigned long long offset, size_t length, bool endsFile) {
+    WorkOrder order{kPiece, endsFile ? 1u : 0u, 0, batchesSent, offset, length};
+    Sent entry{order.id, 0, -1, false, Batch{}, {}};
+    entry.batch.piece = true;
+    entry.batch.fileOffset = offset;
+    return Dispatch(order, std::move(entry));
 }
 
 // Gives the order to the least busy worker.
@@ -296,7 +386,7 @@ bool WorkerPool::Dispatch(const WorkOrder& order, Sent entry) {
     size_t best = 0;
     for (size_t i = 1; i < workers.size(); ++i)
         if (workers[i].busy < workers[best].busy) best = i;
-    if (!WriteAll(workers[best].orders, &order, sizeof order)) {
+    if (!SendAll(workers[best].orders, &order, sizeof order)) {
         Failed(static_cast<int>(best), nullptr);
         return false;
     }
@@ -357,7 +447,7 @@ bool WorkerPool::Receive(int i) {
     b.faulty = reply.faulty;
     b.outOfMemory = reply.outOfMemory != 0;
     b.lineFeeds = reply.lineFeeds;
-    b.cutHolds = reply.cutHolds != 0;
+    b.readAgain = reply.readAgain != 0;
     for (size_t at = 0; at + sizeof(LineHead) <= it->payload.size();) {
         LineHead lh;
         std::memcpy(&lh, it->payload.data() + at, sizeof lh);
@@ -368,7 +458,6 @@ bool WorkerPool::Receive(int i) {
     it->back = true;
     --w.busy;
     if (it->slot >= 0) freeSlots.push_back(it->slot);
-    if (it->region >= 0) --regionBusy[static_cast<size_t>(it->region)];
     return true;
 }
 

@@ -30,13 +30,14 @@ using JudgeFunction = Verdict (*)(char* text, size_t length, size_t movetext, ch
 // Line feeds in [p, p + n): where each game starts, for --lines.
 unsigned long long CountLineFeeds(const char* p, size_t n);
 
-// The parent's word to a worker: judge the games in a slot, or read a
-// piece of a region.
+// The parent's word to a worker: judge the games in a slot, read a piece
+// of the file, or take a file.
 struct WorkOrder {
-    int32_t slot;  // -1 for a piece
-    uint32_t games;
+    int32_t slot;  // or kPiece, kFile
+    uint32_t endsFile;
+    uint64_t games;
     uint64_t id;
-    uint64_t offset;  // of a piece, from the first region's start
+    uint64_t offset;  // of a piece, in the file
     uint64_t length;
 };
 
@@ -61,23 +62,23 @@ public:
     // game are counted. False, nothing started, when the machine refuses.
     bool Start(int n, JudgeFunction judge, size_t batchBytes, bool countLines);
     bool Started() const { return !workers.empty(); }
+    size_t Workers() const { return workers.size(); }
     // Ends the workers, and forgets a failure.
     void Stop();
 
     // A plain file can go to the workers without passing through a reader
-    // here: it is read into regions of shared memory and cut into pieces
-    // at likely game starts, and each worker reads its piece as the reader
-    // reads a whole file. Whether a cut was a game start is known only once
-    // the piece before it is back (Batch::cutHolds).
-    static constexpr int kRegions = 4;
-    char* Region(int r) const { return regions + static_cast<size_t>(r) * regionBytes; }
-    size_t RegionBytes() const { return regionBytes; }
+    // here: it is cut into pieces at likely game starts, and each worker
+    // reads its piece from the file itself, as the reader reads a whole
+    // file. Whether a cut was a game start is known only once the piece
+    // before it is back (Batch::readAgain).
+    //
+    // Hands every worker the file open at fd; -1 lets go of it.
+    bool SendFile(int fd);
+    // Sends the length bytes of that file at offset as one piece; endsFile
+    // says nothing should follow them.
+    bool SendPiece(unsigned long long offset, size_t length, bool endsFile);
     // The size a piece is cut at.
     size_t PieceBytes() const { return batchBytes; }
-    bool RegionFree(int r) const { return regionBusy[static_cast<size_t>(r)] == 0; }
-    // Sends length bytes of region r from offset as one piece; fileOffset
-    // is where they stand in the file, endsFile says nothing follows them.
-    bool SendPiece(int r, size_t offset, size_t length, unsigned long long fileOffset, bool endsFile);
 
     // Whether a game of length bytes can go into a batch at all: a bigger
     // one is judged by the caller.
@@ -99,13 +100,13 @@ public:
         bool outOfMemory = false;
         unsigned long long lineFeeds = 0;  // in the games judged
         std::vector<BatchLine> lines;
-        // Of a piece: where it starts in the file, whether the file ends
-        // with it, and whether a "[" put behind it would start a game, so
-        // that the cut after it was one the reader makes.
+        // Of a piece: where it starts in the file, and whether the reader
+        // here must read it again, with all behind it: the cut after it was
+        // not one the reader makes, or the piece holds what the reader
+        // reports itself (a Ctrl-Z, a read error, a file that changed size).
         bool piece = false;
         unsigned long long fileOffset = 0;
-        bool endsFile = false;
-        bool cutHolds = true;
+        bool readAgain = false;
     };
     // Waits for the oldest batch sent, when wait is set; null when there is
     // none, it is not back yet, or a worker failed.
@@ -130,8 +131,7 @@ private:
     struct Sent {
         uint64_t id;
         int worker;
-        int slot;    // -1 for a piece
-        int region;  // -1 for a batch
+        int slot;  // -1 for a piece
         bool back = false;
         Batch batch;
         std::vector<char> payload;
@@ -157,7 +157,4 @@ private:
     uint32_t filledGames = 0;
     std::string failure;
     unsigned long long batchesSent = 0;
-    char* regions = nullptr;  // kRegions of regionBytes, inside shared
-    size_t regionBytes = 0;
-    std::vector<int> regionBusy;  // pieces out, by region
 };
