@@ -123,5 +123,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++seen;
     }
     if (seen != reference.size()) std::abort();
+
+    // Read in two pieces cut before a "[" that starts a line, wherever the
+    // first did not end in a tag header or at a Ctrl-Z, as kavrin-check's
+    // workers read a file: the games are the whole file's.
+    const char* bytes = reinterpret_cast<const char*>(data);
+    int cuts = 0;
+    for (size_t c = 1; c < size && cuts < 8; ++c) {
+        if (bytes[c] != '[' || bytes[c - 1] != '\n') continue;
+        ++cuts;
+        std::vector<ReferenceGame> pieces;
+        auto readPiece = [&](const char* p, size_t n) {
+            if (!reader.OpenMemory(p, n)) std::abort();
+            while (reader.NextGame(game, length, movetext)) pieces.push_back({std::string(game, length), movetext});
+        };
+        readPiece(bytes, c);
+        if (reader.EndedInHeader() || reader.EndedAtCtrlZ()) continue;
+        readPiece(bytes + c, size - c);
+        if (pieces != reference) std::abort();
+    }
     return 0;
 }
