@@ -371,12 +371,12 @@ Checked CheckFile(const char* name, const char* prefix, WorkerPool& pool, Totals
         run.origin = static_cast<unsigned long long>(origin);
         unsigned long long size = st.st_size > origin ? static_cast<unsigned long long>(st.st_size - origin) : 0;
         checked = CheckPieces(fd, run.origin, size, pool, run, progress, totals);
+        // Pieces still out lie behind a file cut short or the resumption.
+        pool.Drop();
         if (checked != Checked::Resume) {
-            pool.Drop();
             progress.Erase();
             return checked;
         }
-        pool.Drop();
         base = run.resumeAt;
         if (::lseek(fd, origin + static_cast<off_t>(base), SEEK_SET) < 0 || !reader.OpenFd(fd))
             return FileFailed(name, errno ? errno : EIO);
