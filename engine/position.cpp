@@ -329,7 +329,8 @@ void TakeEnPassant(short victim, short from, short to, EnPassantMode mode) {
     RebuildPieceLists();
 }
 
-void PlayMove(MoveRecord move, short choice) {
+void PlayMove(short from, short to, unsigned short flags, short choice) {
+    const MoveRecord move{from, to, flags};
     const short mover = sideToMove;
     // A capture or a pawn move starts the clock again; en passant is both.
     // Either comes every few moves at random, so the test is no branch.

@@ -140,4 +140,8 @@ void TakeEnPassant(short victim, short from, short to, EnPassantMode mode);
 // Plays a move found legal for the side to move, as a game goes on: the
 // move, the promotion choice (knight to queen; anything else leaves the
 // queen), the counters of the record, and the turn.
-void PlayMove(MoveRecord move, short choice);
+void PlayMove(short from, short to, unsigned short flags, short choice);
+// The record goes in field by field: passed whole, it was put together on
+// the stack in three stores and read back in one load, which the
+// processor cannot forward from them, and the replay waited on every move.
+inline void PlayMove(MoveRecord move, short choice) { PlayMove(move.from, move.to, move.flags, choice); }
