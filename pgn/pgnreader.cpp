@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -120,7 +121,9 @@ PgnReader::PgnReader(size_t bufferSize)
       failAfter(~0ULL),
       failError(0),
       memory(nullptr),
-      memoryLeft(0) {}
+      memoryLeft(0),
+      prefixUsed(0),
+      pendingError(0) {}
 
 PgnReader::~PgnReader() {
     Close();
@@ -191,7 +194,45 @@ void PgnReader::Begin() {
     done = false;
 }
 
+ssize_t PgnReader::ReadRaw(char* p, size_t n) { return fd >= 0 ? input.Read(p, n) : -1; }
+
+bool PgnReader::ResumeAt(const char* p, size_t n, bool fileStart, int readError) {
+    if (fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    try {
+        prefix.assign(p, p + n);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return false;
+    }
+    prefixUsed = 0;
+    pendingError = readError;
+    restoreBracket = false;
+    escaping = false;
+    phase = HEADER;
+    tags = TagState::Before;
+    begin = scan = end = 0;
+    gapAt = gapEnd = 0;
+    error = 0;
+    Begin();
+    atFileStart = fileStart;
+    return true;
+}
+
 ssize_t PgnReader::ReadInput(char* p, size_t n) {
+    if (prefixUsed < prefix.size()) {
+        n = std::min(n, prefix.size() - prefixUsed);
+        std::memcpy(p, prefix.data() + prefixUsed, n);
+        prefixUsed += n;
+        return static_cast<ssize_t>(n);
+    }
+    if (pendingError != 0) {
+        errno = pendingError;
+        pendingError = 0;
+        return -1;
+    }
     if (fd >= 0) return input.Read(p, n);
     n = std::min(n, memoryLeft);
     if (n == 0) return 0;
@@ -208,6 +249,9 @@ void PgnReader::Close() {
     ownsFd = false;
     memory = nullptr;
     memoryLeft = 0;
+    prefix.clear();
+    prefixUsed = 0;
+    pendingError = 0;
     eof = true;
     done = true;
     restoreBracket = false;
@@ -240,7 +284,7 @@ bool PgnReader::CutAtCtrlZ(unsigned long long& offset, unsigned long long& after
     if (!textMode.Ended() || !done) return false;
     // The games are all handed out, so the buffer is free to read into.
     while (fd >= 0 && error == 0) {
-        ssize_t n = input.Read(buf, cap);
+        ssize_t n = ReadInput(buf, cap);
         if (n < 0) error = errno;
         if (n <= 0) break;
         bytesRead += static_cast<unsigned long long>(n);

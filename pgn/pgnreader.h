@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "pgn/decompress.h"
 #include "pgn/textmode.h"
@@ -67,6 +68,14 @@ public:
     // Reads the size bytes at data as a whole plain file; they must stay
     // put until Close and are not written to.
     bool OpenMemory(const char* data, size_t size);
+    // For a caller that cuts the games elsewhere: up to n bytes of the
+    // input's text as it comes (decompressed, not yet in text mode), as
+    // the reader would take them; 0 at its end, -1 with errno at an error.
+    ssize_t ReadRaw(char* p, size_t n);
+    // After ReadRaw: goes on reading games from a game start, first the n
+    // bytes at p (copied), the input's start when fileStart is set, then
+    // the rest of the input; readError, when not 0, is met between.
+    bool ResumeAt(const char* p, size_t n, bool fileStart, int readError);
     void Close();
     // Reads the next game. The first call yields a game (an empty file yields one empty game) unless
     // the input cannot be read; returns false when no game is left, or at a read error, which drops
@@ -140,4 +149,9 @@ private:
     DecompressingInput input;
     const char* memory;  // with OpenMemory, the bytes not yet read
     size_t memoryLeft;
+    // With ResumeAt: the bytes to read before the rest of the input, and
+    // the error met in between.
+    std::vector<char> prefix;
+    size_t prefixUsed;
+    int pendingError;
 };

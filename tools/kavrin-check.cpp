@@ -139,6 +139,7 @@ struct FileRun {
     // Where the reader here goes on after the workers read pieces, from
     // where the file was opened: a game start.
     unsigned long long resumeAt = 0;
+    int resumeRegion = -1;  // the region that holds resumeAt, for input read once
     unsigned long long origin = 0;
 };
 
@@ -230,6 +231,7 @@ Checked PrintBatches(WorkerPool& pool, FileRun& run, Progress& progress, Totals&
         // reports itself: it and everything after it are read again here.
         if (b->piece && b->readAgain) {
             run.resumeAt = b->fileOffset - run.origin;
+            run.resumeRegion = b->region;
             return Checked::Resume;
         }
         for (const BatchLine& l : b->lines)
@@ -339,6 +341,93 @@ Checked CheckPieces(int fd, unsigned long long origin, unsigned long long size, 
     return Checked::Resume;
 }
 
+// Prints the batches back, waiting for them in turn, until every piece of
+// region r is printed. Whole to go on.
+Checked FreeRegion(WorkerPool& pool, int r, FileRun& run, Progress& progress, Totals& totals) {
+    while (!pool.RegionFree(r)) {
+        pool.Oldest(true);
+        Checked checked = PrintBatches(pool, run, progress, totals, false);
+        if (checked != Checked::Whole) return checked;
+    }
+    return Checked::Whole;
+}
+
+// Has the workers read input that cannot be read twice, from reader's
+// input through the regions. Whole when the pieces took it to its end;
+// Resume when the reader must go on at run.resumeAt, and has been handed
+// the bytes from there that the regions hold.
+Checked CheckRegions(PgnReader& reader, WorkerPool& pool, FileRun& run, Progress& progress, Totals& totals) {
+    const size_t regionBytes = pool.RegionBytes();
+    const size_t pieceBytes = pool.PieceBytes();
+    // Where each region's bytes start in the input, and how many of them
+    // are its own: the rest went on to the next region.
+    unsigned long long at[WorkerPool::kRegions] = {};
+    size_t used[WorkerPool::kRegions] = {};
+    int newest = -1;
+    unsigned long long nextAt = 0;  // where the next region starts: the last cut
+    int readError = 0;
+    bool eof = false;
+    // Hands the reader the input from offset on, region by region from r.
+    auto resume = [&](unsigned long long offset, int r) {
+        std::vector<char> bytes;
+        for (int k = r;; k = (k + 1) % WorkerPool::kRegions) {
+            const char* p = pool.Region(k);
+            bytes.insert(bytes.end(), p + (k == r ? offset - at[k] : 0), p + used[k]);
+            if (k == newest) break;
+        }
+        run.resumeAt = offset;
+        if (!reader.ResumeAt(bytes.data(), bytes.size(), offset == 0, readError))
+            return FileFailed(run.name, errno ? errno : ENOMEM);
+        return Checked::Resume;
+    };
+    for (int r = 0;; r = (r + 1) % WorkerPool::kRegions) {
+        Checked checked = FreeRegion(pool, r, run, progress, totals);
+        if (checked == Checked::Resume) return resume(run.resumeAt, run.resumeRegion);
+        if (checked != Checked::Whole) return checked;
+        char* region = pool.Region(r);
+        size_t filled = 0;
+        at[r] = nextAt;
+        if (newest >= 0) {
+            // The bytes behind the last cut of the region before come first.
+            size_t held = used[newest];
+            used[newest] = static_cast<size_t>(nextAt - at[newest]);
+            filled = held - used[newest];
+            std::memcpy(region, pool.Region(newest) + used[newest], filled);
+        }
+        while (filled < regionBytes && !eof && readError == 0) {
+            ssize_t n = reader.ReadRaw(region + filled, regionBytes - filled);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) readError = errno ? errno : EIO;
+            if (n == 0) eof = true;
+            if (n > 0) filled += static_cast<size_t>(n);
+        }
+        newest = r;
+        used[r] = filled;
+        size_t start = 0;
+        for (;;) {
+            size_t cut = LikelyGameStart(region, start + pieceBytes, filled);
+            if (cut == filled || !pool.SendPiece(r, start, cut - start, at[r] + start, false)) break;
+            start = cut;
+        }
+        if (eof && readError == 0 && pool.Failure().empty())
+            pool.SendPiece(r, start, filled - start, at[r] + start, true);
+        if (!pool.Failure().empty() || (eof && readError == 0)) {
+            checked = PrintBatches(pool, run, progress, totals, true);
+            return checked == Checked::Resume ? resume(run.resumeAt, run.resumeRegion) : checked;
+        }
+        // At a read error, or in a region no cut divides, the reader here
+        // goes on from the last cut, once the pieces before it are out.
+        if (readError != 0 || start == 0) {
+            checked = PrintBatches(pool, run, progress, totals, true);
+            if (checked == Checked::Resume) return resume(run.resumeAt, run.resumeRegion);
+            if (checked != Checked::Whole) return checked;
+            return resume(at[r] + start, r);
+        }
+        nextAt = at[r] + start;
+        progress.Update(reader.BytesRead(), run.game, Now());
+    }
+}
+
 Checked CheckFile(const char* name, const char* prefix, WorkerPool& pool, Totals& totals) {
     bool isStdin = std::strcmp(name, "-") == 0;
     int fd = isStdin ? STDIN_FILENO : ::open(name, O_RDONLY | O_CLOEXEC);
@@ -380,6 +469,19 @@ Checked CheckFile(const char* name, const char* prefix, WorkerPool& pool, Totals
         base = run.resumeAt;
         if (::lseek(fd, origin + static_cast<off_t>(base), SEEK_SET) < 0 || !reader.OpenFd(fd))
             return FileFailed(name, errno ? errno : EIO);
+        checked = Checked::Whole;
+    } else if (pool.Started()) {
+        // A pipe's own buffer of 64 KB would have the writer and this
+        // process take turns many times a region; a larger one, where the
+        // system allows, lets them run side by side.
+        if (S_ISFIFO(st.st_mode)) ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+        checked = CheckRegions(reader, pool, run, progress, totals);
+        pool.Drop();
+        if (checked != Checked::Resume) {
+            progress.Erase();
+            return checked;
+        }
+        base = run.resumeAt;
         checked = Checked::Whole;
     }
     char* text = nullptr;

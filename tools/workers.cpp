@@ -18,6 +18,7 @@ namespace {
 
 constexpr int32_t kPiece = -1;
 constexpr int32_t kFile = -2;
+constexpr int32_t kRegionPiece = -3;
 
 // A worker's answer, followed by payloadBytes of lines.
 struct Reply {
@@ -141,8 +142,8 @@ void Append(std::vector<char>& to, const void* p, size_t n) {
 // A worker's life: judge what the parent sends until it closes the pipe.
 // It never returns and never runs the parent's exit handlers, which would
 // flush the parent's buffered output a second time.
-[[noreturn]] void Work(int orders, int verdicts, char* shared, size_t slotCapacity, JudgeFunction judge,
-                       bool countLines) {
+[[noreturn]] void Work(int orders, int verdicts, char* shared, size_t slotCapacity, const char* regions,
+                       JudgeFunction judge, bool countLines) {
     std::vector<char> payload;
     std::vector<char> piece;
     char line[kLineSize];
@@ -179,10 +180,12 @@ void Append(std::vector<char>& to, const void* p, size_t n) {
                 if (countLines) feeds += CountLineFeeds(text, length);
                 return true;
             };
-            if (order.slot == kPiece) {
+            if (order.slot == kPiece || order.slot == kRegionPiece) {
                 char* text = nullptr;
                 size_t length = 0, movetext = 0;
-                bool whole = ReadPiece(file, order, piece) && reader.OpenMemory(piece.data(), order.length);
+                bool whole = order.slot == kRegionPiece
+                                 ? reader.OpenMemory(regions + order.offset, order.length)
+                                 : ReadPiece(file, order, piece) && reader.OpenMemory(piece.data(), order.length);
                 while (whole && reader.NextGame(text, length, movetext) && judgeOne(text, length, movetext)) {
                 }
                 reply.readAgain = !whole || reader.Error() != 0 || reader.EndedAtCtrlZ() ||
@@ -227,10 +230,16 @@ bool WorkerPool::Start(int n, JudgeFunction judge, size_t bytes, bool countLines
     // Room for a batch and the game that takes it past its size, unless
     // that game is itself bigger than a batch: the caller judges that one.
     slotCapacity = (2 * batchBytes + 2 * sizeof(GameHead) + 1 + 63) & ~size_t{63};
-    sharedSize = slotCapacity * static_cast<size_t>(n) * kSlotsPerWorker;
+    // A region holds many pieces, so that the game a region cuts short,
+    // carried to the next, is a small part of it.
+    regionBytes = (std::max<size_t>(16 * batchBytes, 4096) + 63) & ~size_t{63};
+    size_t slotsSize = slotCapacity * static_cast<size_t>(n) * kSlotsPerWorker;
+    sharedSize = slotsSize + regionBytes * kRegions;
     void* m = ::mmap(nullptr, sharedSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return false;
     shared = static_cast<char*>(m);
+    regions = shared + slotsSize;
+    regionBusy.assign(kRegions, 0);
     workers.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         // Orders go through a socket, which can carry a file's descriptor too.
@@ -260,7 +269,7 @@ bool WorkerPool::Start(int n, JudgeFunction judge, size_t bytes, bool countLines
             }
             ::close(orders[1]);
             ::close(verdicts[0]);
-            Work(orders[0], verdicts[1], shared, slotCapacity, judge, countLines);
+            Work(orders[0], verdicts[1], shared, slotCapacity, regions, judge, countLines);
         }
         ::close(orders[0]);
         ::close(verdicts[1]);
@@ -290,6 +299,8 @@ void WorkerPool::Stop() {
     workers.clear();
     if (shared) ::munmap(shared, sharedSize);
     shared = nullptr;
+    regions = nullptr;
+    regionBusy.clear();
     freeSlots.clear();
     sent.clear();
     filling = -1;
@@ -378,6 +389,18 @@ bool WorkerPool::SendPiece(unsigned long long offset, size_t length, bool endsFi
     entry.batch.piece = true;
     entry.batch.fileOffset = offset;
     return Dispatch(order, std::move(entry));
+}
+
+bool WorkerPool::SendPiece(int r, size_t offset, size_t length, unsigned long long inputOffset, bool endsFile) {
+    WorkOrder order{kRegionPiece, endsFile ? 1u : 0u, 0, batchesSent, static_cast<uint64_t>(r) * regionBytes + offset,
+                    length};
+    Sent entry{order.id, 0, -1, false, Batch{}, {}};
+    entry.batch.piece = true;
+    entry.batch.fileOffset = inputOffset;
+    entry.batch.region = r;
+    if (!Dispatch(order, std::move(entry))) return false;
+    ++regionBusy[static_cast<size_t>(r)];
+    return true;
 }
 
 // Gives the order to the least busy worker.
@@ -497,5 +520,7 @@ const WorkerPool::Batch* WorkerPool::Oldest(bool wait) {
 }
 
 void WorkerPool::Pop() {
-    if (!sent.empty() && sent.front().back) sent.pop_front();
+    if (sent.empty() || !sent.front().back) return;
+    if (sent.front().batch.region >= 0) --regionBusy[static_cast<size_t>(sent.front().batch.region)];
+    sent.pop_front();
 }

@@ -33,11 +33,11 @@ unsigned long long CountLineFeeds(const char* p, size_t n);
 // The parent's word to a worker: judge the games in a slot, read a piece
 // of the file, or take a file.
 struct WorkOrder {
-    int32_t slot;  // or kPiece, kFile
+    int32_t slot;  // or kPiece, kRegionPiece, kFile
     uint32_t endsFile;
     uint64_t games;
     uint64_t id;
-    uint64_t offset;  // of a piece, in the file
+    uint64_t offset;  // of a piece, in the file or from the first region's start
     uint64_t length;
 };
 
@@ -80,6 +80,19 @@ public:
     // The size a piece is cut at.
     size_t PieceBytes() const { return batchBytes; }
 
+    // Input that cannot be read twice (a pipe, a compressed file) is cut
+    // the same way in regions of memory shared with the workers, which
+    // read their pieces from there. A region is free again once the lines
+    // of all its pieces are printed, so that a piece to read again, and
+    // all behind it, is still there.
+    static constexpr int kRegions = 8;
+    char* Region(int r) const { return regions + static_cast<size_t>(r) * regionBytes; }
+    size_t RegionBytes() const { return regionBytes; }
+    bool RegionFree(int r) const { return regionBusy[static_cast<size_t>(r)] == 0; }
+    // Sends length bytes of region r from offset as one piece; inputOffset
+    // is where they stand in the input.
+    bool SendPiece(int r, size_t offset, size_t length, unsigned long long inputOffset, bool endsFile);
+
     // Whether a game of length bytes can go into a batch at all: a bigger
     // one is judged by the caller.
     bool Holds(size_t length) const;
@@ -105,7 +118,8 @@ public:
         // not one the reader makes, or the piece holds what the reader
         // reports itself (a Ctrl-Z, a read error, a file that changed size).
         bool piece = false;
-        unsigned long long fileOffset = 0;
+        unsigned long long fileOffset = 0;  // in the input, for a piece of a region
+        int region = -1;
         bool readAgain = false;
     };
     // Waits for the oldest batch sent, when wait is set; null when there is
@@ -157,4 +171,7 @@ private:
     uint32_t filledGames = 0;
     std::string failure;
     unsigned long long batchesSent = 0;
+    char* regions = nullptr;  // kRegions of regionBytes, inside shared
+    size_t regionBytes = 0;
+    std::vector<int> regionBusy;  // pieces not yet printed, by region
 };

@@ -117,6 +117,46 @@ TEST(Reader, PiecesCutWhereAHeaderDoesNotGoOnReadAsTheWhole) {
     }
 }
 
+// Input read once is cut elsewhere from its raw text; the reader then goes
+// on from a game start with the bytes still held, and meets an error the
+// raw reads met after them.
+TEST(Reader, ResumesFromHeldBytesThenTheRestOfTheInput) {
+    TempDir dir;
+    const std::string bytes = "\xEF\xBB\xBF[E \"1\"]\r\n1. e4 *\r\n[E \"2\"]\n1. d4 *\n[E \"3\"]\n1. c4 *\n";
+    const std::string file = dir.Write("r.pgn", bytes);
+    const std::vector<ReferenceGame> whole = ReferenceSplit(bytes);
+    const size_t second = bytes.find("[E \"2");
+    char held[40];
+    // Reads come back short, as from a pipe.
+    auto readHeld = [&](PgnReader& reader) {
+        for (size_t got = 0; got < sizeof held;) {
+            ssize_t n = reader.ReadRaw(held + got, sizeof held - got);
+            ASSERT_GT(n, 0);
+            got += static_cast<size_t>(n);
+        }
+    };
+    for (size_t from : {size_t{0}, second}) {
+        SCOPED_TRACE(from);
+        PgnReader reader;
+        ASSERT_TRUE(reader.Open(file.c_str()));
+        readHeld(reader);
+        ASSERT_TRUE(reader.ResumeAt(held + from, sizeof held - from, from == 0, 0));
+        std::vector<ReferenceGame> games = ReadAll(reader);
+        EXPECT_EQ(reader.Error(), 0);
+        ASSERT_EQ(whole.size(), 3u);
+        EXPECT_EQ(games, std::vector<ReferenceGame>(whole.begin() + (from == 0 ? 0 : 1), whole.end()));
+
+        // An error after the held bytes drops the game it cuts short.
+        ASSERT_TRUE(reader.Open(file.c_str()));
+        readHeld(reader);
+        ASSERT_TRUE(reader.ResumeAt(held + from, sizeof held - from, from == 0, EIO));
+        games = ReadAll(reader);
+        EXPECT_EQ(reader.Error(), EIO);
+        // The held bytes end inside the third game's header.
+        EXPECT_EQ(games, std::vector<ReferenceGame>(whole.begin() + (from == 0 ? 0 : 1), whole.begin() + 2));
+    }
+}
+
 // A value cut by its line end at the very end of a read, with an escape
 // line next: the scan resumes at that line start and must still see it.
 TEST(Reader, SeesAnEscapeLineWhereAReadEndsAfterACutValue) {

@@ -11,12 +11,14 @@ fail=0
 
 # run OUT ARG...: the checker's output, its standard error without the
 # time and its exit status, all in OUT; standard input is the file $input,
-# past its first line when $skip is set.
+# past its first line when $skip is set, through a pipe when $pipe is.
 run() {
   local to=$1
   shift
   if [[ -n ${skip:-} ]]; then
     { read -r _; "$check" "$@"; } < "$input" > "$to" 2> "$to.err"
+  elif [[ -n ${pipe:-} ]]; then
+    cat "$input" | "$check" "$@" > "$to" 2> "$to.err"
   else
     "$check" "$@" < "${input:-/dev/null}" > "$to" 2> "$to.err"
   fi
@@ -82,10 +84,22 @@ same "guessed game starts" "$tmp/guesses.pgn"
 same "guessed game starts, --lines" --lines "$tmp/guesses.pgn"
 same "lone CR line ends" --lines "$tmp/cr.pgn"
 input=$tmp/guesses.pgn skip=1 same "standard input after its first line" --lines -
+# A pipe is read once: its pieces are cut in memory, and where a guess
+# fails the reader here goes on from the bytes still held there.
+input=$tmp/guesses.pgn pipe=1 same "guessed game starts through a pipe" --lines -
+# A wrong guess a few regions in, so that what is read again spans regions.
+{
+  cat "$tmp/edges.pgn" "$tmp/edges.pgn" "$tmp/edges.pgn"
+  printf '[Event "a value\nover two lines"]\n[Site "x"]\n\n1. e4 e5 *\n\n'
+  cat "$tmp/edges.pgn"
+} > "$tmp/late.pgn"
+input=$tmp/late.pgn pipe=1 same "a wrong guess regions in, through a pipe" --lines -
+input=$tmp/cr.pgn pipe=1 same "lone CR line ends through a pipe" -
 # The messages of a file cut short keep their place among the lines.
 same "a missing file between" "$tmp/edges.pgn" "$tmp/nosuch.pgn" "$fixtures/faults.pgn"
 cat "$tmp/edges.pgn" "$fixtures/joined.pgn" > "$tmp/ctrl-z.pgn"
 same "text behind a Ctrl-Z" "$tmp/ctrl-z.pgn" "$fixtures/faults.pgn"
+input=$tmp/ctrl-z.pgn pipe=1 same "text behind a Ctrl-Z through a pipe" -
 if command -v gzip > /dev/null; then
   gzip -c "$tmp/edges.pgn" | head -c 700 > "$tmp/cut.pgn.gz"
   same "a cut compressed file" "$tmp/cut.pgn.gz" "$fixtures/faults.pgn"
