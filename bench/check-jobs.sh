@@ -2,8 +2,9 @@
 # kavrin-check on N workers against -j 1, in the same run: the real-games
 # corpus concatenated, and a bigger file of COPIES copies of it; then the
 # same file compressed with each of gzip, zstd, bzip2 and xz against the
-# plain file. Runs alternate so that every command sees the same machine
-# load; medians of wall time are compared.
+# plain file and against its decompressor alone, and the plain file
+# through a pipe. Runs alternate so that every command sees the same
+# machine load; medians of wall time are compared.
 # Environment: KAVRIN_CORPUS (corpus folder), KAVRIN_CHECK (the binary),
 # RUNS (runs of each command, default 5), COPIES (default 4), JOBS (the
 # worker counts, default "1 2 4 8" and the online cores).
@@ -78,23 +79,31 @@ curve "$big"
 
 # Compressed input: decompression runs beside the checking.
 made=()
+declare -A tool=([gz]=gzip [zst]=zstd [bz2]=bzip2 [xz]=xz)
 command -v gzip > /dev/null && gzip -c "$one" > "$one.gz" && made+=(gz)
 command -v zstd > /dev/null && zstd -q -T0 -c "$one" > "$one.zst" && made+=(zst)
 command -v bzip2 > /dev/null && bzip2 -c "$one" > "$one.bz2" && made+=(bz2)
 command -v xz > /dev/null && xz -T0 -c "$one" > "$one.xz" && made+=(xz)
+# The floor: each decompressor alone, writing nowhere.
+declare -A alone=()
+for ((r = 0; r < runs; r++)); do
+  for e in "${made[@]}"; do alone[$e]+="$(timed "${tool[$e]}" -d -c "$one.$e") "; done
+done
 for n in 1 "$cores"; do
   declare -A c=()
   for ((r = 0; r < runs; r++)); do
     c[plain]+="$(timed "$check" -j "$n" "$one") "
+    c[pipe]+="$(timed sh -c 'cat "$1" | "$2" -j "$3" -' sh "$one" "$check" "$n") "
     for e in "${made[@]}"; do c[$e]+="$(timed "$check" -j "$n" "$one.$e") "; done
   done
   plain=$(median ${c[plain]})
   echo "check-jobs: compressed input at -j $n, median of $runs runs"
   printf '  %-6s %9.3f s\n' plain "$plain"
+  awk -v m="$(median ${c[pipe]})" -v p="$plain" 'BEGIN { printf "  %-6s %9.3f s  %.2f of the plain time (cat into standard input)\n", "pipe", m, m / p }'
   for e in "${made[@]}"; do
     m=$(median ${c[$e]})
-    awk -v e="$e" -v m="$m" -v p="$plain" -v s="$(stat -c %s "$one.$e")" \
-      'BEGIN { printf "  %-6s %9.3f s  %.2f of the plain time (%d bytes)\n", e, m, m / p, s }'
+    awk -v e="$e" -v m="$m" -v p="$plain" -v s="$(stat -c %s "$one.$e")" -v d="$(median ${alone[$e]})" \
+      'BEGIN { printf "  %-6s %9.3f s  %.2f of the plain time (%d bytes; decompressing alone %.3f s)\n", e, m, m / p, s, d }'
   done
   unset c
 done
