@@ -1,8 +1,9 @@
 // kavrin-check: the window's error scan for scripts. Reads PGN files one
 // game at a time, so memory stays flat however large the file, and prints
 // one line per faulty game (or, with --positions, where each replay stops).
-// With several workers the games go out in batches and the lines come
-// back in file order, exactly as one worker prints them.
+// With several workers the file goes out in pieces (or the games in
+// batches) and the lines come back in file order, exactly as one worker
+// prints them.
 #include "engine/engine.h"
 #include "pgn/descriptors.h"
 #include "pgn/diagnose.h"
