@@ -209,13 +209,7 @@ bool PgnReader::ResumeAt(const char* p, size_t n, bool fileStart, int readError)
     }
     prefixUsed = 0;
     pendingError = readError;
-    restoreBracket = false;
-    escaping = false;
-    phase = HEADER;
-    tags = TagState::Before;
-    begin = scan = end = 0;
-    gapAt = gapEnd = 0;
-    error = 0;
+    ClearScan();
     Begin();
     atFileStart = fileStart;
     return true;
@@ -254,13 +248,18 @@ void PgnReader::Close() {
     pendingError = 0;
     eof = true;
     done = true;
+    bytesRead = 0;
+    ClearScan();
+}
+
+// Forgets where the split stood and the bytes held.
+void PgnReader::ClearScan() {
     restoreBracket = false;
     escaping = false;
     phase = HEADER;
     tags = TagState::Before;
     begin = scan = end = 0;
     gapAt = gapEnd = 0;
-    bytesRead = 0;
     error = 0;
 }
 

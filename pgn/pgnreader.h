@@ -116,6 +116,7 @@ private:
     bool SkipEscapeLine(const char*& p, const char* e);
     bool Allocate();
     void Begin();
+    void ClearScan();
     ssize_t ReadInput(char* p, size_t n);
     size_t CloseGame(size_t stop);
 
