@@ -12,21 +12,10 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 source "$repo/bench/timing.bash"
-corpus=${KAVRIN_CORPUS:-$repo/../shared/corpus}
-check=${KAVRIN_CHECK:-$repo/build/kavrin-check}
-runs=${RUNS:-5}
+checker_and_corpus check-jobs
 copies=${COPIES:-4}
 cores=$(nproc)
 jobs=${JOBS:-$(printf '%s\n' 1 2 4 8 "$cores" | sort -nu | tr '\n' ' ')}
-
-if [[ ! -x $check ]]; then
-  echo "check-jobs: $check is not built (make build)" >&2
-  exit 1
-fi
-if [[ ! -d $corpus/real-games ]]; then
-  echo "check-jobs: no real-games folder in $corpus (set KAVRIN_CORPUS)" >&2
-  exit 1
-fi
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -8,18 +8,7 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 source "$repo/bench/timing.bash"
-corpus=${KAVRIN_CORPUS:-$repo/../shared/corpus}
-check=${KAVRIN_CHECK:-$repo/build/kavrin-check}
-runs=${RUNS:-5}
-
-if [[ ! -x $check ]]; then
-  echo "check-speed: $check is not built (make build)" >&2
-  exit 1
-fi
-if [[ ! -d $corpus/real-games ]]; then
-  echo "check-speed: no real-games folder in $corpus (set KAVRIN_CORPUS)" >&2
-  exit 1
-fi
+checker_and_corpus check-speed
 
 # The peer is only for comparison; nothing in the project needs it.
 find_peer() { command -v pgn-extract || { [[ -x /usr/games/pgn-extract ]] && echo /usr/games/pgn-extract; } || true; }
