@@ -4,6 +4,7 @@
 set -euo pipefail
 build=${1:?build dir}
 viewer=${2:?1 when the viewer is built}
+version=${3:?version}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -12,12 +13,18 @@ fail=0
 expect() {
   if [[ ! -e "$prefix/$1" ]]; then echo "missing: $1"; fail=1; fi
 }
+# A man page names the version the build was made with.
+man_version() {
+  head -n 1 "$prefix/share/man/man1/$1" 2> /dev/null | grep -qF "\"Kavrin $version\"" || { echo "$1: not of version $version"; fail=1; }
+}
 expect bin/kavrin-check
 expect share/man/man1/kavrin-check.1
-"$prefix/bin/kavrin-check" --version | grep -qx 'kavrin-check 1.51' || { echo "kavrin-check does not run"; fail=1; }
+man_version kavrin-check.1
+"$prefix/bin/kavrin-check" --version | grep -qx "kavrin-check $version" || { echo "kavrin-check does not run"; fail=1; }
 if [[ $viewer == 1 ]]; then
   expect bin/kavrin
   expect share/man/man1/kavrin.1
+  man_version kavrin.1
   expect share/applications/kavrin.desktop
   expect share/icons/hicolor/32x32/apps/kavrin.png
   desktop="$prefix/share/applications/kavrin.desktop"
