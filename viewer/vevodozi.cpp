@@ -6,6 +6,7 @@
 #include "resources/dialogs.h"
 #include "resources/menu.h"
 #include "viewer/fortune.h"
+#include "version.h"
 
 char* lpCommandLine = nullptr;
 short UseCommandLine = 1;
@@ -23,7 +24,7 @@ void TZelApp::InitInstance() {
     HAccTable = FindAccelTable("ACCELTABLE");
 }
 
-void TZelApp::InitMainWindow() { MainWindow = new TZelWindow(nullptr, "Kavrin 1.51"); }
+void TZelApp::InitMainWindow() { MainWindow = new TZelWindow(nullptr, "Kavrin " KAVRIN_VERSION); }
 
 TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, title), FilePath("*.pgn") {
     AssignMenu(FindMenuTemplate("ZelMenu"));

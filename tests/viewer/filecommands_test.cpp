@@ -21,6 +21,7 @@
 #include "tests/viewer/modalscript.h"
 #include "tests/viewer/platformsupport.h"
 #include "tests/viewer/testsupport.h"
+#include "version.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ void FileCommandsTest::startupTimerOpensCommandLineOnce() {
     std::string commandLine = Local(path);
     ModalScript script;
     WindowFixture f(commandLine);
-    QCOMPARE(Caption(f), QString("Kavrin 1.51"));
+    QCOMPARE(Caption(f), QString("Kavrin " KAVRIN_VERSION));
     // The first paint starts the timer; 800 ms later the file is open.
     QTRY_COMPARE_WITH_TIMEOUT(Caption(f), "Kavrin  [" + path + "]", 5000);
     QVERIFY(script.Seen().empty());
@@ -201,7 +202,7 @@ void FileCommandsTest::cancelKeepsWhatIsShown() {
     ModalScript script;
     script.Then(ModalScript::Cancel());
     f.w->CMOpen();
-    QCOMPARE(Caption(f), QString("Kavrin 1.51"));
+    QCOMPARE(Caption(f), QString("Kavrin " KAVRIN_VERSION));
     QCOMPARE(f.w->LastMove, -1);
     QCOMPARE(f.w->HeaderText->GetText(), std::string(kNoFileHeader));
     QCOMPARE(f.w->GameScore->GetText(), startText);
