@@ -83,10 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // the board where each leaves the replay.
         std::string expected = ComposedDiagnosis(engine);
         char stopped[kFenSize], here[kFenSize];
-        WriteFen(stopped, sizeof stopped);
+        WriteFen(engine.GetPosition(), stopped, sizeof stopped);
         engine.Reset();
         const char* d = DiagnoseGame(engine, text, sizeof text, AfterDiagnosis::StayWhereStopped);
-        WriteFen(here, sizeof here);
+        WriteFen(engine.GetPosition(), here, sizeof here);
         if (std::strcmp(d ? d : "", expected.c_str()) != 0 || std::strcmp(stopped, here) != 0) std::abort();
         int stop = -1;
         d = DiagnoseGame(engine, text, sizeof text, AfterDiagnosis::Restart, &stop);
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The stop named for a faulty game is where the replay left the board.
         if (d) {
             engine.SetPositionToMove(stop);
-            WriteFen(here, sizeof here);
+            WriteFen(engine.GetPosition(), here, sizeof here);
             if (std::strcmp(stopped, here) != 0) std::abort();
         }
         // Every tag value lies in the header and ends before a line end.

@@ -17,9 +17,9 @@ long FaultOffset(ParseAndPlayEngine& engine, const char* text, size_t movetext) 
     if (const char* fault = engine.StartFault()) {
         // The variant is judged before the set-up, so a game whose variant
         // is refused points there; one whose set-up is refused has a FEN.
-        static const char* const kNames[] = {"Variant", "FEN"};
+        const char* const names[] = {"Variant", "FEN"};
         TagValue tags[2];
-        FindTagValues(text, movetext, kNames, 2, tags);
+        FindTagValues(text, movetext, names, 2, tags);
         const TagValue& tag = std::strcmp(fault, "Unsupported variant") == 0 ? tags[0] : tags[1];
         return tag.text ? static_cast<long>(tag.text - text) : -1;
     }

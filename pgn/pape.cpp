@@ -63,16 +63,16 @@ inline bool IsResult(const char* t) {
     }
 }
 
-char kStart[] = "Start";
-char kEmpty[] = "";
+const char kStart[] = "Start";
+const char kEmpty[] = "";
 const char kBadSetUp[] = "Bad set-up position";
 const char kUnsupportedVariant[] = "Unsupported variant";
 const char kInitialFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // The Variant tag's values that name the rules this engine plays, in any
 // letter case. Engine matches write "normal" for standard chess.
-const char* const kStandardNames[] = {"Standard", "From Position", "Normal"};
-const char* const kChess960Names[] = {"Chess960", "Chess 960", "Fischerandom", "Fischerrandom", "Fischer Random"};
+const char kStandardNames[][16] = {"Standard", "From Position", "Normal"};
+const char kChess960Names[][16] = {"Chess960", "Chess 960", "Fischerandom", "Fischerrandom", "Fischer Random"};
 
 bool SameIgnoringCase(const char* value, size_t length, const char* name) {
     if (std::strlen(name) != length) return false;
@@ -86,17 +86,15 @@ bool SameIgnoringCase(const char* value, size_t length, const char* name) {
 }
 
 template <size_t N>
-bool NamedIn(const char* value, size_t length, const char* const (&names)[N]) {
+bool NamedIn(const char* value, size_t length, const char (&names)[N][16]) {
     for (const char* name : names)
         if (SameIgnoringCase(value, length, name)) return true;
     return false;
 }
 
-char kErrorTexts[5][32] = {
+const char kErrorTexts[5][32] = {
     "No error", "No game result", "Bad move number", "Moves after game over", "Bad argument to ExplainError",
 };
-
-char findErrorText[80];
 
 inline char* PutLine(char* out, char c) {
     if (c == '\n') *out++ = '\r';
@@ -266,7 +264,7 @@ int PAPE::atoi(const char* s) {
 }
 
 ParseAndPlayEngine::ParseAndPlayEngine()
-    : comment(kEmpty),
+    : comment(nullptr),
       pGame(nullptr),
       curtok(nullptr),
       movenum(1),
@@ -282,7 +280,7 @@ ParseAndPlayEngine::ParseAndPlayEngine()
       blackFirst(0) {
     comment = commentbuf.data();
     scanpos = tokbuf.data();
-    InitProgram();
+    findErrorText[0] = '\0';
 }
 
 void ParseAndPlayEngine::Reset(char* game) { Reset(game, nullptr, 0); }
@@ -306,9 +304,9 @@ void ParseAndPlayEngine::JudgeStart(const char* header, size_t headerLength) {
     // letter tell faster than looking behind every bracket.
     const std::string_view text(header, headerLength);
     if (text.find("FEN") == text.npos && text.find("Variant") == text.npos) return;
-    static const char* const kNames[] = {"Variant", "FEN"};
+    const char* const names[] = {"Variant", "FEN"};
     TagValue tags[2];
-    FindTagValues(header, headerLength, kNames, 2, tags);
+    FindTagValues(header, headerLength, names, 2, tags);
     if (tags[0].text) {
         startChess960 = NamedIn(tags[0].text, tags[0].length, kChess960Names);
         if (!startChess960 && !NamedIn(tags[0].text, tags[0].length, kStandardNames)) {
@@ -322,20 +320,20 @@ void ParseAndPlayEngine::JudgeStart(const char* header, size_t headerLength) {
         startFen = kInitialFen;  // the standard array, castling by file
     else
         return;
-    if (ReadFen(startFen.c_str(), startChess960) != FEN_OK) {
+    if (ReadFen(pos, startFen.c_str(), startChess960) != FEN_OK) {
         startFault = kBadSetUp;
         startFen.clear();
         return;
     }
-    firstMove = static_cast<int>(fullmoveNumber);
-    blackFirst = sideToMove == BLACK;
+    firstMove = static_cast<int>(pos.fullmoveNumber);
+    blackFirst = pos.sideToMove == BLACK;
 }
 
 void ParseAndPlayEngine::SetUpStart() {
     if (startFen.empty())
-        InitProgram();
+        InitProgram(pos);
     else
-        ReadFen(startFen.c_str(), startChess960);
+        ReadFen(pos, startFen.c_str(), startChess960);
 }
 
 void ParseAndPlayEngine::Reset() {
@@ -497,7 +495,7 @@ char* ParseAndPlayEngine::ScanComments(char* s, char* out) {
     }
 }
 
-char* ParseAndPlayEngine::GetCurtok() {
+const char* ParseAndPlayEngine::GetCurtok() {
     if (movenum == 1) return kStart;
     return curtok ? curtok : kEmpty;
 }
@@ -550,7 +548,7 @@ char* ParseAndPlayEngine::GetNextMove() {
     return curtok;
 }
 
-int ParseAndPlayEngine::MakeMove(char* move) { return MakeStringMove(move); }
+int ParseAndPlayEngine::MakeMove(char* move) { return MakeStringMove(pos, move); }
 
 int ParseAndPlayEngine::SetPositionToMove(int n) {
     if (movenum > n) Reset();
@@ -562,12 +560,12 @@ int ParseAndPlayEngine::SetPositionToMove(int n) {
     return 0;
 }
 
-char* ParseAndPlayEngine::ExplainError(short code) {
+const char* ParseAndPlayEngine::ExplainError(short code) {
     if (code < 0 || code > 4) code = 4;
     return kErrorTexts[code];
 }
 
-char* ParseAndPlayEngine::FindError() {
+const char* ParseAndPlayEngine::FindError() {
     findErrorText[0] = '\0';
     if (startFault) {
         std::snprintf(findErrorText, sizeof findErrorText, "%s", startFault);
@@ -661,7 +659,7 @@ ParseAndPlayEngine::Walk ParseAndPlayEngine::WalkTokens(bool play) {
     short choice = -1;
     auto take = [&](const char* t) {
         if (!walk.together || walk.failed) return;
-        if (!PlayMoveTextInPlay(t, length, choice < 0 ? 0 : choice)) walk.failed = walk.count;
+        if (!PlayMoveTextInPlay(pos, t, length, choice < 0 ? 0 : choice)) walk.failed = walk.count;
     };
     for (char* t = curtok; t;) {
         int number;
@@ -763,7 +761,7 @@ int ParseAndPlayEngine::ReplayMarks(int target) {
         }
         if (!move) return i;
         const size_t moveLength = (marks[c] >> kLengthShift) & kLongest;
-        if (!(moveLength ? PlayMoveTextInPlay(move, moveLength, 0) : MakeMove(move))) return i;
+        if (!(moveLength ? PlayMoveTextInPlay(pos, move, moveLength, 0) : MakeMove(move))) return i;
     }
     return 0;
 }

@@ -1,12 +1,14 @@
 // Replays the movetext of one game: cuts it into tokens, lifts comments,
 // variations and NAGs into a display text, checks the game's shape and
-// plays its moves on the rules engine's one board.
+// plays its moves on a position of its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "engine/position.h"
 
 namespace PAPE {
 // What atol gives for s (leading whitespace, sign, decimal digits; 0 when
@@ -56,7 +58,7 @@ public:
     int PTermToken(char* token);
     void FillComment();
     // "Start" before the first move, else the current token ("" when none).
-    char* GetCurtok();
+    const char* GetCurtok();
 
     // Runs the tokens to the end and checks the shape of the game, move
     // numbers counting from the start's (when Black moves first, its first
@@ -68,9 +70,9 @@ public:
     int MakeMove(char* move);
     // Replays so the board shows position n; 0, or the first half-move not played.
     int SetPositionToMove(int n);
-    char* ExplainError(short code);
+    const char* ExplainError(short code);
     // One-line diagnosis of the whole movetext on a freshly reset engine; null when sound.
-    char* FindError();
+    const char* FindError();
     // The last half-move a count of CountMoves covers, given its error code:
     // the result token counts for codes 0 and 3.
     static int LastCounted(int count, short err) { return err == 0 || err == 3 ? count - 1 : count; }
@@ -92,6 +94,8 @@ public:
     // Test seam: pretends memory runs out for any work buffer of more than
     // this many bytes.
     void SetMemoryLimit(size_t bytes) { memoryLimit = bytes; }
+    // The position the replay has reached, which only the engine plays on.
+    const Position& GetPosition() const { return pos; }
 
 private:
     char* Cut(const bool* delimiters);
@@ -134,4 +138,6 @@ private:
     const char* startFault;
     int firstMove;   // F of the numbering
     int blackFirst;  // s of the numbering
+    Position pos;
+    char findErrorText[80];
 };

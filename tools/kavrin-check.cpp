@@ -168,7 +168,7 @@ Verdict JudgeGame(char* text, size_t length, size_t movetext, char* line, size_t
     const char* found = DiagnoseNextGame(engine, text + movetext, text, movetext, diagnosis, sizeof diagnosis);
     v.faulty = found != nullptr;
     if (options.positions) {
-        WriteFen(line, size);
+        WriteFen(engine.GetPosition(), line, size);
         v.hasLine = true;
         found = nullptr;
     }

@@ -238,7 +238,6 @@ void TZelWindow::CMOpen() {
         LastMove = -1;
         KeepLastMove = 0;
         Engine.Reset(nullptr);
-        InitProgram();
         MoveBar->SetRange(0, 100);
         MoveBar->SetPosition(0);
         GameBar->SetRange(0, 100);

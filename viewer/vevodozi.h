@@ -63,9 +63,9 @@ extern short hilight[64];
 // The board drawing, one paint at a time. Cell (col, row) counts rows from
 // the top; ShowPiece's y counts them from the bottom.
 void DrawSquare(HDC dc, short col, short row);
-void UpdateDrawBoard();
+void UpdateDrawBoard(const Position& pos);
 void ShowPiece(HDC dc, short col, short y, short piece, unsigned long colour);
-void DrawBoard(HDC dc, short reversed, unsigned long darkColour, unsigned long lightColour);
+void DrawBoard(HDC dc, const Position& pos, short reversed, unsigned long darkColour, unsigned long lightColour);
 void DrawCoordinates(HDC dc, short reversed);
 
 class TZelApp : public TApplication {
@@ -100,9 +100,10 @@ public:
     // The diagnosis of the game Engine holds, in ErrorText; null when it is
     // sound. Leaves the engine restarted on the same game.
     const char* FindError();
-    // Hands the engine game g, which the store holds, with its header, so
-    // that it starts where the game does.
+    // Hands Engine (or engine) game g, which the store holds, with its
+    // header, so that it starts where the game does.
     void GiveEngineGame(int g);
+    void GiveEngineGame(ParseAndPlayEngine& engine, int g);
     // The Go menu. Each does nothing while no file is loaded.
     void CMGoToGame();
     void CMFindNext();
@@ -169,6 +170,9 @@ public:
     HWND SavedFocus;
     pgnDataMan DataMan;
     ParseAndPlayEngine Engine;
+    // Find Errors and the faulty game search replay their games on this
+    // one, so the game on show stays where it is.
+    ParseAndPlayEngine ScanEngine;
     int32_t ScreenWidth;
     int32_t ScreenHeight;
     // The screen the layout is made for: the real one until the window is

@@ -77,8 +77,8 @@ TEST(Replay, CountsMovesAndDiagnoses) {
         }
         // Restarted on the same game.
         EXPECT_STREQ(g.engine.GetCurtok(), "Start");
-        EXPECT_EQ(board[kE4], EMPTY);
-        EXPECT_EQ(board[kE2], PAWN);
+        EXPECT_EQ(g.engine.GetPosition().board[kE4], EMPTY);
+        EXPECT_EQ(g.engine.GetPosition().board[kE2], PAWN);
     }
 }
 
@@ -90,8 +90,8 @@ struct Restarted {
         : tokens(e.tokbuf.data(), std::strlen(e.pGame ? e.pGame : "") + 1),
           comment(e.comment),
           current(e.curtok ? e.curtok : "(none)") {
-        std::memcpy(board, ::board, sizeof board);
-        std::memcpy(color, ::color, sizeof color);
+        std::memcpy(board, e.GetPosition().board, sizeof board);
+        std::memcpy(color, e.GetPosition().color, sizeof color);
     }
     bool operator==(const Restarted& o) const {
         return tokens == o.tokens && comment == o.comment && current == o.current &&
@@ -189,7 +189,7 @@ TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
         engine.Reset(text.data(), header.data(), header.size());
         std::string expected = ComposedDiagnosis(engine);
         char stopped[kFenSize];
-        WriteFen(stopped, sizeof stopped);
+        WriteFen(engine.GetPosition(), stopped, sizeof stopped);
         engine.Reset();
         Restarted fresh(engine);
         char diagnosis[80];
@@ -201,7 +201,7 @@ TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
         if (d) {
             engine.SetPositionToMove(stopAt);
             char at[kFenSize];
-            WriteFen(at, sizeof at);
+            WriteFen(engine.GetPosition(), at, sizeof at);
             ASSERT_STREQ(at, stopped);
             engine.Reset();
         }
@@ -209,12 +209,12 @@ TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
         d = DiagnoseGame(engine, diagnosis, sizeof diagnosis, AfterDiagnosis::StayWhereStopped);
         ASSERT_EQ(d ? d : "", expected);
         char here[kFenSize];
-        WriteFen(here, sizeof here);
+        WriteFen(engine.GetPosition(), here, sizeof here);
         ASSERT_STREQ(here, stopped);
         // The checker's way, given the game and leaving it spent, agrees too.
         d = DiagnoseNextGame(engine, text.data(), header.data(), header.size(), diagnosis, sizeof diagnosis);
         ASSERT_EQ(d ? d : "", expected);
-        WriteFen(here, sizeof here);
+        WriteFen(engine.GetPosition(), here, sizeof here);
         ASSERT_STREQ(here, stopped);
         engine.Reset();
         // And the next replay finds what a fresh one finds.
@@ -305,13 +305,13 @@ TEST(Replay, StartsFromTheSetUpOrNowhere) {
     engine.Reset(text.data(), header, sizeof header - 1);
     EXPECT_TRUE(engine.BlackMovesFirst());
     char fen[kFenSize];
-    WriteFen(fen, sizeof fen);
+    WriteFen(engine.GetPosition(), fen, sizeof fen);
     EXPECT_STREQ(fen, "4k3/8/8/8/8/8/8/4K2R b K - 3 32");
     EXPECT_EQ(engine.SetPositionToMove(2), 0);
-    WriteFen(fen, sizeof fen);
+    WriteFen(engine.GetPosition(), fen, sizeof fen);
     EXPECT_STREQ(fen, "8/3k4/8/8/8/8/8/5RK1 b - - 5 33");
     EXPECT_EQ(engine.SetPositionToMove(0), 0);
-    WriteFen(fen, sizeof fen);
+    WriteFen(engine.GetPosition(), fen, sizeof fen);
     EXPECT_STREQ(fen, "4k3/8/8/8/8/8/8/4K2R b K - 3 32");
 
     for (const char* bad : {"[FEN \"4k3/8/8/8/8/8/8/4K2R b KQ - 3 32\"]", "[Variant \"Antichess\"]"}) {
@@ -322,7 +322,7 @@ TEST(Replay, StartsFromTheSetUpOrNowhere) {
         EXPECT_FALSE(engine.BlackMovesFirst());
         EXPECT_EQ(engine.SetPositionToMove(2), 1);
         EXPECT_STREQ(engine.GetCurtok(), "Start");
-        WriteFen(fen, sizeof fen);
+        WriteFen(engine.GetPosition(), fen, sizeof fen);
         EXPECT_STREQ(fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     }
     // A new game without a header starts from the initial position again.
@@ -330,7 +330,7 @@ TEST(Replay, StartsFromTheSetUpOrNowhere) {
     engine.Reset(text.data());
     EXPECT_EQ(engine.StartFault(), nullptr);
     EXPECT_EQ(engine.SetPositionToMove(1), 0);
-    EXPECT_EQ(board[kE4], PAWN);
+    EXPECT_EQ(engine.GetPosition().board[kE4], PAWN);
 }
 
 TEST(Replay, PlaysToAPositionAfterAReset) {
@@ -341,47 +341,47 @@ TEST(Replay, PlaysToAPositionAfterAReset) {
     EXPECT_EQ(g.engine.SetPositionToMove(4), 1);
     g.engine.Reset();
     EXPECT_EQ(g.engine.SetPositionToMove(4), 0);
-    EXPECT_EQ(board[kF3], KNIGHT);
-    EXPECT_EQ(color[kF3], WHITE);
-    EXPECT_EQ(board[kC6], KNIGHT);
-    EXPECT_EQ(color[kC6], BLACK);
+    EXPECT_EQ(g.engine.GetPosition().board[kF3], KNIGHT);
+    EXPECT_EQ(g.engine.GetPosition().color[kF3], WHITE);
+    EXPECT_EQ(g.engine.GetPosition().board[kC6], KNIGHT);
+    EXPECT_EQ(g.engine.GetPosition().color[kC6], BLACK);
     EXPECT_STREQ(g.engine.GetCurtok(), "Nc6");
-    EXPECT_EQ(sideToMove, WHITE);
+    EXPECT_EQ(g.engine.GetPosition().sideToMove, WHITE);
 }
 
 TEST(Replay, GoesBackByReplayingFromTheStart) {
     Game g("1. e4 e5 2. d4 exd4 *");
     EXPECT_EQ(g.engine.SetPositionToMove(4), 0);
-    EXPECT_EQ(board[kD4], PAWN);
-    EXPECT_EQ(color[kD4], BLACK);
+    EXPECT_EQ(g.engine.GetPosition().board[kD4], PAWN);
+    EXPECT_EQ(g.engine.GetPosition().color[kD4], BLACK);
     EXPECT_EQ(g.engine.SetPositionToMove(1), 0);
-    EXPECT_EQ(board[kE4], PAWN);
-    EXPECT_EQ(board[kD4], EMPTY);
-    EXPECT_EQ(board[kE7], PAWN);
+    EXPECT_EQ(g.engine.GetPosition().board[kE4], PAWN);
+    EXPECT_EQ(g.engine.GetPosition().board[kD4], EMPTY);
+    EXPECT_EQ(g.engine.GetPosition().board[kE7], PAWN);
     EXPECT_STREQ(g.engine.GetCurtok(), "e4");
     EXPECT_EQ(g.engine.SetPositionToMove(0), 0);
-    EXPECT_EQ(board[kE4], EMPTY);
+    EXPECT_EQ(g.engine.GetPosition().board[kE4], EMPTY);
     EXPECT_STREQ(g.engine.GetCurtok(), "Start");
     // The same target twice replays from the start both times.
     EXPECT_EQ(g.engine.SetPositionToMove(3), 0);
     EXPECT_EQ(g.engine.SetPositionToMove(3), 0);
-    EXPECT_EQ(board[kD4], PAWN);
-    EXPECT_EQ(color[kD4], WHITE);
-    EXPECT_EQ(sideToMove, BLACK);
+    EXPECT_EQ(g.engine.GetPosition().board[kD4], PAWN);
+    EXPECT_EQ(g.engine.GetPosition().color[kD4], WHITE);
+    EXPECT_EQ(g.engine.GetPosition().sideToMove, BLACK);
 }
 
 TEST(Replay, ContinuesPastAFailedMove) {
     Game g("1. e4 Ke7 2. e5 *");
     EXPECT_EQ(g.engine.SetPositionToMove(4), 2);
     EXPECT_STREQ(g.engine.GetCurtok(), "Ke7");
-    EXPECT_EQ(board[kE4], PAWN);
-    EXPECT_EQ(board[kE7], PAWN);
+    EXPECT_EQ(g.engine.GetPosition().board[kE4], PAWN);
+    EXPECT_EQ(g.engine.GetPosition().board[kE7], PAWN);
     // The failed move counts as delivered, and Black is still to move, so
     // White's next token is played as Black's.
     EXPECT_EQ(g.engine.SetPositionToMove(3), 0);
-    EXPECT_EQ(board[kE5], PAWN);
-    EXPECT_EQ(color[kE5], BLACK);
-    EXPECT_EQ(board[kE7], EMPTY);
+    EXPECT_EQ(g.engine.GetPosition().board[kE5], PAWN);
+    EXPECT_EQ(g.engine.GetPosition().color[kE5], BLACK);
+    EXPECT_EQ(g.engine.GetPosition().board[kE7], EMPTY);
     EXPECT_STREQ(g.engine.GetCurtok(), "e5");
 }
 
@@ -406,8 +406,8 @@ TEST(Replay, GetNextMoveSkipsOnlyDigitRuns) {
             EXPECT_EQ(g.engine.MakeMove(got), 1) << move;
         }
     }
-    EXPECT_EQ(board[kG8], KING);
-    EXPECT_EQ(board[kF8], ROOK);
+    EXPECT_EQ(g.engine.GetPosition().board[kG8], KING);
+    EXPECT_EQ(g.engine.GetPosition().board[kF8], ROOK);
     EXPECT_EQ(g.engine.movenum, 10);
 }
 
@@ -487,8 +487,8 @@ TEST(Replay, LongGameDoesNotWrap) {
     EXPECT_EQ(code, 0);
     g.engine.Reset();
     EXPECT_EQ(g.engine.SetPositionToMove(halfMoves - 1), 0);
-    EXPECT_EQ(board[kF3], EMPTY);
-    EXPECT_EQ(board[kG8], EMPTY);
+    EXPECT_EQ(g.engine.GetPosition().board[kF3], EMPTY);
+    EXPECT_EQ(g.engine.GetPosition().board[kG8], EMPTY);
     char message[80];
     EXPECT_EQ(DiagnoseGame(g.engine, message, sizeof message), nullptr);
 }
