@@ -25,7 +25,7 @@ void ShowInsufficientMemory(HWND owner) {
     MessageBox(owner, "Insufficient memory for attempted operation", "Sorry", MB_OK | MB_ICONEXCLAMATION);
 }
 
-const char* TZelWindow::FindError() { return DiagnoseGame(Engine, ErrorText, sizeof ErrorText); }
+const char* TZelWindow::FindError() { return FormatDiagnosis(DiagnoseGame(Engine), ErrorText, sizeof ErrorText); }
 
 void TZelWindow::CMErrors() {
     if (LastMove == -1) return;
@@ -62,7 +62,7 @@ void TZelWindow::CMErrors() {
         }
         if (!DataMan.IsGameStored(i)) continue;
         GiveEngineGame(ScanEngine, i);
-        const char* diagnosis = DiagnoseGame(ScanEngine, ErrorText, sizeof ErrorText);
+        const char* diagnosis = FormatDiagnosis(DiagnoseGame(ScanEngine), ErrorText, sizeof ErrorText);
         if (ScanEngine.OutOfMemory()) {
             // The list would go on past a game it could not judge.
             showList();
@@ -117,8 +117,9 @@ void TZelWindow::FindFaultyGame(int step) {
     for (int i = shown + step; i >= 1 && i <= DataMan.GetGameCount(); i += step) {
         if (!DataMan.IsGameStored(i)) continue;
         GiveEngineGame(ScanEngine, i);
-        const bool faulty =
-            DiagnoseGame(ScanEngine, ErrorText, sizeof ErrorText, AfterDiagnosis::Restart, &stop) != nullptr;
+        const Diagnosis d = DiagnoseGame(ScanEngine);
+        const bool faulty = FormatDiagnosis(d, ErrorText, sizeof ErrorText) != nullptr;
+        stop = d.halfMove;
         // A game that could not be judged must not be passed over unsaid.
         if (ScanEngine.OutOfMemory()) {
             outOfMemory = true;

@@ -27,25 +27,29 @@ struct CountCase {
     short code;
     const char* findError;  // the engine's own message, counts as they are
     const char* diagnosis;  // the window's message, full moves
-    int stop;               // where the replay of a faulty game stops; -1 for a sound one
+    int stop;               // where the replay stops
+    const char* token;      // what the diagnosis is about, at its offset
 };
 
 const CountCase kCountCases[] = {
-    {"1. e4 e5 2. Nf3 Nc6 1-0", 5, 0, nullptr, nullptr, -1},
-    {"1. e4 e5 2. Nf3", 3, 1, "No game result at move 3", "No game result at move 2", 3},
-    {"1. e4 e5 3. Nf3 1-0", 2, 2, "Bad move number at move 2", "Bad move number at move 1", 2},
-    {"1. e4 e5 1-0 2. d4", 3, 3, "Moves after game over at move 3", "Moves after game over at move 2", 2},
-    {"1. e4 {comment} 1... e5 2. Nf3 *", 4, 0, nullptr, nullptr, -1},
-    {"1-0", 1, 0, nullptr, nullptr, -1},
-    {"", 0, 1, "No game result at move 0", "No game result at move 0", 0},
-    {"{Opening remark} 1. e4 e5 *", 3, 0, nullptr, nullptr, -1},
-    {"1. e4 e5 2. Ke3 Nc6 1-0", 5, 0, "White's move 2 illegal", "White's move 2 illegal", 2},
-    {"1. e4 Ke7 2. d4 1-0", 4, 0, "Black's move 1 illegal", "Black's move 1 illegal", 1},
+    {"1. e4 e5 2. Nf3 Nc6 1-0", 5, 0, nullptr, nullptr, 4, nullptr},
+    {"1. e4 e5 2. Nf3", 3, 1, "No game result at move 3", "No game result at move 2", 3, "Nf3"},
+    {"1. e4 e5 3. Nf3 1-0", 2, 2, "Bad move number at move 2", "Bad move number at move 1", 2, "3"},
+    {"1. e4 e5 1-0 2. d4", 3, 3, "Moves after game over at move 3", "Moves after game over at move 2", 2, "2"},
+    {"1. e4 {comment} 1... e5 2. Nf3 *", 4, 0, nullptr, nullptr, 3, nullptr},
+    {"1-0", 1, 0, nullptr, nullptr, 0, nullptr},
+    {"", 0, 1, "No game result at move 0", "No game result at move 0", 0, nullptr},
+    {"{Opening remark} 1. e4 e5 *", 3, 0, nullptr, nullptr, 2, nullptr},
+    {"1. e4 e5 2. Ke3 Nc6 1-0", 5, 0, "White's move 2 illegal", "White's move 2 illegal", 2, "Ke3"},
+    {"1. e4 Ke7 2. d4 1-0", 4, 0, "Black's move 1 illegal", "Black's move 1 illegal", 1, "Ke7"},
     // Black castling written with zeros is a move, not a move number.
-    {"1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. 0-0 0-0 5. d3 d6 1/2-1/2", 11, 0, nullptr, nullptr, -1},
-    {"1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. O-O 4... O-O *", 9, 0, nullptr, nullptr, -1},
+    {"1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. 0-0 0-0 5. d3 d6 1/2-1/2", 11, 0, nullptr, nullptr, 10, nullptr},
+    {"1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. O-O 4... O-O *", 9, 0, nullptr, nullptr, 8, nullptr},
     // A shape error is found before any move is tried.
-    {"1. Ke2 e5 2.", 2, 1, "No game result at move 2", "No game result at move 1", 2},
+    {"1. Ke2 e5 2.", 2, 1, "No game result at move 2", "No game result at move 1", 2, "2"},
+    // The shape is judged before the moves; a missing result names the last
+    // token, the comment after it lifted.
+    {"1. e4 Ke7 2. d4 {left open", 3, 1, "No game result at move 3", "No game result at move 2", 3, "d4"},
 };
 
 TEST(Replay, CountsMovesAndDiagnoses) {
@@ -64,16 +68,23 @@ TEST(Replay, CountsMovesAndDiagnoses) {
             EXPECT_EQ(found, nullptr) << found;
 
         g.engine.Reset();
+        const Diagnosis diagnosis = DiagnoseGame(g.engine);
+        EXPECT_EQ(diagnosis.halfMove, c.stop);
+        EXPECT_EQ(diagnosis.Faulty(), c.diagnosis != nullptr);
         char text[80] = "stale";
-        int stop = -1;
-        const char* d = DiagnoseGame(g.engine, text, sizeof text, AfterDiagnosis::Restart, &stop);
-        EXPECT_EQ(stop, c.stop);
+        const char* d = FormatDiagnosis(diagnosis, text, sizeof text);
         if (c.diagnosis) {
             EXPECT_EQ(d, text);
             EXPECT_STREQ(d, c.diagnosis);
         } else {
             EXPECT_EQ(d, nullptr) << d;
             EXPECT_STREQ(text, "");
+        }
+        if (c.token) {
+            ASSERT_LT(diagnosis.tokenOffset, std::strlen(c.text));
+            EXPECT_EQ(std::string(c.text + diagnosis.tokenOffset, std::strlen(c.token)), c.token);
+        } else {
+            EXPECT_EQ(diagnosis.tokenOffset, kNoToken);
         }
         // Restarted on the same game.
         EXPECT_STREQ(g.engine.GetCurtok(), "Start");
@@ -190,30 +201,32 @@ TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
         std::string expected = ComposedDiagnosis(engine);
         char stopped[kFenSize];
         WriteFen(engine.GetPosition(), stopped, sizeof stopped);
+        const size_t expectedOffset = ComposedTokenOffset(engine, header.data(), header.size());
         engine.Reset();
         Restarted fresh(engine);
-        char diagnosis[80];
-        int stopAt = -1;
-        const char* d = DiagnoseGame(engine, diagnosis, sizeof diagnosis, AfterDiagnosis::Restart, &stopAt);
+        char line[80];
+        const Diagnosis first = DiagnoseGame(engine);
+        const char* d = FormatDiagnosis(first, line, sizeof line);
         ASSERT_EQ(d ? d : "", expected);
+        ASSERT_EQ(first.tokenOffset, expectedOffset);
         ASSERT_TRUE(Restarted(engine) == fresh);
-        // The stop named for a faulty game is where the long way left the board.
-        if (d) {
-            engine.SetPositionToMove(stopAt);
-            char at[kFenSize];
-            WriteFen(engine.GetPosition(), at, sizeof at);
-            ASSERT_STREQ(at, stopped);
-            engine.Reset();
-        }
+        // The stop named is where the long way left the board.
+        engine.SetPositionToMove(first.halfMove);
+        char at[kFenSize];
+        WriteFen(engine.GetPosition(), at, sizeof at);
+        ASSERT_STREQ(at, stopped);
+        engine.Reset();
         // Staying where the replay stopped leaves the board the long way left.
-        d = DiagnoseGame(engine, diagnosis, sizeof diagnosis, AfterDiagnosis::StayWhereStopped);
+        d = FormatDiagnosis(DiagnoseGame(engine, AfterDiagnosis::StayWhereStopped), line, sizeof line);
         ASSERT_EQ(d ? d : "", expected);
         char here[kFenSize];
         WriteFen(engine.GetPosition(), here, sizeof here);
         ASSERT_STREQ(here, stopped);
         // The checker's way, given the game and leaving it spent, agrees too.
-        d = DiagnoseNextGame(engine, text.data(), header.data(), header.size(), diagnosis, sizeof diagnosis);
+        const Diagnosis next = DiagnoseNextGame(engine, text.data(), header.data(), header.size());
+        d = FormatDiagnosis(next, line, sizeof line);
         ASSERT_EQ(d ? d : "", expected);
+        ASSERT_EQ(next.tokenOffset, expectedOffset);
         WriteFen(engine.GetPosition(), here, sizeof here);
         ASSERT_STREQ(here, stopped);
         engine.Reset();
@@ -280,11 +293,18 @@ TEST(Replay, NumbersMovesFromTheSetUp) {
         EXPECT_EQ(engine.CountMoves(&code), c.count);
         EXPECT_EQ(code, c.code);
         char message[80];
-        const char* d = DiagnoseGame(engine, message, sizeof message);
+        const Diagnosis diagnosis = DiagnoseGame(engine);
+        const char* d = FormatDiagnosis(diagnosis, message, sizeof message);
         if (c.diagnosis)
             EXPECT_STREQ(d, c.diagnosis);
         else
             EXPECT_EQ(d, nullptr) << d;
+        // A refused start names the value of its tag.
+        if (diagnosis.kind == FaultKind::BadSetUp || diagnosis.kind == FaultKind::UnsupportedVariant) {
+            const std::string before(c.header, diagnosis.tokenOffset);
+            const char* tag = diagnosis.kind == FaultKind::BadSetUp ? "[FEN \"" : "[Variant \"";
+            EXPECT_EQ(before.substr(before.rfind('[')), tag);
+        }
         engine.Reset();
         const char* found = engine.FindError();
         // The engine's own message gives a shape fault's count as it is.
@@ -431,7 +451,7 @@ TEST(Replay, NullMovetextIsAnEmptyGame) {
     engine.Reset(nullptr);
     EXPECT_EQ(engine.curtok, nullptr);
     char text[80];
-    EXPECT_STREQ(DiagnoseGame(engine, text, sizeof text), "No game result at move 0");
+    EXPECT_STREQ(FormatDiagnosis(DiagnoseGame(engine), text, sizeof text), "No game result at move 0");
 }
 
 // Memory that runs out for a game's work buffers: the engine says so and
@@ -452,9 +472,8 @@ TEST(Replay, OutOfMemoryIsSaidAndSafe) {
         engine.SetMemoryLimit(c.limit);
         engine.Reset(text.data());
         EXPECT_EQ(engine.OutOfMemory(), !c.copy);
-        char diagnosis[80];
-        // The diagnosis lifts no comment; it is null when the copy failed.
-        EXPECT_EQ(DiagnoseGame(engine, diagnosis, sizeof diagnosis), nullptr);
+        // The diagnosis lifts no comment; it says nothing when the copy failed.
+        EXPECT_EQ(DiagnoseGame(engine).kind, c.copy ? FaultKind::Sound : FaultKind::OutOfMemory);
         EXPECT_EQ(engine.OutOfMemory(), !c.copy);
         short code = 0;
         int count = engine.CountMoves(&code);
@@ -465,7 +484,7 @@ TEST(Replay, OutOfMemoryIsSaidAndSafe) {
         EXPECT_EQ(engine.SetPositionToMove(3), c.comment ? 0 : c.copy ? 2 : 1);
         engine.Reset(small.data());
         EXPECT_FALSE(engine.OutOfMemory());
-        EXPECT_EQ(DiagnoseGame(engine, diagnosis, sizeof diagnosis), nullptr);
+        EXPECT_EQ(DiagnoseGame(engine).kind, FaultKind::Sound);
         EXPECT_EQ(engine.SetPositionToMove(2), 0);
     }
 }
@@ -489,8 +508,7 @@ TEST(Replay, LongGameDoesNotWrap) {
     EXPECT_EQ(g.engine.SetPositionToMove(halfMoves - 1), 0);
     EXPECT_EQ(g.engine.GetPosition().board[kF3], EMPTY);
     EXPECT_EQ(g.engine.GetPosition().board[kG8], EMPTY);
-    char message[80];
-    EXPECT_EQ(DiagnoseGame(g.engine, message, sizeof message), nullptr);
+    EXPECT_EQ(DiagnoseGame(g.engine).kind, FaultKind::Sound);
 }
 
 }  // namespace
