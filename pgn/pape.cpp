@@ -63,16 +63,14 @@ inline bool IsResult(const char* t) {
     }
 }
 
-char kStart[] = "Start";
-char kEmpty[] = "";
-const char kBadSetUp[] = "Bad set-up position";
-const char kUnsupportedVariant[] = "Unsupported variant";
+const char kStart[] = "Start";
+const char kEmpty[] = "";
 const char kInitialFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // The Variant tag's values that name the rules this engine plays, in any
 // letter case. Engine matches write "normal" for standard chess.
-const char* const kStandardNames[] = {"Standard", "From Position", "Normal"};
-const char* const kChess960Names[] = {"Chess960", "Chess 960", "Fischerandom", "Fischerrandom", "Fischer Random"};
+const char kStandardNames[][16] = {"Standard", "From Position", "Normal"};
+const char kChess960Names[][16] = {"Chess960", "Chess 960", "Fischerandom", "Fischerrandom", "Fischer Random"};
 
 bool SameIgnoringCase(const char* value, size_t length, const char* name) {
     if (std::strlen(name) != length) return false;
@@ -86,17 +84,11 @@ bool SameIgnoringCase(const char* value, size_t length, const char* name) {
 }
 
 template <size_t N>
-bool NamedIn(const char* value, size_t length, const char* const (&names)[N]) {
+bool NamedIn(const char* value, size_t length, const char (&names)[N][16]) {
     for (const char* name : names)
         if (SameIgnoringCase(value, length, name)) return true;
     return false;
 }
-
-char kErrorTexts[5][32] = {
-    "No error", "No game result", "Bad move number", "Moves after game over", "Bad argument to ExplainError",
-};
-
-char findErrorText[80];
 
 inline char* PutLine(char* out, char c) {
     if (c == '\n') *out++ = '\r';
@@ -266,7 +258,7 @@ int PAPE::atoi(const char* s) {
 }
 
 ParseAndPlayEngine::ParseAndPlayEngine()
-    : comment(kEmpty),
+    : comment(nullptr),
       pGame(nullptr),
       curtok(nullptr),
       movenum(1),
@@ -277,18 +269,21 @@ ParseAndPlayEngine::ParseAndPlayEngine()
       outOfMemory(false),
       memoryLimit(static_cast<size_t>(-1)),
       startChess960(false),
-      startFault(nullptr),
+      startFault(FaultKind::Sound),
+      startFaultAt(0),
+      headerBytes(0),
       firstMove(1),
       blackFirst(0) {
     comment = commentbuf.data();
     scanpos = tokbuf.data();
-    InitProgram();
+    findErrorText[0] = '\0';
 }
 
 void ParseAndPlayEngine::Reset(char* game) { Reset(game, nullptr, 0); }
 
 void ParseAndPlayEngine::Reset(char* game, const char* header, size_t headerLength) {
     pGame = game;
+    headerBytes = header ? headerLength : 0;
     outOfMemory = false;
     JudgeStart(header, headerLength);
     Reset();
@@ -298,7 +293,7 @@ void ParseAndPlayEngine::Reset(char* game, const char* header, size_t headerLeng
 void ParseAndPlayEngine::JudgeStart(const char* header, size_t headerLength) {
     startFen.clear();
     startChess960 = false;
-    startFault = nullptr;
+    startFault = FaultKind::Sound;
     firstMove = 1;
     blackFirst = 0;
     if (!header) return;
@@ -306,13 +301,14 @@ void ParseAndPlayEngine::JudgeStart(const char* header, size_t headerLength) {
     // letter tell faster than looking behind every bracket.
     const std::string_view text(header, headerLength);
     if (text.find("FEN") == text.npos && text.find("Variant") == text.npos) return;
-    static const char* const kNames[] = {"Variant", "FEN"};
+    const char* const names[] = {"Variant", "FEN"};
     TagValue tags[2];
-    FindTagValues(header, headerLength, kNames, 2, tags);
+    FindTagValues(header, headerLength, names, 2, tags);
     if (tags[0].text) {
         startChess960 = NamedIn(tags[0].text, tags[0].length, kChess960Names);
         if (!startChess960 && !NamedIn(tags[0].text, tags[0].length, kStandardNames)) {
-            startFault = kUnsupportedVariant;
+            startFault = FaultKind::UnsupportedVariant;
+            startFaultAt = static_cast<size_t>(tags[0].text - header);
             return;
         }
     }
@@ -322,20 +318,21 @@ void ParseAndPlayEngine::JudgeStart(const char* header, size_t headerLength) {
         startFen = kInitialFen;  // the standard array, castling by file
     else
         return;
-    if (ReadFen(startFen.c_str(), startChess960) != FEN_OK) {
-        startFault = kBadSetUp;
+    if (ReadFen(pos, startFen.c_str(), startChess960) != FEN_OK) {
+        startFault = FaultKind::BadSetUp;
+        startFaultAt = static_cast<size_t>(tags[1].text - header);
         startFen.clear();
         return;
     }
-    firstMove = static_cast<int>(fullmoveNumber);
-    blackFirst = sideToMove == BLACK;
+    firstMove = static_cast<int>(pos.fullmoveNumber);
+    blackFirst = pos.sideToMove == BLACK;
 }
 
 void ParseAndPlayEngine::SetUpStart() {
     if (startFen.empty())
-        InitProgram();
+        InitProgram(pos);
     else
-        ReadFen(startFen.c_str(), startChess960);
+        ReadFen(pos, startFen.c_str(), startChess960);
 }
 
 void ParseAndPlayEngine::Reset() {
@@ -497,7 +494,7 @@ char* ParseAndPlayEngine::ScanComments(char* s, char* out) {
     }
 }
 
-char* ParseAndPlayEngine::GetCurtok() {
+const char* ParseAndPlayEngine::GetCurtok() {
     if (movenum == 1) return kStart;
     return curtok ? curtok : kEmpty;
 }
@@ -550,11 +547,11 @@ char* ParseAndPlayEngine::GetNextMove() {
     return curtok;
 }
 
-int ParseAndPlayEngine::MakeMove(char* move) { return MakeStringMove(move); }
+int ParseAndPlayEngine::MakeMove(char* move) { return MakeStringMove(pos, move); }
 
 int ParseAndPlayEngine::SetPositionToMove(int n) {
     if (movenum > n) Reset();
-    if (startFault) return movenum <= n ? movenum : 0;
+    if (startFault != FaultKind::Sound) return movenum <= n ? movenum : 0;
     for (int i = movenum; i <= n; ++i) {
         char* move = GetNextMove();
         if (!move || !MakeMove(move)) return i;
@@ -562,56 +559,54 @@ int ParseAndPlayEngine::SetPositionToMove(int n) {
     return 0;
 }
 
-char* ParseAndPlayEngine::ExplainError(short code) {
-    if (code < 0 || code > 4) code = 4;
-    return kErrorTexts[code];
+const char* ParseAndPlayEngine::ExplainError(short code) {
+    if (code < 0 || code > 3) return "Bad argument to ExplainError";
+    return FaultText(FaultKind::Shape, static_cast<ShapeFault>(code));
 }
 
-char* ParseAndPlayEngine::FindError() {
-    findErrorText[0] = '\0';
-    if (startFault) {
-        std::snprintf(findErrorText, sizeof findErrorText, "%s", startFault);
-        return findErrorText;
+// The long way, and unlike the window's diagnosis a shape fault is named
+// by the count of half-moves, not the full move.
+const char* ParseAndPlayEngine::FindError() {
+    Diagnosis d;
+    d.kind = startFault;
+    if (d.kind == FaultKind::Sound) {
+        short err = 0;
+        const int count = CountMoves(&err);
+        if (err != 0) {
+            d.kind = FaultKind::Shape;
+            d.shape = static_cast<ShapeFault>(err);
+            d.moveNumber = count;
+        } else {
+            Reset();
+            if (const int b = SetPositionToMove(count - 1)) {
+                d.kind = FaultKind::Illegal;
+                d.moveNumber = FullMoveOf(b);
+                d.blacksMove = IsBlacksHalfMove(b);
+            }
+        }
     }
-    short err = 0;
-    int count = CountMoves(&err);
-    if (err != 0) {
-        std::snprintf(findErrorText, sizeof findErrorText, "%s at move %d", ExplainError(err), count);
-        return findErrorText;
-    }
-    Reset();
-    int b = SetPositionToMove(count - 1);
-    if (b == 0) return nullptr;
-    std::snprintf(findErrorText, sizeof findErrorText, "%s%lld illegal",
-                  IsBlacksHalfMove(b) ? "Black's move " : "White's move ", FullMoveOf(b));
-    return findErrorText;
+    return FormatDiagnosis(d, findErrorText, sizeof findErrorText);
+}
+
+size_t ParseAndPlayEngine::TextOffset(const char* token) const {
+    // The work copy is the movetext byte for byte, cut and blanked in
+    // place, so a token's place in it is its place in the movetext.
+    return headerBytes + static_cast<size_t>(token - tokbuf.data());
 }
 
 // The one-pass twin of CountMoves and SetPositionToMove (see SkipComments).
-int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay, bool restart) {
-    *failed = 0;
-    if (!curtok) {
-        *err = 1;
-        return 0;
-    }
+Diagnosis ParseAndPlayEngine::CheckGame(bool stay, bool restart) {
+    Walk walk{0, 1, kNoToken, false, 0, kNoToken};
+    if (!curtok) return Verdict(walk);
     // The reset has cut the first token and blanked the comments after it;
     // the rest is cut in place from there, and a reset at the end gives the
     // engine back as it was.
-    Walk walk = WalkTokens<false>(!startFault);
-    *err = walk.err;
-    if (walk.err != 0 && !stay) {
+    walk = WalkTokens<false>(startFault == FaultKind::Sound);
+    if ((walk.err != 0 && !stay) || startFault != FaultKind::Sound) {
         Reset();
-        return walk.count;
+        return Verdict(walk);
     }
-    const int target = LastCounted(walk.count, walk.err);
-    if (startFault) {
-        *failed = target >= 1 ? 1 : 0;
-        Reset();
-        return walk.count;
-    }
-    if (walk.together) {
-        *failed = walk.failed;
-    } else {
+    if (!walk.together) {
         // Cut again, this time into the table, and replayed from the start.
         // A token and its delimiter take two bytes at least, so the table
         // needs no more entries than half the text.
@@ -620,11 +615,10 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay, bool resta
         const size_t from = static_cast<size_t>(curtok - tokbuf.data());
         if (!Room(checkmarks, (textLength - from) / 2 + 1)) {
             outOfMemory = true;
-            *err = 1;
-            return 0;
+            return Verdict(walk);
         }
         WalkTokens<true>(false);
-        *failed = ReplayMarks(target);
+        walk.failed = ReplayMarks(LastCounted(walk.count, walk.err), walk.failedAt);
     }
     // The tokens were cut in place; the board stays where the replay
     // stopped when asked to.
@@ -632,7 +626,36 @@ int ParseAndPlayEngine::CheckGame(short* err, int* failed, bool stay, bool resta
         Reset();
     else if (restart)
         RestartTokens();
-    return walk.count;
+    return Verdict(walk);
+}
+
+// Out of memory, nothing said of the game stands; a start that cannot be
+// played from is said before the shape, and the shape before the moves.
+Diagnosis ParseAndPlayEngine::Verdict(const Walk& walk) const {
+    Diagnosis d;
+    if (outOfMemory) {
+        d.kind = FaultKind::OutOfMemory;
+        return d;
+    }
+    if (startFault != FaultKind::Sound) {
+        d.kind = startFault;
+        d.tokenOffset = startFaultAt;
+        return d;
+    }
+    d.halfMove = LastCounted(walk.count, walk.err);
+    if (walk.err != 0) {
+        d.kind = FaultKind::Shape;
+        d.shape = static_cast<ShapeFault>(walk.err);
+        d.moveNumber = FullMoveOf(walk.count);
+        d.tokenOffset = walk.errAt;
+    } else if (walk.failed != 0) {
+        d.kind = FaultKind::Illegal;
+        d.halfMove = walk.failed - 1;
+        d.moveNumber = FullMoveOf(walk.failed);
+        d.blacksMove = IsBlacksHalfMove(walk.failed);
+        d.tokenOffset = walk.failedAt;
+    }
+    return d;
 }
 
 // Every token is cut and told apart once, and goes through the shape check
@@ -652,7 +675,7 @@ template <bool kMarks>
 ParseAndPlayEngine::Walk ParseAndPlayEngine::WalkTokens(bool play) {
     std::uint16_t* marks = kMarks ? checkmarks.data() : nullptr;
     enum class Shape { Number, White, Black, AfterNumber, Ended, Faulty } shape = Shape::Number;
-    Walk walk{0, 1, play, 0};
+    Walk walk{0, 1, kNoToken, play, 0, kNoToken};
     long long k = firstMove;
     size_t tokens = 0;
     char* rest = scanpos;
@@ -661,9 +684,13 @@ ParseAndPlayEngine::Walk ParseAndPlayEngine::WalkTokens(bool play) {
     short choice = -1;
     auto take = [&](const char* t) {
         if (!walk.together || walk.failed) return;
-        if (!PlayMoveTextInPlay(t, length, choice < 0 ? 0 : choice)) walk.failed = walk.count;
+        if (PlayMoveTextInPlay(pos, t, length, choice < 0 ? 0 : choice)) return;
+        walk.failed = walk.count;
+        walk.failedAt = TextOffset(t);
     };
+    const char* last = nullptr;
     for (char* t = curtok; t;) {
+        last = t;
         int number;
         const int kind = KindOf(t, number);
         if (shape == Shape::Faulty) {
@@ -674,6 +701,7 @@ ParseAndPlayEngine::Walk ParseAndPlayEngine::WalkTokens(bool play) {
             take(t);
         } else if (shape == Shape::Ended) {
             walk.err = 3;
+            walk.errAt = TextOffset(t);
             shape = Shape::Faulty;
         } else if (kind == kResultToken) {
             ++walk.count;
@@ -682,6 +710,7 @@ ParseAndPlayEngine::Walk ParseAndPlayEngine::WalkTokens(bool play) {
         } else if (shape == Shape::Number) {
             if (number != k) {
                 walk.err = 2;
+                walk.errAt = TextOffset(t);
                 shape = Shape::Faulty;
             } else {
                 if (tokens > 0 && kind != kNumberToken) walk.together = false;
@@ -720,7 +749,10 @@ ParseAndPlayEngine::Walk ParseAndPlayEngine::WalkTokens(bool play) {
         length = nextLength;
         choice = nextChoice;
     }
-    if (shape != Shape::Ended && shape != Shape::Faulty) walk.err = 1;
+    if (shape != Shape::Ended && shape != Shape::Faulty) {
+        walk.err = 1;
+        walk.errAt = TextOffset(last);
+    }
     // Black's move missing after its repeated number is the one the replay
     // fails to find.
     if (walk.failed == 0 && shape == Shape::AfterNumber) walk.failed = walk.count;
@@ -732,7 +764,7 @@ ParseAndPlayEngine::Walk ParseAndPlayEngine::WalkTokens(bool play) {
 // token after it is found before it is played, and its kind is the one it
 // was cut with: no move that plays reads as a result or a move number. A
 // move whose length is known needs no second look for its end.
-int ParseAndPlayEngine::ReplayMarks(int target) {
+int ParseAndPlayEngine::ReplayMarks(int target, size_t& stoppedAt) {
     const std::uint16_t* marks = checkmarks.data();
     size_t c = 0;
     char* t = curtok;
@@ -761,9 +793,16 @@ int ParseAndPlayEngine::ReplayMarks(int target) {
                 move = t;
             }
         }
-        if (!move) return i;
+        if (!move) {
+            stoppedAt = kNoToken;
+            return i;
+        }
         const size_t moveLength = (marks[c] >> kLengthShift) & kLongest;
-        if (!(moveLength ? PlayMoveTextInPlay(move, moveLength, 0) : MakeMove(move))) return i;
+        if (!(moveLength ? PlayMoveTextInPlay(pos, move, moveLength, 0) : MakeMove(move))) {
+            stoppedAt = TextOffset(move);
+            return i;
+        }
     }
+    stoppedAt = kNoToken;
     return 0;
 }

@@ -1,12 +1,15 @@
 // Replays the movetext of one game: cuts it into tokens, lifts comments,
 // variations and NAGs into a display text, checks the game's shape and
-// plays its moves on the rules engine's one board.
+// plays its moves on a position of its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "engine/position.h"
+#include "pgn/diagnose.h"
 
 namespace PAPE {
 // What atol gives for s (leading whitespace, sign, decimal digits; 0 when
@@ -42,7 +45,7 @@ public:
     // "Unsupported variant" or "Bad set-up position" when the game's start
     // cannot be played from, which is judged before its movetext; null
     // when it can. Such a game shows the initial position and plays no move.
-    const char* StartFault() const { return startFault; }
+    const char* StartFault() const { return FaultText(startFault); }
     // The numbering of the half-moves from the start: half-move h (from 1)
     // is Black's when h + s is even, and its full move is
     // (h + 1 + s) / 2 + F - 1, with F the set-up's fullmove number and s 1
@@ -56,7 +59,7 @@ public:
     int PTermToken(char* token);
     void FillComment();
     // "Start" before the first move, else the current token ("" when none).
-    char* GetCurtok();
+    const char* GetCurtok();
 
     // Runs the tokens to the end and checks the shape of the game, move
     // numbers counting from the start's (when Black moves first, its first
@@ -68,23 +71,22 @@ public:
     int MakeMove(char* move);
     // Replays so the board shows position n; 0, or the first half-move not played.
     int SetPositionToMove(int n);
-    char* ExplainError(short code);
+    const char* ExplainError(short code);
     // One-line diagnosis of the whole movetext on a freshly reset engine; null when sound.
-    char* FindError();
+    const char* FindError();
     // The last half-move a count of CountMoves covers, given its error code:
     // the result token counts for codes 0 and 3.
     static int LastCounted(int count, short err) { return err == 0 || err == 3 ? count - 1 : count; }
-    // On a freshly reset engine, what CountMoves gives and then, when the
-    // shape is sound, what Reset() and SetPositionToMove(count - 1) would
-    // return (stored through failed; 0 when every move was played or none
-    // was tried), cutting the tokens once. Leaves the engine reset again,
-    // board included; or, with stay, replays a faulty shape too, up to
+    // On a freshly reset engine, the diagnosis that CountMoves and then,
+    // when the shape is sound, Reset() and SetPositionToMove(count - 1)
+    // give, cutting the tokens once. Leaves the engine reset again, board
+    // included; or, with stay, replays a faulty shape too, up to
     // LastCounted, and leaves the board where Reset() and
     // SetPositionToMove(LastCounted(...)) would, the tokens restarted: as
     // after CountMoves, callers call Reset() before replaying again. With
     // stay and not restart the tokens are left as the check cut them, and
     // only a reset may follow.
-    int CheckGame(short* err, int* failed, bool stay = false, bool restart = true);
+    Diagnosis CheckGame(bool stay = false, bool restart = true);
     // True once memory ran out for the game: it is then held cut where the
     // memory ran out (as empty when the copy itself did not fit), and
     // nothing said of it stands.
@@ -92,6 +94,8 @@ public:
     // Test seam: pretends memory runs out for any work buffer of more than
     // this many bytes.
     void SetMemoryLimit(size_t bytes) { memoryLimit = bytes; }
+    // The position the replay has reached, which only the engine plays on.
+    const Position& GetPosition() const { return pos; }
 
 private:
     char* Cut(const bool* delimiters);
@@ -112,26 +116,39 @@ private:
     size_t memoryLimit;
 
     // What one walk over the tokens found: CountMoves's count and error
-    // code; whether the moves were played as they came, as the replay would
-    // play them; and then the half-move at which it stopped, or 0.
+    // code, and the token the code is about; whether the moves were played
+    // as they came, as the replay would play them; and then the half-move
+    // at which it stopped, or 0, and its token.
     struct Walk {
         int count;
         short err;
+        size_t errAt;  // TextOffset of the token, or kNoToken
         bool together;
         int failed;
+        size_t failedAt;
     };
     template <bool kMarks>
     Walk WalkTokens(bool play);
     // CheckGame's replay when it cannot play as it cuts, on the table: the
-    // half-move at which SetPositionToMove(target) from the start stops, or 0.
-    int ReplayMarks(int target);
+    // half-move at which SetPositionToMove(target) from the start stops, or
+    // 0, and the TextOffset of the token it stopped on (kNoToken when the
+    // tokens ran out).
+    int ReplayMarks(int target, size_t& stoppedAt);
+    // The diagnosis of what CheckGame's walk found.
+    Diagnosis Verdict(const Walk& walk) const;
+    // Where token lies in the game's text, header included.
+    size_t TextOffset(const char* token) const;
     void JudgeStart(const char* header, size_t headerLength);
     // Reset() in two: the token stream back to its start, and the board.
     void RestartTokens();
     void SetUpStart();
     std::string startFen;  // empty: the initial position
     bool startChess960;
-    const char* startFault;
-    int firstMove;   // F of the numbering
-    int blackFirst;  // s of the numbering
+    FaultKind startFault;  // Sound when the start can be played from
+    size_t startFaultAt;   // the tag value that refuses it, from the header's start
+    size_t headerBytes;    // of the header the last Reset(char*, ...) was given
+    int firstMove;         // F of the numbering
+    int blackFirst;        // s of the numbering
+    Position pos;
+    char findErrorText[80];
 };

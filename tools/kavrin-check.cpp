@@ -7,7 +7,6 @@
 #include "engine/engine.h"
 #include "pgn/descriptors.h"
 #include "pgn/diagnose.h"
-#include "pgn/faultline.h"
 #include "pgn/pape.h"
 #include "pgn/pgnreader.h"
 #include "tools/workers.h"
@@ -164,25 +163,23 @@ bool PrintLine(Progress& progress, const FileRun& run, unsigned long long game, 
 Verdict JudgeGame(char* text, size_t length, size_t movetext, char* line, size_t size) {
     Verdict v;
     ParseAndPlayEngine& engine = Engine();
-    char diagnosis[128];
     // The one diagnosis decides, and leaves the board where the replay stops.
-    const char* found = DiagnoseNextGame(engine, text + movetext, text, movetext, diagnosis, sizeof diagnosis);
-    v.faulty = found != nullptr;
+    const Diagnosis d = DiagnoseNextGame(engine, text + movetext, text, movetext);
+    v.faulty = d.Faulty();
     if (options.positions) {
-        WriteFen(line, size);
+        WriteFen(engine.GetPosition(), line, size);
         v.hasLine = true;
-        found = nullptr;
     }
     // What the engine says of a game it could not hold whole is not said.
-    if (engine.OutOfMemory()) {
+    if (d.kind == FaultKind::OutOfMemory) {
         v.outOfMemory = true;
         return v;
     }
-    if (!found) return v;
-    std::snprintf(line, size, "%s", found);
+    if (!v.faulty || options.positions) return v;
+    FormatDiagnosis(d, line, size);
     v.hasLine = true;
     if (options.lines) {
-        long at = FaultOffset(engine, text, movetext);
+        long at = d.tokenOffset == kNoToken ? -1 : static_cast<long>(d.tokenOffset);
         size_t offset = at >= 0 ? static_cast<size_t>(at) : length;
         // With no token to name, the game's last byte that is not blank.
         if (at < 0)

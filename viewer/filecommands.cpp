@@ -28,7 +28,7 @@ void TZelWindow::CMOpen() {
     }
 
     SetCursor(LoadCursor(IDC_WAIT));
-    const char* status = DataMan.LoadGames(FilePath.c_str());
+    const StoreStatus status = DataMan.LoadGames(FilePath.c_str());
     SetCursor(LoadCursor(IDC_ARROW));
 
     int count = DataMan.GetGameCount();
@@ -42,7 +42,6 @@ void TZelWindow::CMOpen() {
         LastMove = -1;
         KeepLastMove = 0;
         Engine.Reset(nullptr);
-        InitProgram();
         MoveBar->SetRange(0, 100);
         MoveBar->SetPosition(0);
         GameBar->SetRange(0, 100);
@@ -59,11 +58,11 @@ void TZelWindow::CMOpen() {
     CaptionBuf = "Kavrin  [" + FilePath + "]";
     SetCaption(CaptionBuf.c_str());
 
-    if (std::strcmp(status, StoreStatus::kCannotOpen) == 0)
+    if (status == StoreStatus::CannotOpen)
         MessageBox(HWindow, "Unable to open input file", "Open", MB_OK | MB_ICONEXCLAMATION);
     const char* cut = nullptr;
-    if (std::strcmp(status, StoreStatus::kOutOfMemory) == 0) cut = "Not enough memory";
-    if (std::strcmp(status, StoreStatus::kReadError) == 0) cut = "Read error";
+    if (status == StoreStatus::OutOfMemory) cut = "Not enough memory";
+    if (status == StoreStatus::ReadError) cut = "Read error";
     if (cut) {
         std::string text = std::string(cut) + ": only the first " + std::to_string(count) + " games were loaded.";
         MessageBox(HWindow, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);

@@ -33,10 +33,12 @@ void FormatMoveLabel(char* buf, size_t size, int p, const ParseAndPlayEngine& en
 
 }  // namespace
 
-void TZelWindow::GiveEngineGame(int g) {
+void TZelWindow::GiveEngineGame(int g) { GiveEngineGame(Engine, g); }
+
+void TZelWindow::GiveEngineGame(ParseAndPlayEngine& engine, int g) {
     char* header = DataMan.GetpHeader(g);
     char* movetext = DataMan.GetpGame(g);
-    Engine.Reset(movetext, header, static_cast<size_t>(movetext - header));
+    engine.Reset(movetext, header, static_cast<size_t>(movetext - header));
 }
 
 void TZelWindow::HandleMoveBarMsg() {
@@ -240,8 +242,9 @@ void TZelWindow::InvalidateSquare(int square) {
 }
 
 void TZelWindow::HiLight_Squares() {
+    const Position& pos = Engine.GetPosition();
     for (int i = 0; i < 64; ++i)
-        if (board[i] != boarddraw[i] || color[i] != colordraw[i]) hilight[i] = 1;
+        if (pos.board[i] != boarddraw[i] || pos.color[i] != colordraw[i]) hilight[i] = 1;
     for (int i = 0; i < 64; ++i) {
         if (!hilight[i]) continue;
         hilight[i] = 0;

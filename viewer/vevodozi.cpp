@@ -159,7 +159,7 @@ void TZelWindow::SetupWindow() {
 }
 
 void TZelWindow::Paint(TDC& dc, PaintInfo&) {
-    DrawBoard(&dc, Reversed, RGB(128, 128, 128), RGB(192, 192, 192));
+    DrawBoard(&dc, Engine.GetPosition(), Reversed, RGB(128, 128, 128), RGB(192, 192, 192));
     DrawCoordinates(&dc, Reversed);
     SetFocus(SavedFocus);
     if (StartTimer) {

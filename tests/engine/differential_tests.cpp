@@ -22,14 +22,16 @@ namespace {
 
 // Rendered forms of every pseudo-legal move, with the usual ways of getting
 // one wrong.
-std::set<std::string> TextsFor() {
-    ComputeAttacks(WHITE);
-    ComputeAttacks(BLACK);
-    const int n = GenerateMoves(sideToMove);
+std::set<std::string> TextsFor(Position& pos) {
+    Generator g(pos);
+    g.ComputeAttacks(WHITE);
+    g.ComputeAttacks(BLACK);
+    const int n = g.GenerateMoves(pos.sideToMove);
     std::set<std::string> texts = {"",     "O-O", "0-0-0", "e8Q",     "o-o", "O-O-O", "0-0", "=Q", "exd",
                                    "e1g1", "ee",  "O-O-",  "O-O-O-O", "O-0", "o-o-O", "OO",  "O",  "0-0=Q"};
     for (int i = 0; i < n; ++i) {
-        algbrGnu(moveList[i].from, moveList[i].to);
+        char mvstr[5][7];
+        algbrGnu(pos, g.moveList[i].from, g.moveList[i].to, mvstr);
         for (int f = 0; f < 5; ++f) {
             const std::string form = mvstr[f];
             if (form.empty()) continue;
@@ -63,28 +65,27 @@ constexpr size_t kGames = 300;
 
 // Every text of TextsFor, and the extra ones, through both resolvers in the current position; the
 // first text they disagree on, or nullopt. Leaves the position as it was.
-std::optional<std::string> FirstDisagreement(long& compared, long& accepted,
+std::optional<std::string> FirstDisagreement(Position& pos, long& compared, long& accepted,
                                              const std::vector<std::string>& extra = {}) {
-    const Snapshot start = Snapshot::Take();
+    const Position start = pos;
     static RuleCandidates candidates;
-    auto texts = TextsFor();
+    auto texts = TextsFor(pos);
     texts.insert(extra.begin(), extra.end());
-    start.Restore();
-    PrepareRuleCandidates(candidates);
+    PrepareRuleCandidates(pos, candidates);
     for (const auto& text : texts) {
         char fast[16], slow[16];
         std::snprintf(fast, sizeof fast, "%s", text.c_str());
         std::snprintf(slow, sizeof slow, "%s", text.c_str());
-        start.Restore();
-        const short a = MakeStringMove(fast);
-        const Snapshot afterFast = Snapshot::Take();
-        start.Restore();
-        const short b = ResolveByRule(candidates, slow);
-        const Snapshot afterSlow = Snapshot::Take();
-        start.Restore();
+        pos = start;
+        const short a = MakeStringMove(pos, fast);
+        const Position afterFast = pos;
+        pos = start;
+        const short b = ResolveByRule(pos, candidates, slow);
+        const Position afterSlow = pos;
+        pos = start;
         ++compared;
         accepted += a;
-        if (a != b || !afterFast.SamePosition(afterSlow) || std::string(fast) != slow)
+        if (a != b || !SamePosition(afterFast, afterSlow) || std::string(fast) != slow)
             return "text \"" + text + "\": fast " + std::to_string(a) + " reference " + std::to_string(b);
     }
     return std::nullopt;
@@ -93,21 +94,22 @@ std::optional<std::string> FirstDisagreement(long& compared, long& accepted,
 }  // namespace
 
 TEST(Differential, FastResolverMatchesTheLongWay) {
+    Position pos;
     const auto games = ReadGames((CorpusDir() / "real-games/twic0920.pgn").string(), kGames);
     ASSERT_GE(games.size(), kGames) << "corpus not found under " << CorpusDir();
     long positions = 0, compared = 0, accepted = 0;
     for (size_t g = 0; g < games.size(); ++g) {
-        InitProgram();
+        InitProgram(pos);
         for (const auto& token : games[g]) {
-            if (const auto fault = FirstDisagreement(compared, accepted)) {
+            if (const auto fault = FirstDisagreement(pos, compared, accepted)) {
                 ADD_FAILURE() << "game " << g + 1 << " " << *fault;
                 return;
             }
             ++positions;
             char buf[16];
             std::snprintf(buf, sizeof buf, "%s", token.c_str());
-            ASSERT_EQ(MakeStringMove(buf), 1) << "game " << g + 1 << " move " << token;
-            ASSERT_TRUE(ListsConsistent());
+            ASSERT_EQ(MakeStringMove(pos, buf), 1) << "game " << g + 1 << " move " << token;
+            ASSERT_TRUE(ListsConsistent(pos));
         }
     }
     EXPECT_GT(positions, static_cast<long>(kGames) * 60);
@@ -120,6 +122,7 @@ TEST(Differential, FastResolverMatchesTheLongWay) {
 // is stale and may repeat a square), two kings, more men than the list
 // holds, en passant that uncovers the king, check, pins and promotions.
 TEST(Differential, SetUpPositionsMatchTheLongWay) {
+    Position pos;
     // Each position with texts for moves its list leaves out.
     const struct {
         const char* fen;
@@ -158,8 +161,9 @@ TEST(Differential, SetUpPositionsMatchTheLongWay) {
     };
     long compared = 0, accepted = 0;
     for (const auto& c : cases) {
-        SetFen(c.fen);
-        if (const auto fault = FirstDisagreement(compared, accepted, c.extra)) ADD_FAILURE() << c.fen << " " << *fault;
+        SetFen(pos, c.fen);
+        if (const auto fault = FirstDisagreement(pos, compared, accepted, c.extra))
+            ADD_FAILURE() << c.fen << " " << *fault;
     }
     EXPECT_GT(accepted, 30);
 }
@@ -167,23 +171,24 @@ TEST(Differential, SetUpPositionsMatchTheLongWay) {
 // Games of real files set up from a FEN tag, Chess960 ones among them,
 // position by position.
 TEST(Differential, SetUpGamesMatchTheLongWay) {
+    Position pos;
     long positions = 0, compared = 0, accepted = 0, games = 0;
     for (const char* file :
          {"mixed/world_matches.pgn", "mixed/chesscom_MagnusCarlsen_games.pgn", "peer/cutechess-fischerrandom.pgn"}) {
         for (const auto& game : ReadGameRecords((CorpusDir() / file).string())) {
             if (game.fen.empty()) continue;
             ++games;
-            ASSERT_EQ(ReadFen(game.fen.c_str(), !game.variant.empty()), FEN_OK) << file << " " << game.fen;
+            ASSERT_EQ(ReadFen(pos, game.fen.c_str(), !game.variant.empty()), FEN_OK) << file << " " << game.fen;
             for (const auto& token : game.tokens) {
-                if (const auto fault = FirstDisagreement(compared, accepted)) {
+                if (const auto fault = FirstDisagreement(pos, compared, accepted)) {
                     ADD_FAILURE() << file << " " << game.fen << " " << *fault;
                     return;
                 }
                 ++positions;
                 char buf[16];
                 std::snprintf(buf, sizeof buf, "%s", token.c_str());
-                ASSERT_EQ(MakeStringMove(buf), 1) << file << " " << game.fen << " move " << token;
-                ASSERT_TRUE(ListsConsistent());
+                ASSERT_EQ(MakeStringMove(pos, buf), 1) << file << " " << game.fen << " move " << token;
+                ASSERT_TRUE(ListsConsistent(pos));
             }
         }
     }

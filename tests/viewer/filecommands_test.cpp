@@ -279,12 +279,12 @@ void FileCommandsTest::openWithNoGamesGoesBackToNoFile() {
     WindowFixture f;
     const std::string startText = f.w->GameScore->GetText();
     short initialBoard[64], initialColor[64];
-    std::memcpy(initialBoard, board, sizeof board);
-    std::memcpy(initialColor, color, sizeof color);
+    std::memcpy(initialBoard, f.w->Engine.GetPosition().board, sizeof initialBoard);
+    std::memcpy(initialColor, f.w->Engine.GetPosition().color, sizeof initialColor);
 
     f.Open(games);
     f.Show(2, 3);
-    QVERIFY(std::memcmp(board, initialBoard, sizeof board) != 0);
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().board, initialBoard, sizeof initialBoard) != 0);
 
     RepaintLog repaints;
     {
@@ -313,8 +313,8 @@ void FileCommandsTest::openWithNoGamesGoesBackToNoFile() {
     QCOMPARE(f.w->MoveLabel->GetText(), std::string("   Start"));
     QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 1"));
     QCOMPARE(f.w->HeaderText->GetText(), std::string(kNoFileHeader));
-    QVERIFY(std::memcmp(board, initialBoard, sizeof board) == 0);
-    QVERIFY(std::memcmp(color, initialColor, sizeof color) == 0);
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().board, initialBoard, sizeof initialBoard) == 0);
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().color, initialColor, sizeof initialColor) == 0);
     bool boardRepainted = false;
     for (const InvalidatedRect& r : repaints.Rects())
         if (r.rect.left == 0 && r.rect.top == 0 && r.rect.right >= BoardCorner_x + BoardSide &&
