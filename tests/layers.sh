@@ -6,6 +6,7 @@
 # usage: layers.sh ROOT         prints each offending line; exits 1 if any
 #        layers.sh --self-test  a tree with each fault in it must fail
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/tools/lib.sh"
 
 # check ROOT: one line per offending include, "FILE:LINE: includes WHAT".
 check() {
@@ -39,9 +40,7 @@ check() {
 }
 
 self_test() {
-  local fail=0 want got
-  tmp=$(mktemp -d)
-  trap 'rm -rf "$tmp"' EXIT
+  local want got
   mkdir -p "$tmp"/{engine,pgn,viewer,platform}
   touch "$tmp/engine/position.h" "$tmp/pgn/pape.h" "$tmp/viewer/vevodozi.h" "$tmp/platform/dialog.h"
   printf '#include "engine/position.h"\n#include <queue>\n#include <vector>\n#include "version.h"\n' > "$tmp/engine/fine.cpp"
@@ -60,15 +59,12 @@ self_test() {
     "pgn/qt-folder.cpp:1: includes Qt (<QtCore/qglobal.h>)" \
     "pgn/qt-lower.cpp:1: includes Qt (<qstring.h>)" \
     "pgn/viewer.cpp:1: includes viewer/ (viewer/vevodozi.h)")
-  got=$(check "$tmp") && { echo "a tree with faults passed"; fail=1; }
-  if [[ $got != "$want" ]]; then
-    echo "reported:"; echo "$got"; echo "expected:"; echo "$want"
-    fail=1
-  fi
-  return $fail
+  got=$(check "$tmp") && flunk "a tree with faults passed"
+  [[ $got == "$want" ]] || flunk "$(printf 'reported:\n%s\nexpected:\n%s' "$got" "$want")"
 }
 
 case ${1:?usage: layers.sh ROOT | --self-test} in
 --self-test) self_test ;;
-*) check "$1" ;;
+*) check "$1" || fail=1 ;;
 esac
+exit $fail
