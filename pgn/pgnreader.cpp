@@ -1,4 +1,5 @@
 #include "pgn/pgnreader.h"
+#include "pgn/sse2.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,10 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -30,7 +27,7 @@ inline bool IsEscapeLine(const char* p, const char* text) { return *p == '%' && 
 // The scan works through 16 bytes at a time: most of a PGN file is runs
 // of bytes the splitter does not care about.
 inline const char* FindFirstOf(const char* p, const char* e, char a, char b, char c) {
-#if defined(__SSE2__)
+#if defined(KAVRIN_USE_SSE2)
     const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
     while (e - p >= 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -44,7 +41,7 @@ inline const char* FindFirstOf(const char* p, const char* e, char a, char b, cha
     return e;
 }
 
-#if defined(__SSE2__)
+#if defined(KAVRIN_USE_SSE2)
 // Where the header bytes of a 64-byte window stand, one bit per byte.
 struct HeaderBits {
     uint64_t open = 0, close = 0, quote = 0, newline = 0, backslash = 0, nonspace = 0;
@@ -368,7 +365,7 @@ TagStop ScanTags(const char*& pos, const char* const e, TagState& state, const c
     TagStop stop = TagStop::End;
     // Each state jumps straight to the next one: a switch in a loop costs a
     // hard-to-predict indirect branch at every quote and bracket of a header.
-#if defined(__SSE2__)
+#if defined(KAVRIN_USE_SSE2)
     // Headers are dense with quotes and brackets. Taking them from bit masks
     // of 64 bytes at a time keeps each step off the memory loads. A tag
     // resumed at a line start may open an escape line there, which only the

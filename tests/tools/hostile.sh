@@ -5,24 +5,7 @@
 # Exits 77 (skipped) with the reason when the machine cannot set a case up.
 set -u
 group=${1:?group} check=${2:?kavrin-check} fixtures=${3:?fixtures}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail=0
-
-# expect NAME EXIT STDERR-REGEX: compares with the last run's $rc and
-# $tmp/err; the two characters \n in the regex stand for a line feed.
-expect() {
-  local err re=${3//\\n/$'\n'}
-  err=$(cat "$tmp/err")
-  if [[ $rc -ne $2 ]]; then
-    echo "$1: exit status $rc, expected $2 (stderr: $err)"
-    fail=1
-  elif ! [[ $err =~ $re ]]; then
-    echo "$1: standard error does not match '$3':"
-    echo "$err"
-    fail=1
-  fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # Many small games, so that --positions writes far more than any buffer holds.
 many() {
@@ -60,8 +43,7 @@ write)
   ;;
 memory)
   if ldd "$check" 2> /dev/null | grep -q libasan; then
-    echo "skipped: AddressSanitizer reserves more address space than any ulimit -v leaves"
-    exit 77
+    skip "AddressSanitizer reserves more address space than any ulimit -v leaves"
   fi
   # No "[" at all: one endless game, too large for any memory.
   (ulimit -v 100000; exec "$check" /dev/zero) 2> "$tmp/err"; rc=$?
@@ -75,10 +57,10 @@ memory)
   size=$(($(stat -c %s "$tmp/big.pgn") / 1024))
   (ulimit -v $((16000 + size * 7 / 2)); exec "$check" --positions "$tmp/big.pgn") > "$tmp/out" 2> "$tmp/err"; rc=$?
   expect "big game in 3.5 times its size" 0 "^kavrin-check: 1 game, 0 faulty"
-  grep -qx "Game 1 rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 2400000 1200001" "$tmp/out" || { echo "big game: unexpected position $(cut -c1-80 "$tmp/out")"; fail=1; }
+  grep -qx "Game 1 rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 2400000 1200001" "$tmp/out" || flunk "big game: unexpected position $(cut -c1-80 "$tmp/out")"
   (ulimit -v $((16000 + size)); exec "$check" "$tmp/big.pgn" "$fixtures/faults.pgn") > "$tmp/out" 2> "$tmp/err"; rc=$?
   expect "big game in its size" 2 "game 1 is too large for memory\nkavrin-check: 7 games, 5 faulty"
-  cmp -s "$tmp/out" <(sed "s|^|$fixtures/faults.pgn: |" "$fixtures/faults.out") || { echo "the file after the big game was not checked"; fail=1; }
+  cmp -s "$tmp/out" <(sed "s|^|$fixtures/faults.pgn: |" "$fixtures/faults.out") || flunk "the file after the big game was not checked"
   ;;
 descriptors)
   # A descriptor closed at start is not taken by the file read, so output
@@ -88,7 +70,7 @@ descriptors)
   "$check" "$fixtures/faults.pgn" >&- 2>&- <&-; rc=$?
   : > "$tmp/err"
   expect "all three closed" 1 ""
-  "$check" - <&- > "$tmp/out" 2> "$tmp/err"; rc=$?
+  capture "$check" - <&-
   expect "standard input closed" 1 "^kavrin-check: 1 game, 1 faulty"
   ;;
 *)
