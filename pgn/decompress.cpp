@@ -1,9 +1,11 @@
 #include "pgn/decompress.h"
+#include "pgn/descriptors.h"
 
 #include <bzlib.h>
 #include <fcntl.h>
 #include <lzma.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 #include <zstd.h>
@@ -260,16 +262,7 @@ bool DecompressingInput::Start(int f) {
     message.clear();
     // Ten bytes tell every format apart; a shorter file is plain text. A
     // read error here is met by the first Read, as any later one would be.
-    while (headLength < 10) {
-        ssize_t n = ::read(fd, head + headLength, 10 - headLength);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            failure = errno;
-            break;
-        }
-        if (n == 0) break;
-        headLength += static_cast<size_t>(n);
-    }
+    headLength = ReadFull(fd, head, 10, failure);
     taken.store(headLength, std::memory_order_relaxed);
     format = CompressionOf(head, headLength);
     if (format == Compression::None) return true;
@@ -464,4 +457,18 @@ ssize_t DecompressingInput::Read(char* p, size_t n) {
         changed.notify_all();
     }
     return static_cast<ssize_t>(k);
+}
+
+unsigned long long DecompressingInput::SeekPlain(unsigned long long n) {
+    struct stat st;
+    if (format != Compression::None || failure != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    const size_t fromHead = static_cast<size_t>(std::min<unsigned long long>(n, headLength - headUsed));
+    headUsed += fromHead;
+    // Past the end is no error: the reads there find the end.
+    const unsigned long long rest = n - fromHead;
+    if (rest > 0 && (rest > static_cast<unsigned long long>(INT64_MAX) ||
+                     ::lseek(fd, static_cast<off_t>(rest), SEEK_CUR) < 0))
+        return fromHead;
+    taken.fetch_add(rest, std::memory_order_relaxed);
+    return n;
 }

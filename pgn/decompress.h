@@ -40,6 +40,10 @@ public:
     ssize_t Read(char* p, size_t n);
     // Stops the thread, if any; Start may follow.
     void Stop();
+    // Of a plain file that can be sought: passes over up to n bytes without
+    // reading them, those read to tell the format first, and returns how
+    // many. 0 for any other input, which is read to pass over it.
+    unsigned long long SeekPlain(unsigned long long n);
 
     Compression Format() const { return format; }
     // The file's bytes taken so far, compressed or not: for progress.

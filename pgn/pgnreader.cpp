@@ -1,4 +1,5 @@
 #include "pgn/pgnreader.h"
+#include "pgn/descriptors.h"
 #include "pgn/sse2.h"
 
 #include <fcntl.h>
@@ -100,6 +101,7 @@ PgnReader::PgnReader(size_t bufferSize)
       restoreBracket(false),
       escaping(false),
       atFileStart(false),
+      emptyIsGame(true),
       phase(HEADER),
       tags(TagState::Before),
       buf(nullptr),
@@ -133,20 +135,20 @@ bool PgnReader::Open(const char* path) {
         errno = ENOENT;
         return false;
     }
-    int f = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (f < 0) return false;
+    Descriptor f(::open(path, O_RDONLY | O_CLOEXEC));
+    if (f.Get() < 0) return false;
     struct stat st;
-    if (::fstat(f, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(f);
+    if (::fstat(f.Get(), &st) == 0 && S_ISDIR(st.st_mode)) {
         errno = EISDIR;
         return false;
     }
-    if (!OpenFd(f)) {
+    if (!OpenFd(f.Get())) {
         int saved = errno;
-        ::close(f);
+        f.Close();
         errno = saved;
         return false;
     }
+    f.Release();
     ownsFd = true;
     return true;
 }
@@ -187,14 +189,27 @@ bool PgnReader::Allocate() {
 void PgnReader::Begin() {
     textMode = TextModeInput();
     atFileStart = true;
+    emptyIsGame = true;
     eof = false;
     done = false;
 }
 
-ssize_t PgnReader::ReadRaw(char* p, size_t n) { return fd >= 0 ? input.Read(p, n) : -1; }
+ssize_t PgnReader::ReadRaw(char* p, size_t n) {
+    if (fd >= 0) return input.Read(p, n);
+    if (!memory) {
+        errno = EBADF;
+        return -1;
+    }
+    n = std::min(n, memoryLeft);
+    std::memcpy(p, memory, n);
+    memory += n;
+    memoryLeft -= n;
+    bytesRead += n;
+    return static_cast<ssize_t>(n);
+}
 
 bool PgnReader::ResumeAt(const char* p, size_t n, bool fileStart, int readError) {
-    if (fd < 0) {
+    if (fd < 0 && !memory) {
         errno = EBADF;
         return false;
     }
@@ -209,7 +224,30 @@ bool PgnReader::ResumeAt(const char* p, size_t n, bool fileStart, int readError)
     ClearScan();
     Begin();
     atFileStart = fileStart;
+    emptyIsGame = fileStart;
     return true;
+}
+
+void PgnReader::Skip(unsigned long long n) {
+    atFileStart = false;
+    emptyIsGame = false;
+    if (fd < 0) {
+        const size_t k = static_cast<size_t>(std::min<unsigned long long>(n, memoryLeft));
+        memory += k;
+        memoryLeft -= k;
+        bytesRead += k;
+        return;
+    }
+    n -= input.SeekPlain(n);
+    // The buffer holds no game yet, so it is free to read into.
+    while (n > 0) {
+        ssize_t r = input.Read(buf, static_cast<size_t>(std::min<unsigned long long>(n, cap)));
+        if (r < 0 && errno == EINTR) continue;
+        // Met by the first game, as any later read error would be.
+        if (r < 0) pendingError = errno;
+        if (r <= 0) break;
+        n -= static_cast<unsigned long long>(r);
+    }
 }
 
 ssize_t PgnReader::ReadInput(char* p, size_t n) {
@@ -532,6 +570,24 @@ out:
 template TagStop ScanTags<false>(const char*&, const char*, TagState&, const char*);
 template TagStop ScanTags<true>(const char*&, const char*, TagState&, const char*);
 
+size_t LikelyGameStart(const char* p, size_t from, size_t end) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    for (size_t i = from > 0 ? from : 1; i < end; ++i) {
+        const void* open = std::memchr(p + i, '[', end - i);
+        if (!open) break;
+        i = static_cast<size_t>(static_cast<const char*>(open) - p);
+        if (p[i - 1] != '\n') continue;
+        size_t j = i - 1;
+        while (j > 0 && blank(p[j - 1])) --j;
+        if (j == 0) continue;
+        const void* lf = memrchr(p, '\n', j);
+        size_t k = lf ? static_cast<size_t>(static_cast<const char*>(lf) - p) + 1 : 0;
+        while (p[k] == ' ' || p[k] == '\t') ++k;
+        if (p[k] != '[') return i;
+    }
+    return end;
+}
+
 namespace {
 
 bool IsTagBlank(char c) { return c == ' ' || c == '\t'; }
@@ -720,6 +776,10 @@ bool PgnReader::NextGame(char*& text, size_t& length, size_t& movetext) {
     }
     text = buf + begin;
     length = CloseGame(more ? scan : end);
+    if (length == 0 && !emptyIsGame) {
+        done = true;
+        return false;
+    }
     movetext = movetextAt == kNone ? length : movetextAt;
     if (more)
         begin = scan;

@@ -42,6 +42,15 @@ struct TagValue {
 // header, found by the header states.
 void FindTagValues(const char* header, size_t length, const char* const* names, int count, TagValue* values);
 
+// Where a game likely starts, for a caller that cuts a text into pieces to
+// read apart: the first "[" in [from, end) of p that starts a line (after
+// an LF) and whose last line with text before it does not start with "[",
+// so that it opens a header rather than stands inside one; end when there
+// is none. from is at least 1. A guess, which the piece before it settles:
+// the cut is a game start exactly when that piece, read on its own, did
+// not end inside a tag header (EndedInHeader) and held no Ctrl-Z.
+size_t LikelyGameStart(const char* p, size_t from, size_t end);
+
 // Reads PGN games one at a time with the store's game boundaries.
 // A gzip, zstd, bzip2 or xz file is read as the text it holds. The input is
 // read in text mode (a Ctrl-Z ends it, a carriage return is a
@@ -75,7 +84,15 @@ public:
     // After ReadRaw: goes on reading games from a game start, first the n
     // bytes at p (copied), the input's start when fileStart is set, then
     // the rest of the input; readError, when not 0, is met between.
+    // Past the input's start, the text is read from a game start: no byte
+    // order mark is looked for, and an empty rest is no game at all.
     bool ResumeAt(const char* p, size_t n, bool fileStart, int readError);
+    // Before the first game: passes over the first n bytes of the input's
+    // text (decompressed, not yet in text mode), so that games are read from
+    // there, a game start, as after ResumeAt past the start. A plain file is
+    // sought where it can be. Past the input's end, there is no game; a
+    // read error on the way is met by the first NextGame.
+    void Skip(unsigned long long n);
     void Close();
     // Reads the next game. The first call yields a game (an empty file yields one empty game) unless
     // the input cannot be read; returns false when no game is left, or at a read error, which drops
@@ -127,6 +144,7 @@ private:
     bool restoreBracket;
     bool escaping;     // inside an escape line that runs past the bytes held
     bool atFileStart;  // no byte read yet, so a byte order mark may come
+    bool emptyIsGame;  // an input with no text yields one empty game
     Phase phase;
     TagState tags;  // while in the header
     char* buf;

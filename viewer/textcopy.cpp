@@ -13,42 +13,10 @@
 #include <vector>
 
 #include "pgn/decompress.h"
+#include "pgn/descriptors.h"
 #include "pgn/textmode.h"
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd(fd) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd; }
-    // Closes now, so that the caller sees whether the last data reached the file.
-    bool Close() {
-        int f = fd;
-        fd = -1;
-        return f < 0 || ::close(f) == 0;
-    }
-
-private:
-    int fd;
-};
-
-bool WriteAll(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
 
 constexpr size_t kChunk = 64 * 1024;
 

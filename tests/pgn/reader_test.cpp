@@ -28,45 +28,6 @@ std::vector<ReferenceGame> ReadAll(PgnReader& reader) {
     return games;
 }
 
-// PGN-like noise made of the bytes the splitter cares about, with one
-// game of more than a megabyte so the buffer has to grow.
-std::string RandomPgn(unsigned seed, size_t size) {
-    static const std::string pieces[] = {
-        "[Event \"x\"]\n",
-        "[Site \"a]b\"]\r\n",
-        "[A \"q\\\"]\"]\n",
-        "[B \"open\n",
-        "[C \"1\"\n",
-        "\n",
-        "\r\n",
-        "\r",
-        "1. e4 e5 ",
-        "{note}",
-        "{[%clk 0:01:00]}",
-        "{\n[not a tag]}\n",
-        "{open ",
-        "}",
-        "[",
-        "]",
-        "\"",
-        "\\",
-        " ",
-        "*\n\n",
-        "\t;x\n",
-        "%esc [e] {f\n",
-        "\xEF\xBB\xBF",
-        std::string(1, '\0'),
-    };
-    std::mt19937 rng(seed);
-    std::string out;
-    while (out.size() < size) {
-        size_t k = rng() % (sizeof pieces / sizeof pieces[0]);
-        out += pieces[k];
-        if (rng() % 20000 == 0) out += "{" + std::string(1 << 20, 'y') + "}";
-    }
-    return out;
-}
-
 TEST(Reader, MatchesByteAtATimeSplitting) {
     TempDir dir;
     for (unsigned seed = 1; seed <= 4; ++seed) {
@@ -155,6 +116,51 @@ TEST(Reader, ResumesFromHeldBytesThenTheRestOfTheInput) {
         // The held bytes end inside the third game's header.
         EXPECT_EQ(games, std::vector<ReferenceGame>(whole.begin() + (from == 0 ? 0 : 1), whole.begin() + 2));
     }
+}
+
+// A caller that knows where a game starts reads from there, from a file
+// (sought), a pipe (read past) or memory. Past the input's start nothing
+// left is no game, where an empty input at its start is one empty game.
+TEST(Reader, SkipsToAGameStart) {
+    TempDir dir;
+    const std::string bytes = "[E \"1\"]\n1. e4 *\n[E \"2\"]\r\n1. d4 *\n";
+    const std::string file = dir.Write("s.pgn", bytes);
+    const std::vector<ReferenceGame> whole = ReferenceSplit(bytes);
+    ASSERT_EQ(whole.size(), 2u);
+    const size_t second = bytes.find("[E \"2");
+    struct Case {
+        size_t skip;
+        size_t first;  // of whole, the first game read
+    };
+    const Case cases[] = {{0, 0}, {second, 1}, {bytes.size(), 2}, {bytes.size() + 10, 2}};
+    for (const Case& c : cases) {
+        for (const char* how : {"file", "pipe", "memory"}) {
+            SCOPED_TRACE(std::string(how) + " " + std::to_string(c.skip));
+            PgnReader reader;
+            int fds[2] = {-1, -1};
+            if (how[0] == 'f') {
+                ASSERT_TRUE(reader.Open(file.c_str()));
+            } else if (how[0] == 'p') {
+                ASSERT_EQ(pipe(fds), 0);
+                ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+                close(fds[1]);
+                ASSERT_TRUE(reader.OpenFd(fds[0]));
+            } else {
+                ASSERT_TRUE(reader.OpenMemory(bytes.data(), bytes.size()));
+            }
+            reader.Skip(c.skip);
+            EXPECT_EQ(ReadAll(reader), std::vector<ReferenceGame>(whole.begin() + static_cast<long>(c.first), whole.end()));
+            EXPECT_EQ(reader.Error(), 0);
+            reader.Close();
+            if (fds[0] >= 0) close(fds[0]);
+        }
+    }
+    PgnReader reader;
+    ASSERT_TRUE(reader.OpenMemory("", 0));
+    EXPECT_EQ(ReadAll(reader).size(), 1u);
+    ASSERT_TRUE(reader.OpenMemory("", 0));
+    ASSERT_TRUE(reader.ResumeAt("", 0, false, 0));
+    EXPECT_TRUE(ReadAll(reader).empty());
 }
 
 // A value cut by its line end at the very end of a read, with an escape
