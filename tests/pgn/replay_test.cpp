@@ -100,9 +100,7 @@ struct Restarted {
     std::string tokens, comment, current;
     short board[64], color[64];
     explicit Restarted(ParseAndPlayEngine& e)
-        : tokens(e.tokbuf.data(), std::strlen(e.pGame ? e.pGame : "") + 1),
-          comment(e.comment),
-          current(e.curtok ? e.curtok : "(none)") {
+        : tokens(e.WorkCopy()), comment(e.comment), current(e.curtok ? e.curtok : "(none)") {
         std::memcpy(board, e.GetPosition().board, sizeof board);
         std::memcpy(color, e.GetPosition().color, sizeof color);
     }
