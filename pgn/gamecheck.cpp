@@ -65,7 +65,7 @@ TokenWalk WalkTokens(Position& pos, const GameStart& start, TokenRun run, bool p
     const char* last = nullptr;
     for (char* t = run.first; t;) {
         last = t;
-        int number;
+        long long number;
         const int kind = KindOf(t, number);
         if (shape == Shape::Faulty) {
             // Only the cutting goes on.

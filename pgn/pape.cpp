@@ -122,10 +122,10 @@ int ParseAndPlayEngine::CountMoves(short* err) {
             *err = curtok ? 3 : 0;
             return count;
         }
-        long long k = n / 3 + start.firstMove;
+        const long long k = n / 3 + static_cast<long long>(start.firstMove);
         int r = n % 3;
         if (r == 0) {
-            if (PAPE::atoi(curtok) != k) {
+            if (PAPE::atol(curtok) != k) {
                 *err = 2;
                 return count;
             }
@@ -135,7 +135,7 @@ int ParseAndPlayEngine::CountMoves(short* err) {
             ++count;
         } else {
             // Black's move may stand behind its repeated move number ("5...").
-            if (PAPE::atoi(curtok) == k) GetNextToken();
+            if (PAPE::atol(curtok) == k) GetNextToken();
             ++count;
         }
         GetNextToken();

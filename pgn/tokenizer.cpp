@@ -13,10 +13,9 @@ inline char* PutLine(char* out, char c) {
 
 }  // namespace
 
-int PAPE::atoi(const char* s) {
+long PAPE::atol(const char* s) {
     // strtol by hand: it is asked of every move number of every game, and
-    // the library call went through locale checks each time. Out of range
-    // it saturates like strtol before the value is cut to 32 bits.
+    // the library call went through locale checks each time.
     while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
     bool negative = *s == '-';
     if (*s == '-' || *s == '+') ++s;
@@ -34,8 +33,10 @@ int PAPE::atoi(const char* s) {
         v = v * 10 + digit;
     }
     if (negative) v = 0 - v;
-    return static_cast<int>(static_cast<unsigned int>(v));
+    return static_cast<long>(v);
 }
+
+int PAPE::atoi(const char* s) { return static_cast<int>(static_cast<unsigned int>(PAPE::atol(s))); }
 
 bool AllDigits(const char* s) {
     if (!*s) return false;

@@ -11,8 +11,13 @@
 #include "engine/dsp.h"
 
 namespace PAPE {
-// What atol gives for s (leading whitespace, sign, decimal digits; 0 when
-// there are none), kept to 32 bits like the half-move counters.
+// What atol gives for s: leading whitespace, a sign, decimal digits (0 when
+// there are none), saturated at the range of long. Move numbers are
+// compared with it: no move number comes near the range, so a run of
+// digits equals one exactly when their values are equal, however many
+// digits it has.
+long atol(const char* s);
+// The same kept to 32 bits like the half-move counters.
 int atoi(const char* s);
 }  // namespace PAPE
 
@@ -115,22 +120,22 @@ char* FarToken(char* t);
 // The kinds of token the one-pass check tells apart.
 enum TokenKind { kMoveToken, kNumberToken, kResultToken };
 
-// The kind of token t, and what PAPE::atoi gives for it as a move number.
+// The kind of token t, and what PAPE::atol gives for it as a move number.
 // Moves start with a letter, so most tokens are told apart by their first
-// byte; a run of nine digits or fewer is its own value.
-inline int KindOf(const char* t, int& number) {
+// byte; a run of eighteen digits or fewer is its own value.
+inline int KindOf(const char* t, long long& number) {
     const unsigned char first = static_cast<unsigned char>(t[0]);
     number = 0;
     if (first >= 'A') return kMoveToken;
     if (first >= '0' && first <= '9') {
-        unsigned v = 0;
+        unsigned long long v = 0;
         const char* r = t;
         for (; *r >= '0' && *r <= '9'; ++r) v = v * 10 + static_cast<unsigned>(*r - '0');
         if (!*r) {
-            number = r - t <= 9 ? static_cast<int>(v) : PAPE::atoi(t);
+            number = r - t <= 18 ? static_cast<long long>(v) : PAPE::atol(t);
             return kNumberToken;
         }
     }
-    number = PAPE::atoi(t);
+    number = PAPE::atol(t);
     return IsResult(t) ? kResultToken : kMoveToken;
 }

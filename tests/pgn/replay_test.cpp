@@ -302,6 +302,8 @@ struct SetUpCase {
 
 #define BLACK_AT_32 "[FEN \"4k3/8/8/8/8/8/8/4K2R b K - 0 32\"]\n"
 #define WHITE_AT_30 "[SetUp \"0\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 30\"]\n"
+#define LAST_MOVE "[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 2147483647\"]\n"
+#define LAST_MOVE_BLACK "[FEN \"4k3/8/8/8/8/8/8/4K3 b - - 0 2147483647\"]\n"
 
 const SetUpCase kSetUpCases[] = {
     {BLACK_AT_32, "32... Kd7 33. O-O Ke6 1-0", 4, 0, nullptr},
@@ -323,6 +325,17 @@ const SetUpCase kSetUpCases[] = {
     {"[Variant \"From Position\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 30\"]\n", "30. O-O *", 2, 0, nullptr},
     {"[Variant \"standard\"]\n", "1. e4 e5 *", 3, 0, nullptr},
     {"[Variant \"normal\"]\n", "1. e4 e5 *", 3, 0, nullptr},
+    // Move numbers are compared exactly, however many digits they have:
+    // none wraps at 32 bits, none overflows past the set-up's last move.
+    {LAST_MOVE, "2147483647. Kd2 Kd7 2147483648. Ke3 2147483648... Ke6 2147483649. Kf4 *", 6, 0, nullptr},
+    {LAST_MOVE_BLACK, "2147483647... Kd7 2147483648. Kd2 *", 3, 0, nullptr},
+    {LAST_MOVE, "2147483647. Kd2 Kd7 2147483647. Ke3 *", 2, 2, "Bad move number at move 2147483647"},
+    {LAST_MOVE, "2147483647. Kd2 Kd7 4294967296. Ke3 *", 2, 2, "Bad move number at move 2147483647"},
+    {LAST_MOVE, "2147483647. Kd2 Kd7 2147483648. Ke3 Qd1 *", 5, 0, "Black's move 2147483648 illegal"},
+    {"", "1. e4 e5 4294967298. Nf3 *", 2, 2, "Bad move number at move 1"},
+    {"", "1. e4 e5 18446744073709551618. Nf3 *", 2, 2, "Bad move number at move 1"},
+    {"", "1. e4 e5 99999999999999999999. Nf3 *", 2, 2, "Bad move number at move 1"},
+    {"", "1. e4 e5 0000000000000000000002. Nf3 *", 4, 0, nullptr},
     // Judged before the movetext, whatever it holds.
     {"[FEN \"4k3/8/8/8/8/8/8/4K2R w KQ - 0 1\"]\n", "1. e4 e5 3.", 2, 2, "Bad set-up position"},
     {"[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n", "1. Kd2 *", 2, 0, nullptr},
