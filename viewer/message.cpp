@@ -84,7 +84,7 @@ void TZelWindow::MarkCurrentMove() {
     // The token is where the engine's own tokenizer cut it, in its copy of
     // the movetext; before the first move there is none.
     if (Engine.movenum > 1 && Engine.curtok && Engine.pGame) {
-        const auto at = static_cast<size_t>(Engine.curtok - Engine.tokbuf.data());
+        const size_t at = Engine.TokenOffset(Engine.curtok);
         // The edit control's text has a CR before every LF of the movetext.
         from = at + static_cast<size_t>(std::count(Engine.pGame, Engine.pGame + at, '\n'));
         to = from + std::strlen(Engine.curtok);
