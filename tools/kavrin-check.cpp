@@ -654,7 +654,8 @@ int main(int argc, char** argv) {
     // The workers start before any file is opened, while this process has
     // one thread: decompression runs on threads of its own.
     WorkerPool pool;
-    if (jobs > 1 && (seam || WorthWorkers(files, batchBytes))) pool.Start(jobs, JudgeGame, batchBytes, options.lines, options.maxGameSize);
+    if (jobs > 1 && (seam || WorthWorkers(files, batchBytes)))
+        pool.Start(jobs, JudgeGame, batchBytes, options.lines, options.maxGameSize);
     Totals totals;
     bool several = files.size() > 1;
     for (const char* name : files) {
