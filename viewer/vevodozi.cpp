@@ -5,8 +5,8 @@
 #include "platform/dialog.h"
 #include "resources/dialogs.h"
 #include "resources/menu.h"
-#include "viewer/fortune.h"
 #include "version.h"
+#include "viewer/fortune.h"
 
 char* lpCommandLine = nullptr;
 short UseCommandLine = 1;
