@@ -85,7 +85,7 @@ void TZelWindow::CMOpen() {
     if (std::strcmp(status, StoreStatus::kOutOfMemory) == 0) cut = "Not enough memory";
     if (std::strcmp(status, StoreStatus::kReadError) == 0) cut = "Read error";
     if (cut) {
-        std::string text = std::string(cut) + ": only the first " + std::to_string(count) + " games were loaded.";
+        std::string text = std::string(cut) + ": only the first " + GroupDigits(count) + " games were loaded.";
         MessageBox(HWindow, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
     }
 }
