@@ -84,7 +84,7 @@ void TZelWindow::CMOpen() {
     if (status == StoreStatus::OutOfMemory) cut = "Not enough memory";
     if (status == StoreStatus::ReadError) cut = "Read error";
     if (cut) {
-        std::string text = std::string(cut) + ": only the first " + std::to_string(count) + " games were loaded.";
+        std::string text = std::string(cut) + ": only the first " + GroupDigits(count) + " games were loaded.";
         MessageBox(HWindow, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
     }
 }

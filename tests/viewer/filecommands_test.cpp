@@ -408,24 +408,33 @@ void FileCommandsTest::anyBytesOpenWithoutHarm() {
 void FileCommandsTest::partlyLoadedFileIsReported_data() {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("copies");  // of the six games in the file
+    QTest::addColumn<int>("bytes");   // read or stored before the failure
     QTest::newRow("memory") << "memory"
-                            << "Not enough memory: only the first %1 games were loaded.";
+                            << "Not enough memory: only the first %1 games were loaded." << 1 << 120;
     QTest::newRow("read error") << "read"
-                                << "Read error: only the first %1 games were loaded.";
+                                << "Read error: only the first %1 games were loaded." << 1 << 120;
     QTest::newRow("cut gzip file") << "gzip"
-                                   << "Read error: only the first %1 games were loaded.";
+                                   << "Read error: only the first %1 games were loaded." << 1 << 0;
+    // The count's digits grouped, as in the other boxes.
+    QTest::newRow("read error after thousands") << "read"
+                                                << "Read error: only the first %1 games were loaded." << 1000
+                                                << 200000;
 }
 
 void FileCommandsTest::partlyLoadedFileIsReported() {
     QFETCH(QString, cause);
     QFETCH(QString, message);
+    QFETCH(int, copies);
+    QFETCH(int, bytes);
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn");
     QByteArray gz = Gzip(kSixGames);
-    QVERIFY(WriteFile(path, cause == "gzip" ? gz.left(gz.size() * 3 / 4) : QByteArray(kSixGames)));
+    const QByteArray games = QByteArray(kSixGames).repeated(copies);
+    QVERIFY(WriteFile(path, cause == "gzip" ? gz.left(gz.size() * 3 / 4) : games));
     WindowFixture f;
-    if (cause == "memory") f.w->DataMan.SetStoreLimit(120);
-    if (cause == "read") f.w->DataMan.SetReadFailure(120, EIO);
+    if (cause == "memory") f.w->DataMan.SetStoreLimit(size_t(bytes));
+    if (cause == "read") f.w->DataMan.SetReadFailure(size_t(bytes), EIO);
     bool warning = false;
     ModalScript script;
     script.Then([&](QWidget* w) {
@@ -434,10 +443,10 @@ void FileCommandsTest::partlyLoadedFileIsReported() {
     });
     f.Open(path);
     int count = f.w->DataMan.GetGameCount();
-    QVERIFY(count >= 1 && count < 6);
+    QVERIFY(count >= 1 && count < 6 * copies);
     QCOMPARE(script.Seen().size(), size_t(1));
     QCOMPARE(script.Seen()[0].caption, QString("Open"));
-    QCOMPARE(script.Seen()[0].text, message.arg(count));
+    QCOMPARE(script.Seen()[0].text, message.arg(QLocale(QLocale::English).toString(count)));
     QVERIFY(warning);
     QCOMPARE(RangeMax(f.w->GameBar), count);
     QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
