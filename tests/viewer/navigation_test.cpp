@@ -405,16 +405,14 @@ void NavigationTest::pastWhereTheReplayStops() {
     Loaded f;
     QVERIFY(f.Open(kStops));
     f.Show(game, stop);
-    short shownBoard[64], shownColor[64];
-    std::memcpy(shownBoard, board, sizeof board);
-    std::memcpy(shownColor, color, sizeof color);
+    const Position shown = f.w->Engine.GetPosition();
     const std::string gameText = f.w->GameScore->GetText();
 
     f.Show(game, p);
     QCOMPARE(f.w->MoveBar->GetPosition(), p);
     QCOMPARE(QString::fromStdString(f.MoveLabel()), label);
-    QVERIFY(std::memcmp(board, shownBoard, sizeof board) == 0);
-    QVERIFY(std::memcmp(color, shownColor, sizeof color) == 0);
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().board, shown.board, sizeof shown.board) == 0);
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().color, shown.color, sizeof shown.color) == 0);
     if (line.isEmpty()) {
         QCOMPARE(f.w->GameScore->GetText(), gameText);
         return;
@@ -433,14 +431,13 @@ void NavigationTest::coordinateMovesOfTheCorpus() {
     const std::filesystem::path file = CorpusDir() / "peer" / "uci-moves.pgn";
     if (!std::filesystem::exists(file)) QSKIP("the corpus is not there (../shared/corpus or $KAVRIN_CORPUS)");
     WindowFixture f;
-    short initialBoard[64];
-    std::memcpy(initialBoard, board, sizeof board);
+    const Position initial = f.w->Engine.GetPosition();
     f.Open(file.string());
     QCOMPARE(f.w->DataMan.GetGameCount(), 1);
     f.w->HandleDownKeyMsg();
     QCOMPARE(f.w->MoveLabel->GetText(), std::string("   Start"));
     QCOMPARE(f.w->GameScore->GetText(), std::string("Game 1 Bad move number at move 0"));
-    QVERIFY(std::memcmp(board, initialBoard, sizeof board) == 0);
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().board, initial.board, sizeof initial.board) == 0);
 }
 
 void NavigationTest::repaintsOnlyChangedSquares_data() {
