@@ -41,10 +41,10 @@ struct Entry {
 // cut go on to the next block as well, so each piece lies in one block.
 struct Block {
     std::unique_ptr<char[]> bytes;
-    size_t filled = 0;           // bytes in it
-    size_t used = 0;             // its own, up to the last cut, once a block follows
-    unsigned long long at = 0;   // where its bytes stand in the input, from the scan's start
-    int pending = 0;             // pieces not yet handed on
+    size_t filled = 0;          // bytes in it
+    size_t used = 0;            // its own, up to the last cut, once a block follows
+    unsigned long long at = 0;  // where its bytes stand in the input, from the scan's start
+    int pending = 0;            // pieces not yet handed on
 };
 
 // A piece of a block, or a batch of whole games, and what judging it gave.
@@ -72,8 +72,8 @@ struct Job {
 };
 
 // Judges one game into job; false when the judge could not hold it.
-bool JudgeInto(Job& job, GameJudge& judge, GameVerdict& v, char* text, size_t length, size_t movetext,
-               bool countLines, unsigned long long& feeds) {
+bool JudgeInto(Job& job, GameJudge& judge, GameVerdict& v, char* text, size_t length, size_t movetext, bool countLines,
+               unsigned long long& feeds) {
     v.hit = v.tooLarge = v.hasLine = false;
     v.lineFeeds = 0;
     v.line[0] = '\0';
@@ -173,7 +173,7 @@ void GameScanner::Shared::Work(GameJudge& judge) {
             job = queue.front();
             queue.pop_front();
             ++busy;
-            if (gameLimit) reader.SetBufferLimit(gameLimit);
+            reader.SetGameLimit(gameLimit ? gameLimit : PgnReader::DefaultGameLimit());
         }
         if (!Stopping() && job->seq <= firstHit.load(std::memory_order_relaxed)) {
             try {
@@ -236,7 +236,8 @@ void GameScanner::Shared::RunJob(Job& job, GameJudge& judge, PgnReader& reader, 
         }
     }
     job.lineFeeds = feeds;
-    job.readAgain = whole && (reader.Error() != 0 || reader.EndedAtCtrlZ() || (!job.endsInput && reader.EndedInHeader()));
+    job.readAgain =
+        whole && (reader.Error() != 0 || reader.EndedAtCtrlZ() || (!job.endsInput && reader.EndedInHeader()));
 }
 
 GameScanner::GameScanner(int threads, JudgeMaker makeJudge) : shared(std::make_unique<Shared>()) {
@@ -265,7 +266,8 @@ namespace {
 class ScanRun {
 public:
     ScanRun(GameScanner::Shared& s, PgnReader& reader, const ScanInput& input, const ScanOptions& options,
-            const std::function<bool(const ScannedGame&)>& sink, const std::function<void(const ScanProgress&)>& progress)
+            const std::function<bool(const ScannedGame&)>& sink,
+            const std::function<void(const ScanProgress&)>& progress)
         : s(s),
           reader(reader),
           options(options),
@@ -333,7 +335,7 @@ private:
     // on, and few enough that their verdicts take little memory.
     size_t InFlight() const { return 4 * s.threads.size(); }
     unsigned long long seq = 0;
-    std::deque<std::unique_ptr<Job>> out;  // jobs not yet handed on, in file order
+    std::deque<std::unique_ptr<Job>> out;       // jobs not yet handed on, in file order
     std::deque<std::unique_ptr<Block>> blocks;  // held, oldest first
     std::vector<std::unique_ptr<Block>> spare;
     // Where the reader goes on after the pieces, and the block holding it.
@@ -348,7 +350,7 @@ ScanResult ScanRun::Run() {
     s.gameLimit = options.gameLimit;
     s.stop = options.stop;
     s.firstHit.store(~0ULL);
-    if (options.gameLimit) reader.SetBufferLimit(options.gameLimit);
+    if (options.gameLimit) reader.SetGameLimit(options.gameLimit);
     Next next = mayShare ? Pieces() : Next::Go;
     if (next == Next::Resume) next = Resume(resumeAt, resumeBlock, 0);
     if (next != Next::End) Batches();

@@ -109,8 +109,9 @@ struct ScanOptions {
     // Checked often, by the workers between games too: once it is set the
     // scan ends soon with ScanEnd::Stopped. Null for none.
     const std::atomic<bool>* stop = nullptr;
-    // The longest game text the readers take (PgnReader::SetBufferLimit);
-    // 0 for the reader's own limit.
+    // The longest game text the readers take (PgnReader::SetGameLimit):
+    // a longer game ends the scan with ScanEnd::TooLarge. 0 for the
+    // reader's default.
     size_t gameLimit = 0;
     // The size pieces and batches are cut at; smaller ones let a test's
     // small input cross their edges.

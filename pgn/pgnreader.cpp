@@ -81,8 +81,6 @@ void BlankNuls(char* p, size_t n) {
     for (char* const e = p + n; z < e; ++z) *z = *z ? *z : ' ';
 }
 
-// The replay needs about three times a game's size, so a game past a
-// quarter of the machine's memory would only thrash before running out.
 size_t PhysicalMemory() {
     long pages = ::sysconf(_SC_PHYS_PAGES);
     long pageSize = ::sysconf(_SC_PAGESIZE);
@@ -108,7 +106,8 @@ PgnReader::PgnReader(size_t bufferSize)
       cap(0),
       initialCap(bufferSize < kSmallestBuffer ? kSmallestBuffer : bufferSize),
       minRead(initialCap / 4),
-      largest(PhysicalMemory() / 4),
+      gameLimit(0),
+      largest(0),
       begin(0),
       scan(0),
       end(0),
@@ -122,7 +121,11 @@ PgnReader::PgnReader(size_t bufferSize)
       memory(nullptr),
       memoryLeft(0),
       prefixUsed(0),
-      pendingError(0) {}
+      pendingError(0) {
+    SetGameLimit(DefaultGameLimit());
+}
+
+size_t PgnReader::DefaultGameLimit() { return std::min(size_t{1} << 30, PhysicalMemory() / 4); }
 
 PgnReader::~PgnReader() {
     Close();
@@ -307,7 +310,13 @@ const char* PgnReader::ErrorText() const {
     return std::strerror(error);
 }
 
-void PgnReader::SetBufferLimit(size_t bytes) { largest = bytes > initialCap ? bytes : initialCap; }
+void PgnReader::SetGameLimit(size_t bytes) {
+    gameLimit = bytes;
+    // Room for the byte that ends the game and its terminator, and slack
+    // for escape lines not yet dropped; the check of the game's length in
+    // NextGame is what holds the limit exactly.
+    largest = bytes < static_cast<size_t>(-1) - initialCap - 2 ? bytes + initialCap + 2 : static_cast<size_t>(-1);
+}
 
 void PgnReader::SetReadFailure(unsigned long long bytes, int e) {
     failAfter = bytes;
@@ -776,6 +785,11 @@ bool PgnReader::NextGame(char*& text, size_t& length, size_t& movetext) {
     }
     text = buf + begin;
     length = CloseGame(more ? scan : end);
+    if (length > gameLimit) {
+        error = ENOMEM;
+        done = true;
+        return false;
+    }
     if (length == 0 && !emptyIsGame) {
         done = true;
         return false;

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-
 size_t TextModeInput::Take(char* p, size_t n) {
     taken += n;
     if (ended) {

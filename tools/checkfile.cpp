@@ -60,6 +60,7 @@ Checked CheckFile(const char* name, const char* prefix, GameScanner& scanner, co
     ScanOptions scan;
     scan.countLines = options.lines;
     scan.pieceBytes = options.batchBytes;
+    scan.gameLimit = options.maxGameSize;
     const ScanResult r = scanner.Scan(input, scan, print, update);
     progress.Erase();
     totals.games += r.games;
@@ -69,9 +70,9 @@ Checked CheckFile(const char* name, const char* prefix, GameScanner& scanner, co
     // second file joined behind one would go unread without a word.
     if (r.textAfterCtrlZ) {
         std::fflush(stdout);
-        std::fprintf(stderr,
-                     "kavrin-check: %s: input ends at a Ctrl-Z byte at offset %llu; %llu bytes after it were not read\n",
-                     name, r.ctrlZOffset, r.bytesAfterCtrlZ);
+        std::fprintf(
+            stderr, "kavrin-check: %s: input ends at a Ctrl-Z byte at offset %llu; %llu bytes after it were not read\n",
+            name, r.ctrlZOffset, r.bytesAfterCtrlZ);
     }
     switch (r.end) {
     case ScanEnd::Whole:

@@ -10,6 +10,9 @@ struct Options {
     bool positions = false;
     bool lines = false;
     int jobs = 1;  // the online cores, unless -j says otherwise
+    // The longest game text taken; the reader's default unless
+    // --max-game-size says otherwise.
+    size_t maxGameSize = 0;
     // Test seam (--batch-bytes): the size of the pieces and batches the
     // workers take, small so that small files cross their edges.
     size_t batchBytes = 0;

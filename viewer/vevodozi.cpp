@@ -5,8 +5,8 @@
 #include "platform/dialog.h"
 #include "resources/dialogs.h"
 #include "resources/menu.h"
-#include "viewer/fortune.h"
 #include "version.h"
+#include "viewer/fortune.h"
 
 char* lpCommandLine = nullptr;
 short UseCommandLine = 1;
@@ -67,6 +67,7 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     KeepLastMove = 0;
     SavedFocus = FocusChildHandle;
     GameTextShown = 0;
+    ReplayLimit = 0;
     StartTimer = 1;
     TimerId = 0;
     WheelTurn = 0;

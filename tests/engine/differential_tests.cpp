@@ -11,8 +11,10 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,8 +97,10 @@ std::optional<std::string> FirstDisagreement(Position& pos, long& compared, long
 
 TEST(Differential, FastResolverMatchesTheLongWay) {
     Position pos;
-    const auto games = ReadGames((CorpusDir() / "real-games/twic0920.pgn").string(), kGames);
-    ASSERT_GE(games.size(), kGames) << "corpus not found under " << CorpusDir();
+    const auto file = CorpusDir() / "real-games/twic0920.pgn";
+    if (!std::filesystem::is_regular_file(file)) GTEST_SKIP() << "no corpus: " << file << " is not there";
+    const auto games = ReadGames(file.string(), kGames);
+    ASSERT_GE(games.size(), kGames) << file;
     long positions = 0, compared = 0, accepted = 0;
     for (size_t g = 0; g < games.size(); ++g) {
         InitProgram(pos);
@@ -172,9 +176,13 @@ TEST(Differential, SetUpPositionsMatchTheLongWay) {
 // position by position.
 TEST(Differential, SetUpGamesMatchTheLongWay) {
     Position pos;
+    const char* const files[] = {"mixed/world_matches.pgn", "mixed/chesscom_MagnusCarlsen_games.pgn",
+                                 "peer/cutechess-fischerrandom.pgn"};
+    for (const char* file : files)
+        if (!std::filesystem::is_regular_file(CorpusDir() / file))
+            GTEST_SKIP() << "no corpus: " << CorpusDir() / file << " is not there";
     long positions = 0, compared = 0, accepted = 0, games = 0;
-    for (const char* file :
-         {"mixed/world_matches.pgn", "mixed/chesscom_MagnusCarlsen_games.pgn", "peer/cutechess-fischerrandom.pgn"}) {
+    for (const char* file : files) {
         for (const auto& game : ReadGameRecords((CorpusDir() / file).string())) {
             if (game.fen.empty()) continue;
             ++games;
@@ -196,4 +204,60 @@ TEST(Differential, SetUpGamesMatchTheLongWay) {
     EXPECT_EQ(games, 18 + 21 + 4);
     EXPECT_GT(positions, games * 40);
     RecordProperty("compared", std::to_string(compared));
+}
+
+// Short games built in, so that a clone without the corpus still compares
+// the two resolvers position by position on played games: castling on
+// both wings for both sides, en passant for both and from a set-up,
+// promotion to each piece with and without a capture, castling rights
+// lost to a captured rook, and Chess960 castling where the king stays or
+// crosses the other rook's file.
+struct BuiltInGame {
+    const char* fen;  // null for the initial position
+    bool chess960;
+    const char* moves;
+};
+
+const BuiltInGame kBuiltInGames[] = {
+    {nullptr, false,
+     "e4 e5 Nf3 Nc6 Bc4 Bc5 O-O Nf6 d4 exd4 e5 d5 exd6 Qxd6 Re1 Be6 Ng5 O-O-O Nxe6 fxe6 Rxe6 Qxe6 Bxe6 Kb8 Bg4 "
+     "Rhe8 Bf4 Re1 Qxe1 d3 Qe8 Rxe8"},
+    {nullptr, false,
+     "e4 d5 e5 d4 c4 dxc3 Nxc3 Nc6 Nf3 Bg4 Be2 Qd7 d4 O-O-O Be3 f6 O-O fxe5 dxe5 Nxe5 Nxe5 Bxe2 Qxe2 Qe6 f4 Rd2"},
+    {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", false, "exd6 Kd7 Kd2 Kxd6"},
+    {"r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R w KQkq - 0 1", false,
+     "bxa8=N gxh1=B g8=R Rxg8 Kd2 b1=Q Rxb1 Bd5 Nc7 Kd7 Nxd5 Rg2 Kc3"},
+    {"rkbnqnrb/pppppppp/8/8/8/8/PPPPPPPP/RKBNQNRB w GAga - 0 1", true,
+     "d4 d5 Nde3 Nde6 Bd2 Bd7 O-O-O Bc6 Ng3 Qd7 Nxd5 Ng6 Nf5 O-O Nfxe7 Nxe7 Nxe7 Qxe7 e4 Rfd8"},
+    {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", true,
+     "e4 e5 f4 Nc6 Nf3 Nd6 Rf2 b6 O-O Qb7 Ne3 O-O-O fxe5 Nxe4 Nd5 Nxf2 Kxf2"},
+};
+
+TEST(Differential, BuiltInGamesMatchTheLongWay) {
+    Position pos;
+    long positions = 0, compared = 0, accepted = 0;
+    for (const auto& game : kBuiltInGames) {
+        SCOPED_TRACE(game.fen ? game.fen : "the initial position");
+        if (game.fen)
+            ASSERT_EQ(ReadFen(pos, game.fen, game.chess960), FEN_OK);
+        else
+            InitProgram(pos);
+        // Every position, the last one's too.
+        std::istringstream moves(game.moves);
+        int played = 0;
+        for (std::string token;; ++played) {
+            if (const auto fault = FirstDisagreement(pos, compared, accepted)) {
+                ADD_FAILURE() << "after " << played << " half-moves " << *fault;
+                break;
+            }
+            if (!(moves >> token)) break;
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%s", token.c_str());
+            ASSERT_EQ(MakeStringMove(pos, buf), 1) << token;
+            ASSERT_TRUE(ListsConsistent(pos));
+        }
+        positions += played + 1;
+    }
+    EXPECT_EQ(positions, 32 + 26 + 4 + 13 + 20 + 17 + 6);
+    EXPECT_GT(accepted, positions);
 }

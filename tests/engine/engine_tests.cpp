@@ -847,3 +847,64 @@ TEST(Fen, PlayCarriesTheSetUpOn) {
         EXPECT_STREQ(fen, c.written);
     }
 }
+
+// Positions are values: games played on three positions at once, a move
+// of each in turn, pass through the positions each passes through played
+// alone.
+TEST(Position, GamesInterleavedAsPlayedAlone) {
+    const struct {
+        const char* fen;  // null: the initial position
+        bool chess960;
+        const char* moves;
+    } games[] = {
+        {nullptr, false,
+         "e4 e5 Nf3 d6 d4 Bg4 dxe5 Bxf3 Qxf3 dxe5 Bc4 Nf6 Qb3 Qe7 Nc3 c6 Bg5 b5 Nxb5 cxb5 Bxb5 Nbd7 O-O-O Rd8 "
+         "Rxd7 Rxd7 Rd1 Qe6 Bxd7 Nxd7 Qb8 Nxb8 Rd8"},
+        {"rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w GAga - 0 1", true, "O-O O-O-O Kh1 d5 d4 Kb8 Rab1 Rc8"},
+        {nullptr, false, "e4 Nf6 e5 d5 exd6 e6 dxc7 Qe7 cxb8=N Rxb8 Nf3 Qc5 Be2 Qxc2 O-O"},
+    };
+    auto start = [](Position& pos, const char* fen, bool chess960) {
+        if (fen)
+            ASSERT_EQ(ReadFen(pos, fen, chess960), FEN_OK);
+        else
+            InitProgram(pos);
+    };
+    auto tokens = [](const char* moves) {
+        std::vector<std::string> out;
+        std::istringstream in(moves);
+        for (std::string t; in >> t;) out.push_back(t);
+        return out;
+    };
+    // Alone: the FEN after every half-move.
+    std::vector<std::vector<std::string>> alone;
+    for (const auto& g : games) {
+        Position pos;
+        start(pos, g.fen, g.chess960);
+        alone.emplace_back();
+        for (const std::string& t : tokens(g.moves)) {
+            ASSERT_EQ(Try(pos, t.c_str()), 1) << t;
+            char fen[kFenSize];
+            WriteFen(pos, fen, sizeof fen);
+            alone.back().push_back(fen);
+        }
+    }
+    Position positions[3];
+    std::vector<std::string> moves[3];
+    size_t longest = 0;
+    for (int i = 0; i < 3; ++i) {
+        start(positions[i], games[i].fen, games[i].chess960);
+        moves[i] = tokens(games[i].moves);
+        longest = std::max(longest, moves[i].size());
+    }
+    for (size_t m = 0; m < longest; ++m) {
+        for (int i = 0; i < 3; ++i) {
+            if (m >= moves[i].size()) continue;
+            SCOPED_TRACE(std::to_string(i) + " " + moves[i][m]);
+            ASSERT_EQ(Try(positions[i], moves[i][m].c_str()), 1);
+            char fen[kFenSize];
+            WriteFen(positions[i], fen, sizeof fen);
+            EXPECT_EQ(fen, alone[i][m]);
+            EXPECT_TRUE(ListsConsistent(positions[i]));
+        }
+    }
+}

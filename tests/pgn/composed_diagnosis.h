@@ -37,9 +37,7 @@ inline std::string ComposedDiagnosis(ParseAndPlayEngine& engine) {
 // result, or the move the replay cannot play; kNoToken when there is none.
 // Leaves the engine restarted.
 inline size_t ComposedTokenOffset(ParseAndPlayEngine& engine, const char* header, size_t headerLength) {
-    auto at = [&](const char* token) {
-        return token ? headerLength + static_cast<size_t>(token - engine.tokbuf.data()) : kNoToken;
-    };
+    auto at = [&](const char* token) { return token ? headerLength + engine.TokenOffset(token) : kNoToken; };
     if (const char* fault = engine.StartFault()) {
         // The variant is judged before the set-up, so a game whose variant
         // is refused points there; one whose set-up is refused has a FEN.

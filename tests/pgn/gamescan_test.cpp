@@ -164,12 +164,9 @@ std::vector<Input> Inputs() {
         if (c == '\n') c = '\r';
     std::string ctrlZ = MixedGames(4, 300) + "\x1a" + MixedGames(5, 3);
     return {
-        {"mixed", MixedGames(1, 1500)},
-        {"mixed, BOM", "\xEF\xBB\xBF" + MixedGames(2, 400)},
-        {"lone CR line ends", crOnly},
-        {"text after a Ctrl-Z", ctrlZ},
-        {"noise", RandomPgn(6, 120000)},
-        {"empty", ""},
+        {"mixed", MixedGames(1, 1500)},  {"mixed, BOM", "\xEF\xBB\xBF" + MixedGames(2, 400)},
+        {"lone CR line ends", crOnly},   {"text after a Ctrl-Z", ctrlZ},
+        {"noise", RandomPgn(6, 120000)}, {"empty", ""},
     };
 }
 
@@ -290,8 +287,8 @@ TEST(GameScan, StartsAtAnOffsetWithTheGameNumberGiven) {
         const std::vector<Seen> want(full.games.begin() + static_cast<long>(first - 1), full.games.end());
         for (int threads : {1, 4}) {
             for (Via via : {Via::Memory, Via::File, Via::Pipe}) {
-                SCOPED_TRACE(::testing::Message() << "game " << first << ", " << threads << " threads, via "
-                                                  << static_cast<int>(via));
+                SCOPED_TRACE(::testing::Message()
+                             << "game " << first << ", " << threads << " threads, via " << static_cast<int>(via));
                 GameScanner scanner(threads, [] { return std::make_unique<ShapeJudge>(); });
                 std::vector<Seen> seen;
                 auto sink = [&](const ScannedGame& g) {

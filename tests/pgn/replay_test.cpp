@@ -3,6 +3,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -98,9 +100,7 @@ struct Restarted {
     std::string tokens, comment, current;
     short board[64], color[64];
     explicit Restarted(ParseAndPlayEngine& e)
-        : tokens(e.tokbuf.data(), std::strlen(e.pGame ? e.pGame : "") + 1),
-          comment(e.comment),
-          current(e.curtok ? e.curtok : "(none)") {
+        : tokens(e.WorkCopy()), comment(e.comment), current(e.curtok ? e.curtok : "(none)") {
         std::memcpy(board, e.GetPosition().board, sizeof board);
         std::memcpy(color, e.GetPosition().color, sizeof color);
     }
@@ -110,68 +110,68 @@ struct Restarted {
     }
 };
 
-// Games cut, doubled and sprinkled with comments, numbers and results:
-// the one-pass diagnosis must agree with counting and then replaying, and
-// leave the engine as a reset does.
-TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
-    // Longer than the one-byte steps from token to token reach.
-    const std::string longComment = "{" + std::string(300, 'c') + "}";
-    const std::string longVariation = "(" + std::string(300, 'v') + ")";
-    const char* moves[] = {"1.",  "e4",  "e5",  "2.",  "Nf3", "Nc6", "3.", "Bb5",  "a6",  "4.", "Ba4",
-                           "Nf6", "5.",  "O-O", "Be7", "6.",  "Re1", "b5", "7.",   "Bb3", "d6", "8.",
-                           "c3",  "O-O", "9.",  "h3",  "Nb8", "10.", "d4", "Nbd7", "1-0"};
-    const char* extras[] = {"{c}",
-                            "{",
-                            "}",
-                            "(1. d4 {x)} d5)",
-                            "(",
-                            ")",
-                            ";x\n",
-                            "$1",
-                            "$",
-                            "1-0",
-                            "0-1",
-                            "*",
-                            "1/2-1/2",
-                            "1/2",
-                            "0-0",
-                            "e8=Q",
-                            "1-0=Q",
-                            ".",
-                            "...",
-                            "+",
-                            "#",
-                            "!?",
-                            "\n",
-                            "\r",
-                            "\t",
-                            "\v",
-                            "5",
-                            "12",
-                            "-3",
-                            "+2",
-                            "99999999999",
-                            "4...",
-                            "Nf3+",
-                            "{[%clk 0:00:59]}",
-                            "\n[",
-                            "",
-                            "1",
-                            "2",
-                            "3",
-                            "$7\tNf3",
-                            "$3\rd4",
-                            "(a {b} (c) ;d\n)",
-                            "(a {b",
-                            ";",
-                            "e4{x}",
-                            "{a}{b}",
-                            "$1$2",
-                            longComment.c_str(),
-                            longVariation.c_str()};
+// Games cut, doubled and sprinkled with comments, numbers and results,
+// from starts of every kind.
+class RandomGames {
+public:
+    explicit RandomGames(unsigned seed) : rng(seed) {}
+
+    // The next game's header and movetext.
+    std::pair<std::string, std::string> Next() {
+        std::string text;
+        const size_t n = std::size(kMoves);
+        size_t stop = rng() % 4 == 0 ? rng() % n : n;
+        for (size_t i = 0; i < stop; ++i) {
+            unsigned roll = rng() % 24;
+            if (roll == 0) continue;
+            if (roll == 1) text += Extra();
+            if (roll == 2) text += kMoves[rng() % n];
+            text += kMoves[i];
+            if (roll == 3) text += Extra();
+            if (rng() % 16) text += ' ';
+        }
+        return {kHeaders[rng() % std::size(kHeaders)], text};
+    }
+
+private:
+    std::string Extra() {
+        const size_t i = rng() % (std::size(kExtras) + 2);
+        // Longer than the one-byte steps from token to token reach.
+        if (i == std::size(kExtras)) return "{" + std::string(300, 'c') + "}";
+        if (i == std::size(kExtras) + 1) return "(" + std::string(300, 'v') + ")";
+        return kExtras[i];
+    }
+
+    static constexpr const char* kMoves[] = {"1.",  "e4",  "e5",  "2.",  "Nf3", "Nc6", "3.", "Bb5",  "a6",  "4.", "Ba4",
+                                             "Nf6", "5.",  "O-O", "Be7", "6.",  "Re1", "b5", "7.",   "Bb3", "d6", "8.",
+                                             "c3",  "O-O", "9.",  "h3",  "Nb8", "10.", "d4", "Nbd7", "1-0"};
+    static constexpr const char* kExtras[] = {"{c}",         "{",
+                                              "}",           "(1. d4 {x)} d5)",
+                                              "(",           ")",
+                                              ";x\n",        "$1",
+                                              "$",           "1-0",
+                                              "0-1",         "*",
+                                              "1/2-1/2",     "1/2",
+                                              "0-0",         "e8=Q",
+                                              "1-0=Q",       ".",
+                                              "...",         "+",
+                                              "#",           "!?",
+                                              "\n",          "\r",
+                                              "\t",          "\v",
+                                              "5",           "12",
+                                              "-3",          "+2",
+                                              "99999999999", "4...",
+                                              "Nf3+",        "{[%clk 0:00:59]}",
+                                              "\n[",         "",
+                                              "1",           "2",
+                                              "3",           "$7\tNf3",
+                                              "$3\rd4",      "(a {b} (c) ;d\n)",
+                                              "(a {b",       ";",
+                                              "e4{x}",       "{a}{b}",
+                                              "$1$2"};
     // Starts of every kind: the initial position, Black to move at move 1
     // or 30, a Chess960 array, and the two that cannot be played from.
-    const char* headers[] = {
+    static constexpr const char* kHeaders[] = {
         "",
         "[FEN \"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\"]\n",
         "[FEN \"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 30\"]\n",
@@ -180,22 +180,16 @@ TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
         "[Variant \"Atomic\"]\n",
         "[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n",
     };
-    std::mt19937 rng(20261222);
+    std::mt19937 rng;
+};
+
+// The one-pass diagnosis must agree with counting and then replaying, and
+// leave the engine as a reset does.
+TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
+    RandomGames games(20261222);
     ParseAndPlayEngine engine;
     for (int round = 0; round < 20000; ++round) {
-        std::string text;
-        size_t n = sizeof moves / sizeof moves[0];
-        size_t stop = rng() % 4 == 0 ? rng() % n : n;
-        for (size_t i = 0; i < stop; ++i) {
-            unsigned roll = rng() % 24;
-            if (roll == 0) continue;
-            if (roll == 1) text += extras[rng() % (sizeof extras / sizeof extras[0])];
-            if (roll == 2) text += moves[rng() % n];
-            text += moves[i];
-            if (roll == 3) text += extras[rng() % (sizeof extras / sizeof extras[0])];
-            if (rng() % 16) text += ' ';
-        }
-        const std::string header = headers[rng() % (sizeof headers / sizeof headers[0])];
+        auto [header, text] = games.Next();
         SCOPED_TRACE(header + text);
         engine.Reset(text.data(), header.data(), header.size());
         std::string expected = ComposedDiagnosis(engine);
@@ -237,6 +231,64 @@ TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
     }
 }
 
+// What the checker takes from a diagnosis: its line, where it stops and
+// points, and the board there.
+struct Outcome {
+    std::string line;
+    int halfMove;
+    size_t tokenOffset;
+    std::string fen;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome DiagnoseAsTheChecker(ParseAndPlayEngine& engine, std::string& text, const std::string& header) {
+    const Diagnosis d = DiagnoseNextGame(engine, text.data(), header.data(), header.size());
+    char line[80], fen[kFenSize];
+    FormatDiagnosis(d, line, sizeof line);
+    WriteFen(engine.GetPosition(), fen, sizeof fen);
+    return {line, d.halfMove, d.tokenOffset, fen};
+}
+
+// One engine a thread: games diagnosed on several threads at once, each
+// thread from a game of its own, come out as on one thread.
+TEST(Replay, DiagnosesOnThreadsAsOnOne) {
+    RandomGames random(7);
+    std::vector<std::pair<std::string, std::string>> games;
+    // Nearly every random game is faulty; every fourth game is a sound one.
+    const std::string sound = "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O";
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 4 == 0)
+            games.push_back({"", sound.substr(0, sound.find(' ', 10 + i % 60)) + " *"});
+        else
+            games.push_back(random.Next());
+    }
+    std::vector<Outcome> alone;
+    ParseAndPlayEngine engine;
+    for (auto& [header, text] : games) alone.push_back(DiagnoseAsTheChecker(engine, text, header));
+    int faulty = 0;
+    for (const Outcome& o : alone) faulty += !o.line.empty();
+    ASSERT_GT(faulty, 100);
+    ASSERT_LT(faulty, 2900);
+
+    constexpr size_t kThreads = 8;
+    std::vector<std::vector<Outcome>> seen(kThreads, std::vector<Outcome>(games.size()));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&games, &seen, t] {
+            ParseAndPlayEngine own;
+            for (size_t k = 0; k < games.size(); ++k) {
+                const size_t i = (k + t * games.size() / kThreads) % games.size();
+                seen[t][i] = DiagnoseAsTheChecker(own, games[i].second, games[i].first);
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (size_t t = 0; t < kThreads; ++t)
+        for (size_t i = 0; i < games.size(); ++i) {
+            SCOPED_TRACE("thread " + std::to_string(t) + ": " + games[i].first + games[i].second);
+            ASSERT_TRUE(seen[t][i] == alone[i]) << seen[t][i].line << " | " << alone[i].line;
+        }
+}
+
 // A game from a set-up counts its moves from the set-up's fullmove number,
 // Black's first when Black is to move; the set-up and the variant are
 // judged before the movetext.
@@ -250,6 +302,8 @@ struct SetUpCase {
 
 #define BLACK_AT_32 "[FEN \"4k3/8/8/8/8/8/8/4K2R b K - 0 32\"]\n"
 #define WHITE_AT_30 "[SetUp \"0\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 30\"]\n"
+#define LAST_MOVE "[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 2147483647\"]\n"
+#define LAST_MOVE_BLACK "[FEN \"4k3/8/8/8/8/8/8/4K3 b - - 0 2147483647\"]\n"
 
 const SetUpCase kSetUpCases[] = {
     {BLACK_AT_32, "32... Kd7 33. O-O Ke6 1-0", 4, 0, nullptr},
@@ -271,6 +325,17 @@ const SetUpCase kSetUpCases[] = {
     {"[Variant \"From Position\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 30\"]\n", "30. O-O *", 2, 0, nullptr},
     {"[Variant \"standard\"]\n", "1. e4 e5 *", 3, 0, nullptr},
     {"[Variant \"normal\"]\n", "1. e4 e5 *", 3, 0, nullptr},
+    // Move numbers are compared exactly, however many digits they have:
+    // none wraps at 32 bits, none overflows past the set-up's last move.
+    {LAST_MOVE, "2147483647. Kd2 Kd7 2147483648. Ke3 2147483648... Ke6 2147483649. Kf4 *", 6, 0, nullptr},
+    {LAST_MOVE_BLACK, "2147483647... Kd7 2147483648. Kd2 *", 3, 0, nullptr},
+    {LAST_MOVE, "2147483647. Kd2 Kd7 2147483647. Ke3 *", 2, 2, "Bad move number at move 2147483647"},
+    {LAST_MOVE, "2147483647. Kd2 Kd7 4294967296. Ke3 *", 2, 2, "Bad move number at move 2147483647"},
+    {LAST_MOVE, "2147483647. Kd2 Kd7 2147483648. Ke3 Qd1 *", 5, 0, "Black's move 2147483648 illegal"},
+    {"", "1. e4 e5 4294967298. Nf3 *", 2, 2, "Bad move number at move 1"},
+    {"", "1. e4 e5 18446744073709551618. Nf3 *", 2, 2, "Bad move number at move 1"},
+    {"", "1. e4 e5 99999999999999999999. Nf3 *", 2, 2, "Bad move number at move 1"},
+    {"", "1. e4 e5 0000000000000000000002. Nf3 *", 4, 0, nullptr},
     // Judged before the movetext, whatever it holds.
     {"[FEN \"4k3/8/8/8/8/8/8/4K2R w KQ - 0 1\"]\n", "1. e4 e5 3.", 2, 2, "Bad set-up position"},
     {"[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n", "1. Kd2 *", 2, 0, nullptr},
