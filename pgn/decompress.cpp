@@ -466,8 +466,8 @@ unsigned long long DecompressingInput::SeekPlain(unsigned long long n) {
     headUsed += fromHead;
     // Past the end is no error: the reads there find the end.
     const unsigned long long rest = n - fromHead;
-    if (rest > 0 && (rest > static_cast<unsigned long long>(INT64_MAX) ||
-                     ::lseek(fd, static_cast<off_t>(rest), SEEK_CUR) < 0))
+    if (rest > 0 &&
+        (rest > static_cast<unsigned long long>(INT64_MAX) || ::lseek(fd, static_cast<off_t>(rest), SEEK_CUR) < 0))
         return fromHead;
     taken.fetch_add(rest, std::memory_order_relaxed);
     return n;

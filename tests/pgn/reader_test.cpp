@@ -149,7 +149,8 @@ TEST(Reader, SkipsToAGameStart) {
                 ASSERT_TRUE(reader.OpenMemory(bytes.data(), bytes.size()));
             }
             reader.Skip(c.skip);
-            EXPECT_EQ(ReadAll(reader), std::vector<ReferenceGame>(whole.begin() + static_cast<long>(c.first), whole.end()));
+            EXPECT_EQ(ReadAll(reader),
+                      std::vector<ReferenceGame>(whole.begin() + static_cast<long>(c.first), whole.end()));
             EXPECT_EQ(reader.Error(), 0);
             reader.Close();
             if (fds[0] >= 0) close(fds[0]);
