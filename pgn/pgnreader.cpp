@@ -118,6 +118,7 @@ PgnReader::PgnReader(size_t bufferSize)
       gapEnd(0),
       bytesRead(0),
       error(0),
+      lateError(0),
       failAfter(~0ULL),
       failError(0),
       memory(nullptr),
@@ -260,7 +261,7 @@ void PgnReader::ClearScan() {
     tags = TagState::Before;
     begin = scan = end = 0;
     gapAt = gapEnd = 0;
-    error = 0;
+    error = lateError = 0;
 }
 
 unsigned long long PgnReader::BytesRead() const { return fd >= 0 ? input.BytesTaken() : bytesRead; }
@@ -331,8 +332,14 @@ bool PgnReader::Fill() {
         if (want == 0) errno = failError;
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = errno;
             eof = true;
+            // Behind a complete stream the text ends whole, so its last
+            // game is read before the error is met.
+            if (fd >= 0 && input.WholeBeforeFailure()) {
+                lateError = errno;
+                break;
+            }
+            error = errno;
             return false;
         }
         if (n == 0) {
@@ -724,9 +731,11 @@ bool PgnReader::NextGame(char*& text, size_t& length, size_t& movetext) {
     text = buf + begin;
     length = CloseGame(more ? scan : end);
     movetext = movetextAt == kNone ? length : movetextAt;
-    if (more)
+    if (more) {
         begin = scan;
-    else
+    } else {
         done = true;
+        error = lateError;
+    }
     return true;
 }

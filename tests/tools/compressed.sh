@@ -78,6 +78,52 @@ for ext in zst xz; do
     fail=1
   fi
 done
+# Behind a complete stream: zero padding is no data; a stream of the same
+# format goes on with the text; anything else is a read error once every
+# game before it, the last one whole, is out. Workers or none.
+declare -A next=([gz]=zst [zst]=gz [bz2]=xz [xz]=bz2)
+nl=$'\n'
+for ext in gz zst bz2 xz; do
+  size=$(stat -c %s "$tmp/faults.pgn.$ext")
+  head -c 512 /dev/zero | cat "$tmp/faults.pgn.$ext" - > "$tmp/zeros.$ext"
+  head -c 3 /dev/zero | cat "$tmp/zeros.$ext" - "$tmp/faults.pgn.$ext" > "$tmp/zeros-twice.$ext"
+  cat "$tmp/faults.pgn.$ext" "$tmp/faults.pgn.${next[$ext]}" > "$tmp/joined.$ext"
+  { cat "$tmp/faults.pgn.$ext"; printf 'garbage\n'; } > "$tmp/garbage.$ext"
+  behind="not ${name[$ext]} data at offset $size, after a complete ${name[$ext]} stream$nl"
+  for jobs in "-j 1" "-j 3 --batch-bytes 50"; do
+    "$check" $jobs "$tmp/zeros.$ext" > "$tmp/out" 2> "$tmp/err"; rc=$?
+    expect "$ext, zeros behind, $jobs" 1 "$fixtures/faults.out" "^kavrin-check: 7 games, 5 faulty"
+    "$check" $jobs "$tmp/zeros-twice.$ext" > "$tmp/out" 2> "$tmp/err"; rc=$?
+    expect "$ext, zeros between two, $jobs" 1 "$tmp/twice.out" "^kavrin-check: 14 games, 10 faulty"
+    for what in joined garbage; do
+      "$check" $jobs "$tmp/$what.$ext" > "$tmp/out" 2> "$tmp/err"; rc=$?
+      expect "$ext, $what, $jobs" 2 "$fixtures/faults.out" "^kavrin-check: $tmp/$what[.]$ext: ${behind}kavrin-check: 7 games, 5 faulty"
+    done
+  done
+  # Many games, so the workers take the text in several pieces.
+  { cat "$tmp/many.$ext"; printf 'garbage\n'; } > "$tmp/many-garbage.$ext"
+  "$check" -j 3 --batch-bytes 200 "$tmp/many-garbage.$ext" > "$tmp/out" 2> "$tmp/err"; rc=$?
+  expect "$ext, many games, garbage behind" 2 "$tmp/many.out" "after a complete ${name[$ext]} stream${nl}kavrin-check: 21000 games, 15000 faulty"
+done
+
+# pzstd opens its files with a skippable frame and puts one before each
+# frame; skippable frames, empty or not, may stand between any two frames.
+skip='\x5f\x2a\x4d\x18\x04\x00\x00\x00junk'
+empty='\x50\x2a\x4d\x18\x00\x00\x00\x00'
+pzstd -q -c "$fixtures/faults.pgn" > "$tmp/faults.pzstd"
+{ printf "$skip"; cat "$tmp/faults.pgn.zst"; printf "$empty"; cat "$tmp/faults.pzstd"; printf "$skip"; } > "$tmp/skips.zst"
+pzstd -q -1 -c "$tmp/many.pgn" > "$tmp/many.pzstd"
+cat "$tmp/many.pzstd" "$tmp/many.pzstd" > "$tmp/many-twice.pzstd"
+cat "$tmp/many.pgn" "$tmp/many.pgn" | "$check" -j 1 - > "$tmp/many-twice.out" 2> /dev/null
+for jobs in "-j 1" "-j 3 --batch-bytes 200"; do
+  "$check" $jobs "$tmp/faults.pzstd" > "$tmp/out" 2> "$tmp/err"; rc=$?
+  expect "pzstd, $jobs" 1 "$fixtures/faults.out" "^kavrin-check: 7 games, 5 faulty"
+  "$check" $jobs "$tmp/skips.zst" > "$tmp/out" 2> "$tmp/err"; rc=$?
+  expect "skippable frames between frames, $jobs" 1 "$tmp/twice.out" "^kavrin-check: 14 games, 10 faulty"
+  "$check" $jobs - < "$tmp/many-twice.pzstd" > "$tmp/out" 2> "$tmp/err"; rc=$?
+  expect "two pzstd files joined, $jobs" 1 "$tmp/many-twice.out" "^kavrin-check: 42000 games, 30000 faulty"
+done
+
 # Plain text that merely starts like bzip2's magic is read as text.
 printf 'BZh9 is no move\n' > "$tmp/bzh.pgn"
 "$check" "$tmp/bzh.pgn" > "$tmp/out" 2> "$tmp/err"; rc=$?
