@@ -150,34 +150,81 @@ private:
     bool ready = false;
 };
 
+// The window a zstd frame header at p declares (RFC 8878), 0 for a
+// skippable frame; false while the n bytes there are too few to tell.
+bool ZstdWindowOf(const unsigned char* p, size_t n, unsigned long long& window) {
+    window = 0;
+    if ((p[0] & 0xF0) == 0x50) return true;
+    if (n < 6) return false;
+    const unsigned descriptor = p[4];
+    if ((descriptor & 0x20) == 0) {
+        // Exponent and mantissa: a power of two and eighths of it.
+        window = 1ULL << (10 + (p[5] >> 3));
+        window += window / 8 * (p[5] & 7);
+        return true;
+    }
+    // A single segment's window is the whole content, whose size follows
+    // the dictionary number.
+    static const size_t kDictionaryBytes[4] = {0, 1, 2, 4};
+    static const size_t kSizeBytes[4] = {1, 2, 4, 8};
+    const size_t at = 5 + kDictionaryBytes[descriptor & 3];
+    const size_t bytes = kSizeBytes[descriptor >> 6];
+    if (n < at + bytes) return false;
+    for (size_t k = bytes; k-- > 0;) window = window << 8 | p[at + k];
+    if (bytes == 2) window += 256;
+    return true;
+}
+
 class ZstdDecoder : public Decoder {
 public:
-    // The library's own window limit (128 MB) stands: a frame header
-    // cannot make it take gigabytes.
-    ZstdDecoder() : Decoder(Compression::Zstd), d(ZSTD_createDCtx()) {}
+    // The library stops at 128 MB by default; frames made with --long ask
+    // for up to 2 GB, which are allowed up to a quarter of the machine's
+    // memory, checked here against each frame's header.
+    ZstdDecoder() : Decoder(Compression::Zstd), d(ZSTD_createDCtx()) {
+        limit = std::min(PhysicalMemory() / 4, size_t{1} << 31);
+        ZSTD_bounds most = ZSTD_dParam_getBounds(ZSTD_d_windowLogMax);
+        if (d && ZSTD_isError(ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax, most.upperBound))) {
+            ZSTD_freeDCtx(d);
+            d = nullptr;
+        }
+    }
     ~ZstdDecoder() override { ZSTD_freeDCtx(d); }
 
 private:
-    Step Decode(const char*& in, const char* inEnd, char*& out, char* outEnd, bool) override {
+    Step Decode(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended) override {
         if (!d) return NoMemory();
+        if (atFrameStart && in < inEnd) {
+            unsigned long long window = 0;
+            if (!ZstdWindowOf(reinterpret_cast<const unsigned char*>(in), static_cast<size_t>(inEnd - in), window)) {
+                if (!ended) return Step::NeedMore;
+            } else if (window > limit) {
+                constexpr unsigned long long kMB = 1ULL << 20;
+                message = "zstd window of " + std::to_string((window + kMB - 1) / kMB) + " MB is over the limit of " +
+                          std::to_string(limit / kMB) + " MB";
+                return Step::Failed;
+            }
+            atFrameStart = false;
+        }
         ZSTD_inBuffer ib{in, static_cast<size_t>(inEnd - in), 0};
         ZSTD_outBuffer ob{out, static_cast<size_t>(outEnd - out), 0};
         size_t r = ZSTD_decompressStream(d, &ob, &ib);
         if (ZSTD_isError(r)) {
-            ZSTD_ErrorCode code = ZSTD_getErrorCode(r);
-            if (code == ZSTD_error_memory_allocation || code == ZSTD_error_frameParameter_windowTooLarge)
-                return NoMemory();
+            if (ZSTD_getErrorCode(r) == ZSTD_error_memory_allocation) return NoMemory();
             return Fail(ZSTD_getErrorName(r));
         }
         in += ib.pos;
         out += ob.pos;
         // Zero once a frame, skippable ones too, is whole and all of it
         // written out; the library stops there.
-        return r == 0 ? Step::StreamEnd : Step::Going;
+        if (r != 0) return Step::Going;
+        atFrameStart = true;
+        return Step::StreamEnd;
     }
     bool Restart() override { return true; }
 
     ZSTD_DCtx* d;
+    size_t limit;
+    bool atFrameStart = true;
 };
 
 class Bzip2Decoder : public Decoder {
@@ -267,6 +314,14 @@ Decoder* MakeDecoder(Compression c) {
 }
 
 }  // namespace
+
+size_t PhysicalMemory() {
+    long pages = ::sysconf(_SC_PHYS_PAGES);
+    long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return static_cast<size_t>(-1);
+    unsigned long long bytes = static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize);
+    return bytes < static_cast<size_t>(-1) ? static_cast<size_t>(bytes) : static_cast<size_t>(-1);
+}
 
 Compression CompressionOf(const unsigned char* p, size_t n) {
     // A method byte of 8 (deflate) is all gzip has ever written.

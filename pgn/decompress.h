@@ -19,6 +19,9 @@ enum class Compression { None, Gzip, Zstd, Bzip2, Xz };
 // (ten are enough to tell).
 Compression CompressionOf(const unsigned char* p, size_t n);
 
+// The machine's memory in bytes; the largest size_t when it cannot be told.
+size_t PhysicalMemory();
+
 // Reads one descriptor. A compressed stream is decompressed on a thread of
 // its own, a few chunks ahead of the caller, so the checking does not wait
 // for it; a plain file is read straight into the caller's buffer. Streams
@@ -36,8 +39,9 @@ public:
     // error is met by the first Read.
     bool Start(int fd);
     // Up to n bytes of the text; 0 at its end; -1 with errno set at a read
-    // error, or with EBADMSG for damaged or cut compressed data or other
-    // data behind a stream, which Message() describes.
+    // error, or with EBADMSG for damaged or cut compressed data, other data
+    // behind a stream, or a zstd window past the limit, which Message()
+    // describes.
     ssize_t Read(char* p, size_t n);
     // Stops the thread, if any; Start may follow.
     void Stop();

@@ -83,16 +83,6 @@ void BlankNuls(char* p, size_t n) {
     for (char* const e = p + n; z < e; ++z) *z = *z ? *z : ' ';
 }
 
-// The replay needs about three times a game's size, so a game past a
-// quarter of the machine's memory would only thrash before running out.
-size_t PhysicalMemory() {
-    long pages = ::sysconf(_SC_PHYS_PAGES);
-    long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return static_cast<size_t>(-1);
-    unsigned long long bytes = static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize);
-    return bytes < static_cast<size_t>(-1) ? static_cast<size_t>(bytes) : static_cast<size_t>(-1);
-}
-
 }  // namespace
 
 PgnReader::PgnReader(size_t bufferSize)
@@ -109,6 +99,8 @@ PgnReader::PgnReader(size_t bufferSize)
       cap(0),
       initialCap(bufferSize < kSmallestBuffer ? kSmallestBuffer : bufferSize),
       minRead(initialCap / 4),
+      // The replay needs about three times a game's size, so a game past
+      // a quarter of the machine's memory would only thrash before running out.
       largest(PhysicalMemory() / 4),
       begin(0),
       scan(0),

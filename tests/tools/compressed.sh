@@ -124,6 +124,33 @@ for jobs in "-j 1" "-j 3 --batch-bytes 200"; do
   expect "two pzstd files joined, $jobs" 1 "$tmp/many-twice.out" "^kavrin-check: 42000 games, 30000 faulty"
 done
 
+# Long-distance windows: allowed up to 2 GB, or a quarter of the memory if
+# that is less. From a pipe, zstd does not shrink the window to the text.
+limit=$(($(getconf _PHYS_PAGES) * $(getconf PAGESIZE) / 4 / 1048576))
+((limit > 2048)) && limit=2048
+zstd -q --long=30 -c < "$fixtures/faults.pgn" > "$tmp/long.zst"
+if ! zstd -lv "$tmp/long.zst" 2>&1 | grep -q "Window Size: .*(1073741824 B)"; then
+  echo "zstd --long=30 does not declare a window of 1 GB: $(zstd -lv "$tmp/long.zst" 2>&1 | grep Window)"
+  fail=1
+fi
+"$check" "$tmp/long.zst" > "$tmp/out" 2> "$tmp/err"; rc=$?
+if ((limit >= 1024)); then
+  expect "zstd --long=30" 1 "$fixtures/faults.out" "^kavrin-check: 7 games, 5 faulty"
+else
+  expect "zstd --long=30" 2 "$fixtures/empty.out" "zstd window of 1024 MB is over the limit of $limit MB$nl"
+fi
+# The frame header's window descriptor (byte 5, behind a descriptor byte
+# without a single segment) set to exponent 21, mantissa 1: 2.25 GB.
+if [[ $(od -An -tx1 -j4 -N2 "$tmp/long.zst" | tr -d ' ') != 04a0 ]]; then
+  echo "zstd --long=30 wrote an unexpected frame header: $(od -An -tx1 -N6 "$tmp/long.zst")"
+  fail=1
+fi
+cp "$tmp/long.zst" "$tmp/wide.zst"
+printf '\xa9' | dd of="$tmp/wide.zst" bs=1 seek=5 conv=notrunc 2> /dev/null
+"$check" "$tmp/wide.zst" > "$tmp/out" 2> "$tmp/err"; rc=$?
+expect "zstd window of 2.25 GB" 2 "$fixtures/empty.out" \
+  "^kavrin-check: $tmp/wide[.]zst: zstd window of 2304 MB is over the limit of $limit MB${nl}kavrin-check: 0 games, 0 faulty"
+
 # Plain text that merely starts like bzip2's magic is read as text.
 printf 'BZh9 is no move\n' > "$tmp/bzh.pgn"
 "$check" "$tmp/bzh.pgn" > "$tmp/out" 2> "$tmp/err"; rc=$?
