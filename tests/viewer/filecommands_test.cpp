@@ -42,6 +42,23 @@ QByteArray Gzip(const QByteArray& bytes) {
     return r == Z_STREAM_END ? out : QByteArray();
 }
 
+// bytes as pzstd writes them: a skippable frame that holds the size of
+// the frame behind it, then a zstd frame, here of stored blocks.
+QByteArray Pzstd(const QByteArray& bytes) {
+    auto le = [](QByteArray& out, quint32 v, int n) {
+        for (int k = 0; k < n; ++k) out.append(char(v >> (8 * k)));
+    };
+    QByteArray frame("\x28\xb5\x2f\xfd\x00\x58", 6);  // no content size, a 1 MB window
+    for (int at = 0; at == 0 || at < bytes.size(); at += 65536) {
+        int n = std::min<int>(65536, bytes.size() - at);
+        le(frame, quint32(n) << 3 | (at + n >= bytes.size() ? 1 : 0), 3);
+        frame.append(bytes.mid(at, n));
+    }
+    QByteArray out("\x50\x2a\x4d\x18\x04\x00\x00\x00", 8);
+    le(out, quint32(frame.size()), 4);
+    return out + frame;
+}
+
 const char kTwo[] =
     "[Event \"Other\"]\n\n1. d4 Nf6 2. c4 e6 *\n\n"
     "[Event \"Second\"]\n\n1. b3 *\n";
@@ -82,6 +99,7 @@ private slots:
     void openFromTheDialog();
     void cancelKeepsWhatIsShown();
     void secondOpenReplacesTheGames();
+    void compressedFileOpensAsItsText_data();
     void compressedFileOpensAsItsText();
     void openWithNoGamesGoesBackToNoFile_data();
     void openWithNoGamesGoesBackToNoFile();
@@ -101,6 +119,7 @@ private slots:
     void copyOntoItselfStopsAtAnInnerCtrlZ();
     void saveAsReportsWhatFailed_data();
     void saveAsReportsWhatFailed();
+    void saveAsSaysTheCopyEndsAtACtrlZ();
     void saveAsWriteFailureKeepsTheTarget();
 };
 
@@ -238,11 +257,19 @@ void FileCommandsTest::cancelKeepsWhatIsShown() {
     QVERIFY(!script.Unexpected());
 }
 
+void FileCommandsTest::compressedFileOpensAsItsText_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("gzip") << Gzip(kSixGames);
+    QTest::newRow("pzstd") << Pzstd(kSixGames);
+    QTest::newRow("gzip, zero padding") << Gzip(kSixGames) + QByteArray(512, '\0');
+}
+
 // Told by its bytes: the name says nothing of what the file holds.
 void FileCommandsTest::compressedFileOpensAsItsText() {
+    QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn");
-    QVERIFY(WriteFile(path, Gzip(kSixGames)));
+    QVERIFY(WriteFile(path, bytes));
     WindowFixture f;
     f.Open(path);
     QCOMPARE(RangeMax(f.w->GameBar), 6);
@@ -413,51 +440,56 @@ void FileCommandsTest::partlyLoadedFileIsReported() {
 void FileCommandsTest::copyFollowsTextMode_data() {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("copy");
-    QTest::newRow("LF") << QByteArray("1. e4 e5\n2. Nf3 *\n") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
-    QTest::newRow("CR LF") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
+    QTest::addColumn<int>("status");
+    const int done = int(CopyStatus::Done);
+    QTest::newRow("LF") << QByteArray("1. e4 e5\n2. Nf3 *\n") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n") << done;
+    QTest::newRow("CR LF") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n") << done;
     QTest::newRow("Ctrl-Z ends") << QByteArray(
                                         "1. e4\n\x1a"
                                         "2. d4\n")
-                                 << QByteArray("1. e4\r\n");
+                                 << QByteArray("1. e4\r\n") << int(CopyStatus::EndsAtCtrlZ);
     QTest::newRow("Ctrl-Z first") << QByteArray(
                                          "\x1a"
                                          "1. e4\n")
-                                  << QByteArray("");
+                                  << QByteArray("") << int(CopyStatus::EndsAtCtrlZ);
+    QTest::newRow("Ctrl-Z padding") << QByteArray("1. e4\n\x1a\x1a \n") << QByteArray("1. e4\r\n") << done;
     // Old Mac files end their lines with a CR alone.
-    QTest::newRow("CR only") << QByteArray("1. e4 e5\r2. Nf3 *\r") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
-    QTest::newRow("lone CR, CR LF, LF") << QByteArray("a\rb\r\r\nc\n") << QByteArray("a\r\nb\r\n\r\nc\r\n");
-    QTest::newRow("empty") << QByteArray("") << QByteArray("");
+    QTest::newRow("CR only") << QByteArray("1. e4 e5\r2. Nf3 *\r") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n") << done;
+    QTest::newRow("lone CR, CR LF, LF") << QByteArray("a\rb\r\r\nc\n") << QByteArray("a\r\nb\r\n\r\nc\r\n") << done;
+    QTest::newRow("empty") << QByteArray("") << QByteArray("") << done;
     // A compressed file is copied as the text it holds.
-    QTest::newRow("gzip") << Gzip("1. e4 e5\n2. Nf3 *\n") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
+    QTest::newRow("gzip") << Gzip("1. e4 e5\n2. Nf3 *\n") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n") << done;
     const char zst[] =
         "\x28\xb5\x2f\xfd\x04\x68\x91\x00\x00\x31\x2e\x20\x65\x34\x20\x65\x35\x0a\x32\x2e\x20\x4e\x66\x33\x20"
         "\x2a\x0a\x06\x18\x68\x1b";
-    QTest::newRow("zstd") << QByteArray(zst, sizeof zst - 1) << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
-    QTest::newRow("NUL kept") << QByteArray("a\0b\n", 4) << QByteArray("a\0b\r\n", 5);
+    QTest::newRow("zstd") << QByteArray(zst, sizeof zst - 1) << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n") << done;
+    QTest::newRow("pzstd") << Pzstd("1. e4 e5\n2. Nf3 *\n") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n") << done;
+    QTest::newRow("NUL kept") << QByteArray("a\0b\n", 4) << QByteArray("a\0b\r\n", 5) << done;
     // Far past one read's worth, a CR LF on every boundary the reads could split.
     QByteArray big, bigCopy;
     for (int i = 0; i < 40000; ++i) {
         big += "1. e4\r\n";
         bigCopy += "1. e4\r\n";
     }
-    QTest::newRow("large CR LF") << big << bigCopy;
+    QTest::newRow("large CR LF") << big << bigCopy << done;
     QByteArray mac, macCopy;
     for (int i = 0; i < 40000; ++i) {
         mac += "1. e4\r";
         macCopy += "1. e4\r\n";
     }
-    QTest::newRow("large CR only") << mac << macCopy;
+    QTest::newRow("large CR only") << mac << macCopy << done;
     QByteArray tail = big + "x\n\x1a" + big;
-    QTest::newRow("large, Ctrl-Z late") << tail << bigCopy + "x\r\n";
+    QTest::newRow("large, Ctrl-Z late") << tail << bigCopy + "x\r\n" << int(CopyStatus::EndsAtCtrlZ);
 }
 
 void FileCommandsTest::copyFollowsTextMode() {
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, copy);
+    QFETCH(int, status);
     QTemporaryDir dir;
     QString from = dir.filePath("in.pgn"), to = dir.filePath("out.pgn");
     QVERIFY(WriteFile(from, input));
-    QCOMPARE(SaveTextCopy(Local(from).c_str(), Local(to).c_str()), CopyStatus::Done);
+    QCOMPARE(int(SaveTextCopy(Local(from).c_str(), Local(to).c_str())), status);
     QCOMPARE(ReadAll(to), copy);
     QCOMPARE(Entries(dir.path()), (QStringList{"in.pgn", "out.pgn"}));
     // A new file gets what the umask leaves of 0666.
@@ -664,10 +696,12 @@ void FileCommandsTest::copyOntoItselfStopsAtAnInnerCtrlZ() {
     QCOMPARE(int(SaveTextCopy(p.c_str(), p.c_str())), status);
     QCOMPARE(ReadAll(path), after);
     QCOMPARE(Entries(dir.path()), QStringList{"dos.pgn"});
-    // Onto another name the copy ends at the Ctrl-Z, as text mode has it.
+    // Onto another name the copy ends at the Ctrl-Z, as text mode has it,
+    // and says so when text follows.
     QVERIFY(WriteFile(path, bytes));
     QString copy = dir.filePath("copy.pgn");
-    QCOMPARE(SaveTextCopy(p.c_str(), Local(copy).c_str()), CopyStatus::Done);
+    QCOMPARE(SaveTextCopy(p.c_str(), Local(copy).c_str()),
+             status == int(CopyStatus::Done) ? CopyStatus::Done : CopyStatus::EndsAtCtrlZ);
     QCOMPARE(ReadAll(copy), bytes.left(bytes.indexOf('\x1a')));
 }
 
@@ -707,6 +741,24 @@ void FileCommandsTest::saveAsReportsWhatFailed() {
     QCOMPARE(Entries(dir.path()), before);
     if (failure != "input") QCOMPARE(ReadAll(path), bytes);
     QCOMPARE(f.w->DataMan.GetGameCount(), 6);
+}
+
+// A copy that holds less than the file is never passed off as whole.
+void FileCommandsTest::saveAsSaysTheCopyEndsAtACtrlZ() {
+    QTemporaryDir dir;
+    QString path = dir.filePath("two.pgn"), copy = dir.filePath("copy.pgn");
+    QVERIFY(WriteFile(path, QByteArray(kSixGames) + "\x1a" + kTwo));
+    WindowFixture f;
+    f.Open(path);
+    ModalScript script;
+    script.Then(ModalScript::Choose(copy)).Then(ModalScript::Press(QMessageBox::Ok));
+    f.w->CMSave();
+    QCOMPARE(script.Seen().size(), size_t(2));
+    QVERIFY(!script.Unexpected());
+    QCOMPARE(script.Seen()[1].caption, QString("Save File"));
+    QCOMPARE(script.Seen()[1].text,
+             QString("The copy ends at a Ctrl-Z byte inside the file; the text after it was not copied."));
+    QCOMPARE(ReadAll(copy), QByteArray(kSixGames).replace("\n", "\r\n"));
 }
 
 // A full disk, as far as this process can tell: writes past a few bytes fail.
