@@ -27,6 +27,12 @@ expect() {
   fi
 }
 
+# Debian's zstd package brings pzstd.
+if ! command -v pzstd > /dev/null; then
+  echo "skipped: pzstd is not installed"
+  exit 77
+fi
+
 # Enough games that a cut falls after the first blocks of the stream.
 for ((i = 0; i < 3000; ++i)); do sed "s/^\[Event \"/[Event \"$i $RANDOM /" "$fixtures/faults.pgn"; echo; done > "$tmp/many.pgn"
 "$check" -j 1 "$tmp/many.pgn" > "$tmp/many.out" 2> /dev/null
