@@ -47,13 +47,16 @@ struct Block {
     int pending = 0;            // pieces not yet handed on
 };
 
-// A piece of a block, or a batch of whole games, and what judging it gave.
+// A piece of a block or of a plain file, or a batch of whole games, and
+// what judging it gave.
 struct Job {
     unsigned long long seq = 0;  // in file order
-    Block* block = nullptr;      // of a piece
+    Block* block = nullptr;      // of a piece of a block
     const char* bytes = nullptr;
+    int file = -1;  // of a piece of a file, read from fileAt
+    unsigned long long fileAt = 0;
     size_t length = 0;
-    unsigned long long inputOffset = 0;  // of a piece, in the input
+    unsigned long long inputOffset = 0;  // of a piece, from the scan's start
     bool endsInput = false;
     std::vector<char> batch;  // of a batch: GameHead, text, NUL, ...
     size_t batchGames = 0;
@@ -142,6 +145,40 @@ struct GameScanner::Shared {
     void RunJob(Job& job, GameJudge& judge, PgnReader& reader, GameVerdict& v);
 };
 
+bool IsPiece(const Job& job) { return job.block || job.file >= 0; }
+
+// Whether the file holds a byte at offset: one that grew behind its last piece.
+bool HoldsByteAt(int fd, unsigned long long offset) {
+    char c;
+    ssize_t r;
+    while ((r = ::pread(fd, &c, 1, static_cast<off_t>(offset))) < 0 && errno == EINTR) {
+    }
+    return r != 0;
+}
+
+// The first likely game start in the file at or after from and before
+// limit, read a window at a time, each with room behind it for the line
+// before.
+bool FindCut(int fd, unsigned long long from, unsigned long long limit, std::vector<char>& window,
+             unsigned long long& cut) {
+    constexpr size_t kBehind = 4096;
+    while (from < limit) {
+        unsigned long long at = from > kBehind ? from - kBehind : 0;
+        size_t want = static_cast<size_t>(std::min<unsigned long long>(window.size(), limit - at));
+        ssize_t n;
+        while ((n = ::pread(fd, window.data(), want, static_cast<off_t>(at))) < 0 && errno == EINTR) {
+        }
+        if (n <= static_cast<ssize_t>(from - at)) return false;
+        size_t i = LikelyGameStart(window.data(), static_cast<size_t>(from - at), static_cast<size_t>(n));
+        if (i < static_cast<size_t>(n)) {
+            cut = at + i;
+            return true;
+        }
+        from = at + static_cast<unsigned long long>(n);
+    }
+    return false;
+}
+
 void GameScanner::Shared::StartThreads() {
     if (startTried) return;
     startTried = true;
@@ -195,7 +232,7 @@ void GameScanner::Shared::Work(GameJudge& judge) {
 
 void GameScanner::Shared::RunJob(Job& job, GameJudge& judge, PgnReader& reader, GameVerdict& v) {
     unsigned long long feeds = 0;
-    if (!job.block) {
+    if (!IsPiece(job)) {
         char* p = job.batch.data();
         for (size_t g = 0; g < job.batchGames && !Stopping(); ++g) {
             GameHead head;
@@ -209,7 +246,8 @@ void GameScanner::Shared::RunJob(Job& job, GameJudge& judge, PgnReader& reader, 
         if (job.hits && stopAtFirstHit) NoteHit(job.seq);
         return;
     }
-    if (!reader.OpenMemory(job.bytes, job.length)) {
+    if (job.file >= 0 ? !reader.OpenRange(job.file, job.fileAt, job.length)
+                      : !reader.OpenMemory(job.bytes, job.length)) {
         job.readAgain = true;
         return;
     }
@@ -236,8 +274,10 @@ void GameScanner::Shared::RunJob(Job& job, GameJudge& judge, PgnReader& reader, 
         }
     }
     job.lineFeeds = feeds;
-    job.readAgain =
-        whole && (reader.Error() != 0 || reader.EndedAtCtrlZ() || (!job.endsInput && reader.EndedInHeader()));
+    // A piece of a file that changed size as it was read is read again too.
+    job.readAgain = whole && (reader.Error() != 0 || reader.EndedAtCtrlZ() ||
+                              (!job.endsInput && reader.EndedInHeader()) || reader.RangeCutShort() ||
+                              (job.file >= 0 && job.endsInput && HoldsByteAt(job.file, job.fileAt + job.length)));
 }
 
 GameScanner::GameScanner(int threads, JudgeMaker makeJudge) : shared(std::make_unique<Shared>()) {
@@ -265,11 +305,16 @@ namespace {
 // hands the verdicts on in file order.
 class ScanRun {
 public:
+    // file is the input when the workers are to read its pieces themselves
+    // (a plain file that can be sought), -1 else; its bytes from origin on
+    // are the input's, up to size.
     ScanRun(GameScanner::Shared& s, PgnReader& reader, const ScanInput& input, const ScanOptions& options,
             const std::function<bool(const ScannedGame&)>& sink,
-            const std::function<void(const ScanProgress&)>& progress)
+            const std::function<void(const ScanProgress&)>& progress, int file, unsigned long long origin,
+            unsigned long long size)
         : s(s),
           reader(reader),
+          input(input),
           options(options),
           sink(sink),
           progress(progress),
@@ -280,7 +325,11 @@ public:
           fileStart(input.offset == 0),
           base(input.offset),
           number(input.firstGame),
-          mayShare(s.wanted > 0) {}
+          mayShare(s.wanted > 0),
+          file(file),
+          origin(origin),
+          fileSize(size),
+          fileDone(origin + input.offset) {}
     // Verdicts still out are not wanted once the scan is over, however it ends.
     ~ScanRun() { Drop(); }
 
@@ -296,8 +345,11 @@ private:
         return Next::End;
     }
     void Progress() {
-        if (progress) progress(ScanProgress{reader.BytesRead(), result.games});
+        if (progress) progress(ScanProgress{file >= 0 ? fileDone - origin : reader.BytesRead(), result.games});
     }
+    Next FilePieces();
+    Next ResumeAfterPieces(unsigned long long offset);
+    Next ResumeFile(unsigned long long offset);
     Next Pieces();
     Next Resume(unsigned long long offset, Block* from, int readError);
     void Batches();
@@ -311,6 +363,7 @@ private:
 
     GameScanner::Shared& s;
     PgnReader& reader;
+    const ScanInput& input;
     const ScanOptions& options;
     const std::function<bool(const ScannedGame&)>& sink;
     const std::function<void(const ScanProgress&)>& progress;
@@ -334,6 +387,12 @@ private:
     // Enough jobs out to keep every worker busy while this thread reads
     // on, and few enough that their verdicts take little memory.
     size_t InFlight() const { return 4 * s.threads.size(); }
+    // While the workers read the pieces of a plain file themselves; once
+    // the reader here goes on, -1.
+    int file;
+    const unsigned long long origin;
+    const unsigned long long fileSize;
+    unsigned long long fileDone;  // the end of the last piece handed on
     unsigned long long seq = 0;
     std::deque<std::unique_ptr<Job>> out;       // jobs not yet handed on, in file order
     std::deque<std::unique_ptr<Block>> blocks;  // held, oldest first
@@ -351,10 +410,19 @@ ScanResult ScanRun::Run() {
     s.stop = options.stop;
     s.firstHit.store(~0ULL);
     if (options.gameLimit) reader.SetGameLimit(options.gameLimit);
-    Next next = mayShare ? Pieces() : Next::Go;
-    if (next == Next::Resume) next = Resume(resumeAt, resumeBlock, 0);
+    Next next = Next::Go;
+    if (file >= 0) {
+        next = FilePieces();
+        if (next == Next::Resume) next = ResumeFile(resumeAt);
+    } else if (mayShare) {
+        next = Pieces();
+        if (next == Next::Resume) next = Resume(resumeAt, resumeBlock, 0);
+    }
     if (next != Next::End) Batches();
     Drop();
+    // The reader here read none of the file: it is left after the pieces,
+    // where one reader reading it through would leave it.
+    if (file >= 0) ::lseek(file, static_cast<off_t>(fileDone), SEEK_SET);
     return result;
 }
 
@@ -371,7 +439,7 @@ void ScanRun::Queue(std::unique_ptr<Job> job) {
 
 // Hands on the verdicts of a job that is back.
 ScanRun::Next ScanRun::Deliver(Job& job) {
-    if (job.block && job.readAgain) {
+    if (IsPiece(job) && job.readAgain) {
         resumeAt = job.inputOffset;
         resumeBlock = job.block;
         return Next::Resume;
@@ -403,6 +471,7 @@ ScanRun::Next ScanRun::Deliver(Job& job) {
         return Next::End;
     }
     if (job.block) --job.block->pending;
+    if (job.file >= 0) fileDone = job.fileAt + job.length;
     return Next::Go;
 }
 
@@ -462,6 +531,74 @@ void ScanRun::FreeDelivered() {
     }
 }
 
+// Cuts a plain file into pieces, which the workers read from the file
+// themselves: only a window at each cut is read here. End when the pieces
+// took the file to its end or the scan is over; Resume when the reader
+// must go on at resumeAt.
+ScanRun::Next ScanRun::FilePieces() {
+    const unsigned long long first = origin + input.offset;
+    // An input of a piece or two is judged here: threads would not pay.
+    if (fileSize <= first || fileSize - first <= 2 * pieceBytes) {
+        mayShare = false;
+        resumeAt = 0;
+        return Next::Resume;
+    }
+    std::vector<char> window(16 * 1024);
+    unsigned long long start = first;
+    for (;;) {
+        Next next = DeliverDone(true, InFlight());
+        if (next != Next::Go) return next;
+        if (StopAsked()) return Stopped();
+        // False when no worker could start: the reader here does it all.
+        auto piece = [&](unsigned long long end, bool ends) {
+            if (!Share()) return false;
+            auto job = std::make_unique<Job>();
+            job->file = file;
+            job->fileAt = start;
+            job->length = static_cast<size_t>(end - start);
+            job->inputOffset = start - first;
+            job->endsInput = ends;
+            Queue(std::move(job));
+            return true;
+        };
+        unsigned long long cut = 0;
+        // A piece grows no further than a block in search of a cut.
+        if (fileSize - start <= pieceBytes ||
+            !FindCut(file, start + pieceBytes, std::min(fileSize, start + blockBytes), window, cut)) {
+            // The last piece; or a game too long for one, which the reader
+            // here goes on from.
+            if (fileSize - start > blockBytes || !piece(fileSize, true)) return ResumeAfterPieces(start - first);
+            next = DeliverDone(true, 0);
+            return next == Next::Go ? Next::End : next;
+        }
+        if (!piece(cut, false)) return ResumeAfterPieces(start - first);
+        start = cut;
+        next = DeliverDone(false, 0);
+        if (next != Next::Go) return next;
+    }
+}
+
+// Resume at offset once the pieces out are handed on, unless one of them
+// says where, or the scan ends.
+ScanRun::Next ScanRun::ResumeAfterPieces(unsigned long long offset) {
+    Next next = DeliverDone(true, 0);
+    if (next != Next::Go) return next;
+    resumeAt = offset;
+    return Next::Resume;
+}
+
+// The reader here goes on in the file from offset, a game start, once the
+// pieces before it are handed on.
+ScanRun::Next ScanRun::ResumeFile(unsigned long long offset) {
+    Drop();
+    s.firstHit.store(~0ULL);
+    file = -1;
+    base = input.offset + offset;
+    // The reader has read no more than the bytes that told the format.
+    if (base > 0) reader.Skip(base);
+    return Next::Go;
+}
+
 // Reads the input into blocks and hands their pieces to the workers. End
 // when the scan is over (the pieces took the input to its end, or it was
 // cut short); Resume when the reader must go on at resumeAt; Go when it is
@@ -496,22 +633,7 @@ ScanRun::Next ScanRun::Pieces() {
             filled = newest->filled - newest->used;
             std::memcpy(b->bytes.get(), newest->bytes.get() + newest->used, filled);
         }
-        while (filled < blockBytes && !eof && readError == 0) {
-            ssize_t n = reader.ReadRaw(b->bytes.get() + filled, blockBytes - filled);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) readError = errno ? errno : EIO;
-            if (n == 0) eof = true;
-            if (n > 0) filled += static_cast<size_t>(n);
-        }
-        b->filled = filled;
         newest = b;
-        // An input of a piece or two is judged here: threads would not pay.
-        if (!b->at && eof && readError == 0 && filled <= 2 * pieceBytes) {
-            mayShare = false;
-            resumeAt = 0;
-            resumeBlock = b;
-            return Next::Resume;
-        }
         size_t start = 0;
         // False when no worker could start: the reader here does it all.
         auto piece = [&](size_t end, bool ends) {
@@ -526,13 +648,37 @@ ScanRun::Next ScanRun::Pieces() {
             Queue(std::move(job));
             return true;
         };
+        // What has come is cut as it comes, so that the workers start on it
+        // while more is read; the bytes below searched hold no cut. The
+        // first block is cut once it holds more than two pieces.
+        size_t searched = 0;
+        const size_t cutAfter = b->at == 0 ? 2 * pieceBytes : 0;
         for (;;) {
-            size_t cut = LikelyGameStart(b->bytes.get(), start + pieceBytes, filled);
-            if (cut == filled) break;
-            if (!piece(cut, false)) return Resume(b->at + start, b, 0);
-            start = cut;
-            next = DeliverDone(false, 0);
-            if (next != Next::Go) return next;
+            b->filled = filled;
+            // An input of a piece or two is judged here: threads would not pay.
+            if (!b->at && eof && readError == 0 && filled <= cutAfter) {
+                mayShare = false;
+                resumeAt = 0;
+                resumeBlock = b;
+                return Next::Resume;
+            }
+            if (filled > cutAfter) {
+                for (;;) {
+                    size_t cut = LikelyGameStart(b->bytes.get(), std::max(start + pieceBytes, searched), filled);
+                    if (cut == filled) break;
+                    if (!piece(cut, false)) return Resume(b->at + start, b, 0);
+                    start = cut;
+                }
+                searched = filled;
+                next = DeliverDone(false, 0);
+                if (next != Next::Go) return next;
+            }
+            if (filled == blockBytes || eof || readError != 0) break;
+            ssize_t n = reader.ReadRaw(b->bytes.get() + filled, blockBytes - filled);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) readError = errno ? errno : EIO;
+            if (n == 0) eof = true;
+            if (n > 0) filled += static_cast<size_t>(n);
         }
         if (eof && readError == 0) {
             if (!piece(filled, true)) return Resume(b->at + start, b, 0);
@@ -687,10 +833,17 @@ ScanResult GameScanner::Scan(const ScanInput& input, const ScanOptions& options,
     if (input.path && fd < 0) return failed(errno);
     if (fd < 0 && !input.data) return failed(EBADF);
     PgnReader reader;
+    bool isFile = false;
+    off_t origin = -1;
+    off_t size = 0;
     if (fd >= 0) {
         struct stat st;
         if (::fstat(fd, &st) != 0) return failed(errno);
         if (S_ISDIR(st.st_mode)) return failed(EISDIR);
+        isFile = S_ISREG(st.st_mode);
+        size = st.st_size;
+        // Where the file stands: standard input may stand anywhere in it.
+        if (isFile) origin = ::lseek(fd, 0, SEEK_CUR);
         // A pipe's own buffer of 64 KB would have the writer and this
         // thread take turns many times a block; a larger one, where the
         // system allows, lets them run side by side.
@@ -699,7 +852,11 @@ ScanResult GameScanner::Scan(const ScanInput& input, const ScanOptions& options,
     } else if (!reader.OpenMemory(input.data, input.size)) {
         return failed(errno);
     }
-    if (input.offset > 0) reader.Skip(input.offset);
-    ScanRun run(*shared, reader, input, options, sink, progress);
+    // A plain file that can be sought is cut where it lies: each worker reads
+    // its pieces itself, and this thread reads only around the cuts.
+    const bool file = shared->wanted > 0 && isFile && origin >= 0 && reader.Format() == Compression::None;
+    if (!file && input.offset > 0) reader.Skip(input.offset);
+    ScanRun run(*shared, reader, input, options, sink, progress, file ? fd : -1,
+                static_cast<unsigned long long>(file ? origin : 0), file ? static_cast<unsigned long long>(size) : 0);
     return run.Run();
 }

@@ -4,21 +4,25 @@
 // and the window's scans off its thread (Find Errors, F4 and Shift+F4, the
 // tag search). No Qt.
 //
-// How the work is shared. The calling thread reads the input's text as it
-// comes (a plain file, a pipe, or decompressed) into blocks of memory and
-// cuts each block into pieces of about ScanOptions::pieceBytes before a
-// likely game start (LikelyGameStart in pgn/pgnreader.h). A worker reads
-// its piece with a reader of its own, exactly as the one reader would read
-// from that game start, and judges its games. A cut is a game start exactly
-// when the piece before it did not end inside a tag header; where one was
-// not, or a piece holds a Ctrl-Z or what the reader reports itself, or no
-// cut comes in a block, or a read error is met, the calling thread's
-// reader goes on from the last game start known, with the bytes the blocks
-// still hold, cuts the games itself and hands the workers batches of whole
-// games (a game bigger than a batch is judged on the calling thread, once
-// every verdict before it is handed on). An input of at most two pieces is
-// judged on the calling thread alone. Memory stays flat: a few pieces or
-// batches per worker.
+// How the work is shared. The input is cut into pieces of about
+// ScanOptions::pieceBytes before a likely game start (LikelyGameStart in
+// pgn/pgnreader.h). A plain file that can be sought is cut where it lies:
+// the calling thread reads only a window around each cut, and each worker
+// reads its pieces from the file itself. Any other input (a pipe, a
+// compressed file, bytes in memory) the calling thread reads as it comes
+// into blocks of 16 pieces, which it cuts as they fill. A worker reads its
+// piece with a reader of its own, exactly as the one reader would read
+// from that game start, and judges its games. A cut is a game start
+// exactly when the piece before it did not end inside a tag header; where
+// one was not, or a piece holds a Ctrl-Z or what the reader reports itself
+// (a game too large, a file that changed size), or no cut comes within a
+// block, or a read error is met, the calling thread's reader goes on from
+// the last game start known, cuts the games itself and hands the workers
+// batches of whole games (a game bigger than a batch is judged on the
+// calling thread, once every verdict before it is handed on). An input of
+// at most two pieces is judged on the calling thread alone. Memory stays
+// flat: a few pieces or batches per worker. A descriptor is left where one
+// reader reading the input through would leave it.
 //
 // Use, from the thread that owns the scanner:
 //

@@ -113,6 +113,10 @@ PgnReader::PgnReader(size_t bufferSize)
       failError(0),
       memory(nullptr),
       memoryLeft(0),
+      rangeFd(-1),
+      rangeAt(0),
+      rangeLeft(0),
+      rangeShort(false),
       prefixUsed(0),
       pendingError(0) {
     SetGameLimit(DefaultGameLimit());
@@ -167,6 +171,16 @@ bool PgnReader::OpenMemory(const char* data, size_t size) {
     if (!Allocate()) return false;
     memory = data;
     memoryLeft = size;
+    Begin();
+    return true;
+}
+
+bool PgnReader::OpenRange(int f, unsigned long long offset, unsigned long long length) {
+    Close();
+    if (!Allocate()) return false;
+    rangeFd = f;
+    rangeAt = offset;
+    rangeLeft = length;
     Begin();
     return true;
 }
@@ -259,6 +273,16 @@ ssize_t PgnReader::ReadInput(char* p, size_t n) {
         return -1;
     }
     if (fd >= 0) return input.Read(p, n);
+    if (rangeFd >= 0) {
+        n = static_cast<size_t>(std::min<unsigned long long>(n, rangeLeft));
+        if (n == 0) return 0;
+        ssize_t r = ::pread(rangeFd, p, n, static_cast<off_t>(rangeAt));
+        if (r == 0) rangeShort = true;
+        if (r <= 0) return r;
+        rangeAt += static_cast<unsigned long long>(r);
+        rangeLeft -= static_cast<unsigned long long>(r);
+        return r;
+    }
     n = std::min(n, memoryLeft);
     if (n == 0) return 0;
     std::memcpy(p, memory, n);
@@ -274,6 +298,9 @@ void PgnReader::Close() {
     ownsFd = false;
     memory = nullptr;
     memoryLeft = 0;
+    rangeFd = -1;
+    rangeAt = rangeLeft = 0;
+    rangeShort = false;
     prefix.clear();
     prefixUsed = 0;
     pendingError = 0;

@@ -77,6 +77,11 @@ public:
     // Reads the size bytes at data as a whole plain file; they must stay
     // put until Close and are not written to.
     bool OpenMemory(const char* data, size_t size);
+    // Reads the length bytes of the plain file fd at offset as a whole
+    // file, straight from the file (pread), which stays open.
+    bool OpenRange(int fd, unsigned long long offset, unsigned long long length);
+    // With OpenRange: whether the file ended before the range did.
+    bool RangeCutShort() const { return rangeShort; }
     // For a caller that cuts the games elsewhere: up to n bytes of the
     // input's text as it comes (decompressed, not yet in text mode), as
     // the reader would take them; 0 at its end, -1 with errno at an error.
@@ -176,6 +181,10 @@ private:
     DecompressingInput input;
     const char* memory;  // with OpenMemory, the bytes not yet read
     size_t memoryLeft;
+    int rangeFd;  // with OpenRange, where the bytes not yet read stand
+    unsigned long long rangeAt;
+    unsigned long long rangeLeft;
+    bool rangeShort;
     // With ResumeAt: the bytes to read before the rest of the input, and
     // the error met in between.
     std::vector<char> prefix;

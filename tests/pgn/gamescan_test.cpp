@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <random>
 #include <string>
@@ -329,14 +330,27 @@ TEST(GameScan, StartsAtAnOffsetWithTheGameNumberGiven) {
     }
 }
 
-// A file cut short while it is read gives what one thread gives on the
-// bytes it could still read: never a game past the new end.
-TEST(GameScan, ReadsAFileCutShortAsOneThreadDoes) {
+// A file cut short while it is read gives what one reader reading it
+// through could give: the games of its first X bytes, X at least the new
+// size (the bytes read before the cut stand), and never a game past them.
+// One that grows gives the games added too, as its end is read after.
+TEST(GameScan, ReadsAFileThatChangesSizeAsOneThreadDoes) {
     TempDir dir;
-    // More than the one reader takes at once, so that it is cut short too.
-    const std::string bytes = MixedGames(9, 30000);
+    // Games whose texts are their bytes (no CR, no escape line), so that
+    // the lengths of the games handed on say where the reading stopped;
+    // more than the one reader takes at once, so that it is cut short too.
+    std::string bytes;
+    char game[160];
+    for (int i = 0; bytes.size() < (3u << 20); ++i) {
+        int n = std::snprintf(game, sizeof game, "[Event \"%d\"]\n[Site \"%.*s\"]\n\n1. e4 e5 %s*\n\n", i, i % 50,
+                              "a site with a name of some length, cut at random", i % 97 ? "" : "!hit ");
+        bytes.append(game, static_cast<size_t>(n));
+    }
+    const std::string added = "[Event \"added\"]\n\n1. e4 !hit *\n\n[Event \"added too\"]\n\n1. d4 *\n";
+    // Cut to a share of what was read when the first verdicts are back;
+    // below zero, grown instead.
     for (int threads : {1, 2, 8}) {
-        for (double share : {0.0, 0.3, 1.0}) {
+        for (double share : {0.0, 0.3, 1.0, -1.0}) {
             SCOPED_TRACE(::testing::Message() << threads << " threads, cut to " << share << " of what was read");
             const std::string file = dir.Write("shrinks.pgn", bytes);
             GameScanner scanner(threads, [] { return std::make_unique<ShapeJudge>(); });
@@ -345,25 +359,34 @@ TEST(GameScan, ReadsAFileCutShortAsOneThreadDoes) {
             ScanOptions options;
             options.pieceBytes = 500;
             std::vector<Seen> seen;
-            unsigned long long read = 0;
+            size_t cut = bytes.size();
+            size_t read = 0;
+            unsigned long long length = 0;
             ScanResult r = scanner.Scan(
                 in, options,
                 [&](const ScannedGame& g) {
                     seen.push_back(Seen{g.number, g.lineFeeds, g.hit, std::string(g.line, g.lineLength)});
+                    length += std::stoull(seen.back().line.substr(seen.back().line.find(' ') + 1));
                     return true;
                 },
                 [&](const ScanProgress& p) {
                     if (read) return;
-                    read = p.bytesRead;
+                    read = static_cast<size_t>(p.bytesRead);
+                    if (share < 0) {
+                        std::ofstream(file, std::ios::binary | std::ios::app) << added;
+                        return;
+                    }
                     // Cut at a game start well inside what was read.
-                    size_t cut = bytes.rfind("\n[Event", static_cast<size_t>(static_cast<double>(read) * share));
+                    cut = bytes.rfind("\n[Event", static_cast<size_t>(static_cast<double>(read) * share));
                     cut = cut == std::string::npos ? 0 : cut + 1;
                     ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(cut)), 0);
                 });
             ASSERT_GT(read, 0u);
             ASSERT_LT(read, bytes.size());
-            // What was read before the cut stands; nothing after it came.
-            Outcome want = ScanBytes(bytes.substr(0, read), 1, ScanOptions{}, Via::Memory, dir);
+            const std::string now = share < 0 ? bytes + added : bytes;
+            EXPECT_GE(length, share < 0 ? now.size() : cut);
+            ASSERT_LE(length, now.size());
+            Outcome want = ScanBytes(now.substr(0, static_cast<size_t>(length)), 1, ScanOptions{}, Via::Memory, dir);
             ExpectSameResult(r, want.result);
             EXPECT_EQ(seen, want.games);
         }
