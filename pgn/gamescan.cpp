@@ -69,7 +69,8 @@ struct Job {
     bool tooLarge = false;  // for the game after those judged
     // The piece and all behind it are read again by the calling thread's
     // reader: the cut after it was no game start, or it holds what the
-    // reader reports itself (a Ctrl-Z, a game too large).
+    // reader reports itself (a Ctrl-Z, a game too large), or the file
+    // changed size under it.
     bool readAgain = false;
     bool done = false;
 };

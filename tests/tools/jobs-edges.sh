@@ -84,8 +84,15 @@ if command -v zstd > /dev/null; then
   zstd -q -c "$tmp/more.pgn" > "$tmp/more.pgn.zst"
   inputs+=("$tmp/more.pgn.zst")
 fi
+limits=(20 6 5 4)
+# The undefined-behaviour sanitizer tests memory through a pipe of its own
+# and reports false faults when it can make none.
+if ldd "$check" 2> /dev/null | grep -q libubsan; then
+  echo "skipped ulimit -n 6, 5 and 4: the sanitizer needs descriptors of its own"
+  limits=(20)
+fi
 for file in "${inputs[@]}"; do
-  for limit in 20 6 5 4; do
+  for limit in "${limits[@]}"; do
     jobs=7 beside "ulimit -n $limit on $(basename "$file")" bash -c 'ulimit -n "$1" && exec "$0" -j @J@ "$2"' \
       "$check" "$limit" "$file"
   done
