@@ -103,8 +103,8 @@ done
 # on processes, so root runs it as nobody, on copies nobody can read.
 if [[ $(id -u) -ne 0 ]] || ! command -v setpriv > /dev/null; then
   echo "skipped the thread limit: it needs root, to run the check as nobody"
-elif ldd "$check" 2> /dev/null | grep -q libasan; then
-  echo "skipped the thread limit: LeakSanitizer needs a thread of its own at exit"
+elif ldd "$check" 2> /dev/null | grep -q 'libasan\|libtsan'; then
+  echo "skipped the thread limit: the sanitizer runs threads of its own"
 else
   chmod 755 "$tmp"
   cp "$check" "$tmp/kavrin-check"
