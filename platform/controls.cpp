@@ -153,6 +153,7 @@ void TEdit::Create() {
 }
 
 void TEdit::SetText(const char* text) {
+    ++changes;
     bytes = text ? text : "";
     utf8 = IsUtf8(bytes.data(), bytes.size());
     edit->pieces.Clear();
@@ -160,6 +161,7 @@ void TEdit::SetText(const char* text) {
 }
 
 void TEdit::AppendText(const char* text) {
+    ++changes;
     QTextCursor c(edit->document());
     c.movePosition(QTextCursor::End);
     c.insertText(edit->pieces.Add(TextFromBytes(text)));

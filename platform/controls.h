@@ -83,6 +83,9 @@ public:
     // Adds text at the end, keeping what is there.
     void AppendText(const char* text);
     std::string GetText() const;  // as UTF-8, line breaks as LF
+    // How many times SetText and AppendText have run: whoever put text in
+    // can tell whether it is still theirs.
+    unsigned long TextChanges() const { return changes; }
     // Selects what bytes [from, to) of the text last given to SetText show,
     // and scrolls them into view; from == to selects nothing and puts the
     // caret there. Offsets past the text stop at its end.
@@ -98,6 +101,7 @@ private:
     // text is not in it.
     std::string bytes;
     bool utf8 = true;
+    unsigned long changes = 0;
 };
 
 // Push button; the parent's child entry runs on each click.

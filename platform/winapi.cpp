@@ -24,11 +24,12 @@ HCURSOR LoadCursor(int id) { return id; }
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR previous = currentCursor;
     currentCursor = cursor;
-    if (cursor == IDC_WAIT) {
+    if (cursor == IDC_WAIT || cursor == IDC_APPSTARTING) {
+        const Qt::CursorShape shape = cursor == IDC_WAIT ? Qt::WaitCursor : Qt::BusyCursor;
         if (overrideShown)
-            QApplication::changeOverrideCursor(Qt::WaitCursor);
+            QApplication::changeOverrideCursor(shape);
         else
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            QApplication::setOverrideCursor(shape);
         overrideShown = true;
     } else if (overrideShown) {
         QApplication::restoreOverrideCursor();
@@ -68,6 +69,14 @@ unsigned SetTimer(HWND window, unsigned id, unsigned ms) {
 bool KillTimer(HWND window, unsigned id) {
     auto* client = dynamic_cast<ClientWidget*>(window);
     return client && client->StopTimer(id);
+}
+
+bool PostMessage(HWND window, unsigned message, int wParam, long lParam) {
+    if (!window) return false;
+    // Behind input and repaints, as posted messages come after them; Qt
+    // drops the event with the window.
+    QCoreApplication::postEvent(window, new PostedMessage(message, wParam, lParam), Qt::LowEventPriority);
+    return true;
 }
 
 void PostQuitMessage(int exitCode) {

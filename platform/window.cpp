@@ -61,6 +61,12 @@ void ClientWidget::timerEvent(QTimerEvent* e) {
     QWidget::timerEvent(e);
 }
 
+void ClientWidget::customEvent(QEvent* e) {
+    if (e->type() != PostedMessage::kType) return QWidget::customEvent(e);
+    const auto* posted = static_cast<PostedMessage*>(e);
+    owner->DispatchMessage(posted->message, posted->wParam, posted->lParam);
+}
+
 // A wheel that no entry takes goes on to the frame, as Qt's own do.
 void ClientWidget::wheelEvent(QWheelEvent* e) {
     const QPoint at = e->position().toPoint();

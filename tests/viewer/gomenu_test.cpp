@@ -135,6 +135,7 @@ void GoMenuTest::numberShowsThatGame() {
             ModalScript::Press(QMessageBox::Ok)(box);
         });
     f.MenuItem("Go to &Game...")->trigger();
+    QVERIFY(f.WaitForScans());
 
     QVERIFY(!script.Unexpected());
     QCOMPARE(script.Seen().size(), size_t(notFound ? 2 : 1));
@@ -185,6 +186,7 @@ void GoMenuTest::textIsFoundInTagValues() {
     script.Then(ModalScript::Type(typed));
     if (game == 0) script.Then(ModalScript::Press(QMessageBox::Ok));
     f.w->CMGoToGame();
+    QVERIFY(f.WaitForScans());
 
     QVERIFY(!script.Unexpected());
     QCOMPARE(f.w->FindText, typed.toStdString());
@@ -211,6 +213,7 @@ void GoMenuTest::findNextAndPreviousRepeatTheText() {
     ModalScript script;
     script.Then(ModalScript::Type("carlsen"));
     f.Key(Qt::Key_F3);
+    QVERIFY(f.WaitForScans());
     QCOMPARE(script.Seen().size(), size_t(1));
     QCOMPARE(f.w->GameBar->GetPosition(), 2);
     const struct {
@@ -220,6 +223,7 @@ void GoMenuTest::findNextAndPreviousRepeatTheText() {
     for (const auto& step : steps) {
         f.Show(f.w->GameBar->GetPosition(), 1);
         QTest::keyClick(f.Frame(), Qt::Key_F3, step.modifiers);
+        QVERIFY(f.WaitForScans());
         QCOMPARE(f.w->GameBar->GetPosition(), step.game);
         QCOMPARE(f.w->MoveBar->GetPosition(), 0);
     }
@@ -227,8 +231,10 @@ void GoMenuTest::findNextAndPreviousRepeatTheText() {
     // A number typed meanwhile leaves the text to look for as it was.
     script.Then(ModalScript::Type("4"));
     f.w->CMGoToGame();
+    QVERIFY(f.WaitForScans());
     QCOMPARE(f.w->GameBar->GetPosition(), 4);
     QTest::keyClick(f.Frame(), Qt::Key_F3, Qt::ShiftModifier);
+    QVERIFY(f.WaitForScans());
     QCOMPARE(f.w->GameBar->GetPosition(), 2);
     QCOMPARE(script.Seen().size(), size_t(2));
     QVERIFY(!script.Unexpected());
@@ -251,6 +257,7 @@ void GoMenuTest::escapeChangesNothing() {
         ModalScript::Escape()(box);
     });
     f.w->CMGoToGame();
+    QVERIFY(f.WaitForScans());
     QCOMPARE(script.Seen().size(), size_t(1));
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(line, QString("anand"));
@@ -276,6 +283,7 @@ void GoMenuTest::faultyGamesOneAfterAnother() {
     };
     for (const Faulty& fault : kFaulty) {
         QTest::keyClick(f.Frame(), Qt::Key_F4);
+        QVERIFY(f.WaitForScans());
         expect(fault);
     }
     QCOMPARE(beeps.count, 0);
@@ -292,6 +300,7 @@ void GoMenuTest::faultyGamesOneAfterAnother() {
         ModalScript::Press(QMessageBox::Ok)(box);
     });
     QTest::keyClick(f.Frame(), Qt::Key_F4);
+    QVERIFY(f.WaitForScans());
     QCOMPARE(script.Seen().size(), size_t(1));
     QCOMPARE(script.Seen()[0].text, QString("No faulty game after game 10."));
     QCOMPARE(script.Seen()[0].caption, QString("Find Errors"));
@@ -307,6 +316,7 @@ void GoMenuTest::faultyGamesOneAfterAnother() {
     f.Show(11, 0);
     for (auto fault = std::rbegin(kFaulty); fault != std::rend(kFaulty); ++fault) {
         QTest::keyClick(f.Frame(), Qt::Key_F4, Qt::ShiftModifier);
+        QVERIFY(f.WaitForScans());
         expect(*fault);
     }
     // The next move puts the game text back.
@@ -316,6 +326,7 @@ void GoMenuTest::faultyGamesOneAfterAnother() {
 
     script.Then(ModalScript::Press(QMessageBox::Ok));
     QTest::keyClick(f.Frame(), Qt::Key_F4, Qt::ShiftModifier);
+    QVERIFY(f.WaitForScans());
     QCOMPARE(script.Seen().size(), size_t(2));
     QCOMPARE(script.Seen()[1].text, QString("No faulty game before game 2."));
     QCOMPARE(beeps.count, 2);
@@ -334,6 +345,7 @@ void GoMenuTest::faultyGameSearchStopsWhereMemoryDid() {
     ModalScript script;
     script.Then(ModalScript::Press(QMessageBox::Ok));
     f.w->CMNextFaultyGame();
+    QVERIFY(f.WaitForScans());
     QCOMPARE(script.Seen().size(), size_t(1));
     QCOMPARE(script.Seen()[0].text, QString("Insufficient memory for attempted operation"));
     QCOMPARE(beeps.count, 0);

@@ -390,6 +390,7 @@ void WindowTest::menuItemsReachTheirHandlers_data() {
     QTest::newRow("find errors") << "&Find Errors..." << 110 << "CMErrors";
     QTest::newRow("about") << "&About..." << 103 << "CMAbout";
     QTest::newRow("go to game") << "Go to &Game..." << 119 << "CMGoToGame";
+    QTest::newRow("game list") << "Game &List..." << 161 << "CMGameList";
     QTest::newRow("find next") << "Find &Next" << 120 << "CMFindNext";
     QTest::newRow("find previous") << "Find &Previous" << 121 << "CMFindPrevious";
     QTest::newRow("next faulty game") << "Next &Faulty Game" << 122 << "CMNextFaultyGame";
@@ -411,7 +412,7 @@ void WindowTest::menuItemsReachTheirHandlers() {
     // The Go menu's items name their keys after a tab, in the menu's key column.
     QCOMPARE(layout,
              (QStringList{"&File", "&Open...", "&Save As...", "-", "E&xit", "&Go", "Go to &Game...\tCtrl+G",
-                          "Find &Next\tF3", "Find &Previous\tShift+F3", "-", "Next &Faulty Game\tF4",
+                          "Game &List...\tCtrl+L", "Find &Next\tF3", "Find &Previous\tShift+F3", "-", "Next &Faulty Game\tF4",
                           "Previous Faulty Game\tShift+F4", "&Help", "&Help...", "&Find Errors...", "&About..."}));
     // The handler may open a box; a script with no steps closes any that comes up.
     ModalScript closeAny;
@@ -450,6 +451,8 @@ void WindowTest::keysReachCommandsFromTheEdit_data() {
     QTest::newRow("shift f3") << int(Qt::Key_F3) << int(Qt::ShiftModifier) << "" << 121 << "CMFindPrevious";
     QTest::newRow("f4") << int(Qt::Key_F4) << 0 << "" << 122 << "CMNextFaultyGame";
     QTest::newRow("shift f4") << int(Qt::Key_F4) << int(Qt::ShiftModifier) << "" << 123 << "CMPreviousFaultyGame";
+    QTest::newRow("ctrl l") << int(Qt::Key_L) << int(Qt::ControlModifier) << "\x0c" << 161 << "CMGameList";
+    QTest::newRow("escape") << int(Qt::Key_Escape) << 0 << "\x1b" << 162 << "CMStopScan";
     QTest::newRow("g") << int(Qt::Key_G) << 0 << "g" << -1 << "";
     QTest::newRow("ctrl f3") << int(Qt::Key_F3) << int(Qt::ControlModifier) << "" << -1 << "";
     QTest::newRow("alt f4") << int(Qt::Key_F4) << int(Qt::AltModifier) << "" << -1 << "";
