@@ -208,13 +208,20 @@ void TTableWindow::Show() {
         QScreen* screen = frame ? frame->screen() : QGuiApplication::primaryScreen();
         const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
         const QRect beside = frame ? frame->frameGeometry() : QRect(room.topLeft(), QSize(0, room.height()));
-        const int width = std::min(640, room.width());
         const int height = std::min(beside.height() > 0 ? beside.height() : 480, room.height());
-        // Right of the window where it fits, else left of it, else over
-        // its right edge.
-        int x = beside.right() + 1;
-        if (x + width > room.right() + 1) x = beside.left() - width;
-        if (x < room.left()) x = room.right() + 1 - width;
+        // Right of the window, or left of it, where the screen has room for
+        // a narrower list at least; else over the window's right edge.
+        constexpr int kWidth = 760, kNarrowest = 400;
+        const int right = room.right() - beside.right(), left = beside.left() - room.left();
+        int width = std::min(kWidth, room.width());
+        int x = room.right() + 1 - width;
+        if (right >= std::min(width, kNarrowest)) {
+            width = std::min(width, right);
+            x = beside.right() + 1;
+        } else if (left >= std::min(width, kNarrowest)) {
+            width = std::min(width, left);
+            x = beside.left() - width;
+        }
         widget->setGeometry(x, std::max(beside.top(), room.top()), width, height);
     }
     widget->show();

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPaintEvent>
+#include <QHeaderView>
 #include <QProcess>
 #include <QTableView>
 #include <QtTest>
@@ -66,6 +67,7 @@ private slots:
     void escapeStopsAScan();
     void escapeTakesTheGrowingListBack();
     void listLinesLeadToTheGames();
+    void closingTheWindowStopsItsScans();
 };
 
 void ErrorScanTest::answersToTheTwoQuestions_data() {
@@ -464,6 +466,25 @@ void ErrorScanTest::listLinesLeadToTheGames() {
     QCOMPARE(script.Seen().size(), size_t(2));
     QTest::keyClick(view, Qt::Key_Escape);
     QVERIFY(!f.w->FaultList->IsShown());
+}
+
+// The program ends in the middle of Find Errors and of a sort of the game
+// list: the workers are stopped and waited for before the games go.
+void ErrorScanTest::closingTheWindowStopsItsScans() {
+    QByteArray games;
+    for (int i = 0; i < 2000; ++i) games += kSixGames;
+    auto f = std::make_unique<FileFixture>();
+    QVERIFY(f->Open(games));
+    f->w->CMGameList();
+    QVERIFY(f->WaitForScans());
+    f->w->ListOfGames->Window()->HWindow->findChild<QTableView*>()->horizontalHeader()->sectionClicked(5);
+    QVERIFY(f->w->ListOfGames->Busy());
+    ModalScript script;
+    script.Then(ModalScript::Press(QMessageBox::Yes));
+    f->w->CMErrors();
+    QVERIFY(f->w->ScanRunning());
+    f.reset();
+    QCOMPARE(script.Seen().size(), size_t(1));
 }
 
 QTEST_MAIN(ErrorScanTest)
