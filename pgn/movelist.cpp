@@ -367,8 +367,11 @@ MoveList FormatMoveList(ParseAndPlayEngine& engine) {
         size_t from = 0;
         int h = 0;
         for (;;) {
+            // A token delivered as a half-move moves the count on, even a
+            // result the replay then fails to play ("43. 1-0").
+            const int delivered = engine.movenum;
             char* move = engine.GetNextMove();
-            if (!move || engine.PTermToken(move)) break;
+            if (!move || engine.movenum == delivered) break;
             // The tokens are cut in place in the engine's copy of the movetext.
             const auto at = static_cast<size_t>(move - engine.tokbuf.data());
             const size_t n = std::strlen(move);
