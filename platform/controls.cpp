@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include "platform/text.h"
 #include "platform/widgets_p.h"
@@ -114,22 +118,60 @@ QString PlainOf(QString raw) {
 
 }  // namespace
 
-// Copy and drag give exactly the characters shown.
+// Copy and drag give exactly the characters shown, or blanks for no-break
+// spaces when asked; a click that selects nothing is told to the owner.
 class EditWidget : public QPlainTextEdit {
 public:
-    explicit EditWidget(QWidget* parent) : QPlainTextEdit(parent) {}
+    EditWidget(TEdit* owner, QWidget* parent) : QPlainTextEdit(parent), owner(owner) {}
+    bool noBreakAsBlank = false;
 
 protected:
     QMimeData* createMimeDataFromSelection() const override {
         auto* data = new QMimeData;
-        data->setText(PlainOf(textCursor().selectedText()));
+        QString text = PlainOf(textCursor().selectedText());
+        if (noBreakAsBlank) text.replace(QChar::Nbsp, QChar(u' '));
+        data->setText(text);
         return data;
     }
+    void mousePressEvent(QMouseEvent* e) override {
+        pressedAt = e->position().toPoint();
+        QPlainTextEdit::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QPlainTextEdit::mouseReleaseEvent(e);
+        const QPoint at = e->position().toPoint();
+        if (e->button() != Qt::LeftButton || textCursor().hasSelection() ||
+            (at - pressedAt).manhattanLength() >= QApplication::startDragDistance())
+            return;
+        owner->Clicked(CharacterAt(at));
+    }
+
+private:
+    // The position of the character under p in the viewport, or -1 when p
+    // is beside the text.
+    qsizetype CharacterAt(QPoint p) const {
+        const QTextBlock block = cursorForPosition(p).block();
+        if (!block.isValid() || !block.layout()) return -1;
+        const QPointF at = QPointF(p) - blockBoundingGeometry(block).translated(contentOffset()).topLeft();
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (at.y() < line.y() || at.y() >= line.y() + line.height()) continue;
+            if (at.x() < line.x() || at.x() >= line.x() + line.naturalTextWidth()) return -1;
+            const int k = line.xToCursor(at.x(), QTextLine::CursorOnCharacter);
+            if (k < line.textStart() || k >= line.textStart() + line.textLength()) return -1;
+            return block.position() + k;
+        }
+        return -1;
+    }
+
+    TEdit* owner;
+    QPoint pressedAt;
 };
 
 TEdit::TEdit(TWindow* parent, int id, const char* text, int x, int y, int w, int h, int, bool multiline)
     : TControl(parent, id, x, y, w, h) {
-    edit = new EditWidget(parent->HWindow);
+    edit = new EditWidget(this, parent->HWindow);
     edit->setFrameShape(QFrame::Box);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -168,6 +210,46 @@ void TEdit::SelectBytes(size_t from, size_t to) {
     edit->setTextCursor(c);
     edit->ensureCursorVisible();
 }
+
+void TEdit::SetText(const char* text, const std::vector<ColouredBytes>& colours) {
+    SetText(text);
+    QTextDocument* doc = edit->document();
+    QTextCursor c(doc);
+    // One change for the layout, not one per range.
+    c.beginEditBlock();
+    size_t from = 0;
+    int at = 0;
+    for (const ColouredBytes& r : colours) {
+        if (r.to <= r.from || r.from < from) continue;
+        // Positions count on from the last range's, so the text is decoded once.
+        at += static_cast<int>(TextPosition(bytes.data() + from, bytes.size() - from, r.from - from, utf8));
+        const int end = at + static_cast<int>(TextPosition(bytes.data() + r.from, bytes.size() - r.from,
+                                                           std::min(r.to, bytes.size()) - r.from, utf8));
+        QTextCharFormat format;
+        format.setForeground(QColor(int(r.colour & 0xFF), int((r.colour >> 8) & 0xFF), int((r.colour >> 16) & 0xFF)));
+        c.setPosition(at);
+        c.setPosition(end, QTextCursor::KeepAnchor);
+        c.mergeCharFormat(format);
+        from = std::min(r.to, bytes.size());
+        at = end;
+    }
+    c.endEditBlock();
+}
+
+void TEdit::SelectBytes(size_t from, size_t to, size_t alsoShow) {
+    QTextCursor c(edit->document());
+    c.setPosition(static_cast<int>(TextPosition(bytes.data(), bytes.size(), alsoShow, utf8)));
+    edit->setTextCursor(c);
+    edit->ensureCursorVisible();
+    SelectBytes(from, to);
+}
+
+void TEdit::Clicked(long long position) {
+    clickedByte = position < 0 ? npos : ByteOffsetOf(bytes.data(), bytes.size(), position, utf8);
+    Notify(EN_CLICKED);
+}
+
+void TEdit::SetCopyNoBreakAsBlank(bool blank) { edit->noBreakAsBlank = blank; }
 
 std::string TEdit::GetSelectedText() const { return TextToUtf8(PlainOf(edit->textCursor().selectedText())); }
 

@@ -62,4 +62,27 @@ qsizetype TextPosition(const char* bytes, size_t n, size_t offset, bool utf8) {
     return JoinLineEnds(Decode(bytes, offset, utf8)).size();
 }
 
+size_t ByteOffsetOf(const char* bytes, size_t n, qsizetype position, bool utf8) {
+    size_t at = 0;
+    for (qsizetype units = 0; at < n; ++units) {
+        if (units >= position) return at;
+        const auto b = static_cast<unsigned char>(bytes[at]);
+        size_t length = 1;
+        qsizetype width = 1;
+        if (b == '\r' && at + 1 < n && bytes[at + 1] == '\n') {
+            length = 2;
+        } else if (utf8 && b >= 0xC0) {
+            // Valid UTF-8: the lead byte gives the length; four bytes are
+            // two UTF-16 units.
+            length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            width = length == 4 ? 2 : 1;
+        }
+        // A position inside a surrogate pair stands for its character.
+        if (units + width > position) return at;
+        at += std::min(length, n - at);
+        units += width - 1;
+    }
+    return n;
+}
+
 std::string TextToUtf8(const QString& text) { return text.toUtf8().toStdString(); }

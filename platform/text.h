@@ -22,4 +22,8 @@ bool IsUtf8(const char* bytes, size_t n);
 // utf8 is IsUtf8 of all n.
 qsizetype TextPosition(const char* bytes, size_t n, size_t offset, bool utf8);
 
+// The inverse: the byte offset where the character at position of the
+// n bytes' TextFromBytes begins; n for a position past the end.
+size_t ByteOffsetOf(const char* bytes, size_t n, qsizetype position, bool utf8);
+
 std::string TextToUtf8(const QString& text);

@@ -18,8 +18,8 @@ inline std::vector<std::string> ReplayedTokens(ParseAndPlayEngine& engine) {
     std::vector<std::string> tokens;
     engine.Reset();
     if (engine.StartFault()) {
-        for (char* t = engine.GetNextMove(); t && !engine.PTermToken(t); t = engine.GetNextMove()) {
-            const std::string token = t;
+        for (int h = 1; engine.GetNextMove() && engine.movenum == h + 1; ++h) {
+            const std::string token = engine.curtok;
             tokens.push_back(token.substr(0, token.find('=')));
         }
         engine.Reset();
