@@ -11,6 +11,7 @@
 #include "pgn/pape.h"
 #include "pgn/pgnreader.h"
 #include "tools/workers.h"
+#include "version.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -597,7 +598,7 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(arg, "--help") == 0) {
             return out.Put(kUsage) && out.Put(kHelp) && out.Close() ? 0 : out.Report();
         } else if (std::strcmp(arg, "--version") == 0) {
-            return out.Put("kavrin-check 1.51\n") && out.Close() ? 0 : out.Report();
+            return out.Put("kavrin-check " KAVRIN_VERSION "\n") && out.Close() ? 0 : out.Report();
         } else {
             std::fprintf(stderr, "kavrin-check: unknown option '%s'\n", arg);
             std::fputs(kUsage, stderr);

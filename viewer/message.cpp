@@ -132,7 +132,7 @@ void TZelWindow::HandleGameBarMsg() {
 
 void TZelWindow::HandleReverseMsg() {
     Reversed = static_cast<short>(1 - Reversed);
-    RECT area{0, 0, 10 * SquareSide + 20, 10 * SquareSide + 40};
+    RECT area = BoardArea();
     InvalidateRect(HWindow, &area, false);
 }
 

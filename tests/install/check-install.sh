@@ -4,6 +4,8 @@
 set -euo pipefail
 build=${1:?build dir}
 viewer=${2:?1 when the viewer is built}
+version=${3:?version}
+bindir=${4:?bin folder} mandir=${5:?man folder} datadir=${6:?data folder}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -12,18 +14,24 @@ fail=0
 expect() {
   if [[ ! -e "$prefix/$1" ]]; then echo "missing: $1"; fail=1; fi
 }
-expect bin/kavrin-check
-expect share/man/man1/kavrin-check.1
-"$prefix/bin/kavrin-check" --version | grep -qx 'kavrin-check 1.51' || { echo "kavrin-check does not run"; fail=1; }
+# A man page names the version the build was made with.
+man_version() {
+  head -n 1 "$prefix/$mandir/man1/$1" 2> /dev/null | grep -qF "\"Kavrin $version\"" || { echo "$1: not of version $version"; fail=1; }
+}
+expect "$bindir"/kavrin-check
+expect "$mandir"/man1/kavrin-check.1
+man_version kavrin-check.1
+"$prefix/$bindir/kavrin-check" --version | grep -qx "kavrin-check $version" || { echo "kavrin-check does not run"; fail=1; }
 if [[ $viewer == 1 ]]; then
-  expect bin/kavrin
-  expect share/man/man1/kavrin.1
-  expect share/applications/kavrin.desktop
-  expect share/icons/hicolor/32x32/apps/kavrin.png
-  desktop="$prefix/share/applications/kavrin.desktop"
+  expect "$bindir"/kavrin
+  expect "$mandir"/man1/kavrin.1
+  man_version kavrin.1
+  expect "$datadir"/applications/kavrin.desktop
+  expect "$datadir"/icons/hicolor/32x32/apps/kavrin.png
+  desktop="$prefix/$datadir/applications/kavrin.desktop"
   grep -qx 'Exec=kavrin %f' "$desktop" || { echo "desktop entry: Exec"; fail=1; }
   grep -q '^MimeType=.*application/x-chess-pgn' "$desktop" || { echo "desktop entry: MimeType"; fail=1; }
-  png="$prefix/share/icons/hicolor/32x32/apps/kavrin.png"
+  png="$prefix/$datadir/icons/hicolor/32x32/apps/kavrin.png"
   [[ $(head -c 8 "$png" | od -An -tx1 | tr -d ' ') == 89504e470d0a1a0a ]] || { echo "icon is not a PNG"; fail=1; }
 fi
 

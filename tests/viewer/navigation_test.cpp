@@ -15,6 +15,7 @@
 #include "tests/viewer/modalscript.h"
 #include "tests/viewer/platformsupport.h"
 #include "tests/viewer/testsupport.h"
+#include "version.h"
 
 using enginetest::Sq;
 
@@ -136,7 +137,7 @@ void NavigationTest::keysDoNothingWithoutGamesButReverseWorks() {
     }
     const std::string header = f.w->HeaderText->GetText(), text = f.w->GameScore->GetText();
     QCOMPARE(header, std::string("No .pgn file selected.\nPlease select a game file."));
-    QVERIFY(QString::fromStdString(text).startsWith("Kavrin 1.51"));
+    QVERIFY(QString::fromStdString(text).startsWith("Kavrin " KAVRIN_VERSION));
     RepaintLog repaints;
     for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right, Qt::Key_Return, Qt::Key_T,
                       Qt::Key_End, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Home}) {
