@@ -67,7 +67,7 @@ public:
         if (!black || h == 1 || interrupted) {
             char number[32];
             const int n = std::snprintf(number, sizeof number, "%lld%s", engine.FullMoveOf(h), black ? "..." : ".");
-            Add(RunKind::Number, number, static_cast<size_t>(n), 0, h, false);
+            Add(RunKind::Number, number, static_cast<size_t>(n), 0, h, false, false, true);
             numbered = true;
         }
         Add(RunKind::Move, s + at, length, 0, h, numbered);
@@ -129,21 +129,22 @@ public:
 
 private:
     // A run, after a blank unless glued to the one before.
-    void Add(RunKind kind, const char* bytes, size_t n, int depth, int halfMove, bool keep, bool glued = false) {
+    void Add(RunKind kind, const char* bytes, size_t n, int depth, int halfMove, bool keep, bool glued = false,
+             bool own = false) {
         if (!list.runs.empty() && !glued && !glueNext) list.text += ' ';
         glueNext = false;
         onMove = kind == RunKind::Move;
         const size_t begin = list.text.size();
         list.text.append(bytes, n);
-        list.runs.push_back(TextRun{begin, list.text.size(), halfMove, depth, kind, keep});
+        list.runs.push_back(TextRun{begin, list.text.size(), halfMove, depth, kind, keep, own});
     }
 
     // A glyph: on the move before it when nothing else came between them,
     // and then glued to it when asked.
-    void Glyph(const char* bytes, size_t n, int depth, bool glued) {
+    void Glyph(const char* bytes, size_t n, int depth, bool glued, bool own = false) {
         const bool onTheMove = onMove && !glueNext;
         const int halfMove = onTheMove ? list.runs.back().halfMove : 0;
-        Add(RunKind::Glyph, bytes, n, depth, halfMove, onTheMove, glued && onTheMove);
+        Add(RunKind::Glyph, bytes, n, depth, halfMove, onTheMove, glued && onTheMove, own);
         onMove = onTheMove;
     }
 
@@ -162,7 +163,7 @@ private:
             Glyph(s + from, to - from, depth, false);
             return;
         }
-        Glyph(glyph, std::strlen(glyph), depth, n >= 1 && n <= 6);
+        Glyph(glyph, std::strlen(glyph), depth, n >= 1 && n <= 6, true);
     }
 
     // A comment's words, bytes [from, to) of the movetext: commands and an
@@ -198,7 +199,7 @@ private:
     // where it closes (or to); returns where the text after it starts.
     size_t Variation(size_t from, size_t to, int depth) {
         const size_t close = ClosingParenthesis(s, from, to);
-        Add(RunKind::Other, "(", 1, depth, 0, false);
+        Add(RunKind::Other, "(", 1, depth, 0, false, false, true);
         glueNext = true;
         size_t p = from + 1;
         bool afterNumber = false;
@@ -216,7 +217,7 @@ private:
                 p = Variation(p, close, depth + 1);
                 afterNumber = false;
             } else if (c == ')') {
-                Add(RunKind::Other, ")", 1, depth, 0, false);
+                Add(RunKind::Other, ")", 1, depth, 0, false, false, true);
                 ++p;
             } else if (c == '$') {
                 size_t q = p + 1;
@@ -244,7 +245,7 @@ private:
                 p = q;
             }
         }
-        Add(RunKind::Other, ")", 1, depth, 0, false, true);
+        Add(RunKind::Other, ")", 1, depth, 0, false, true, true);
         interrupted = true;
         return close < to ? close + 1 : to;
     }
@@ -263,7 +264,7 @@ private:
         }
         std::string number(s + from, to - from);
         number += dots > 1 ? "..." : ".";
-        Add(RunKind::Number, number.data(), number.size(), depth, 0, false);
+        Add(RunKind::Number, number.data(), number.size(), depth, 0, false, false, true);
         return p;
     }
 

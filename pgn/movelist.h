@@ -39,6 +39,9 @@ struct TextRun {
     // The blank before it must not break a line: it parts a number from
     // its move, or a move from its glyph.
     bool keepWithPrevious;
+    // The list's own text, in UTF-8 (a NAG's glyph, a number it writes, a
+    // parenthesis), not bytes of the file.
+    bool own;
 };
 
 struct MoveList {

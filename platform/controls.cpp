@@ -189,6 +189,8 @@ void TEdit::Create() {
 void TEdit::SetText(const char* text) {
     bytes = text ? text : "";
     utf8 = IsUtf8(bytes.data(), bytes.size());
+    // The new text would take the format the caret had in the old one.
+    edit->setCurrentCharFormat(QTextCharFormat());
     edit->setPlainText(TextFromBytes(text));
 }
 

@@ -53,6 +53,8 @@ QString DecodeBytes(const char* bytes, size_t n) {
     return text;
 }
 
+QString DecodeBytesAs(const char* bytes, size_t n, bool utf8) { return Decode(bytes, n, utf8); }
+
 QString TextFromBytes(const char* bytes) { return JoinLineEnds(DecodeBytes(bytes)); }
 
 qsizetype TextPosition(const char* bytes, size_t n, size_t offset, bool utf8) {

@@ -11,6 +11,10 @@
 QString DecodeBytes(const char* bytes);
 QString DecodeBytes(const char* bytes, size_t n);
 
+// The n bytes in the reading given: UTF-8, or else Windows-1252, for a
+// piece of a text that is read as a whole.
+QString DecodeBytesAs(const char* bytes, size_t n, bool utf8);
+
 // DecodeBytes for display: CR LF, LF and a lone CR all become one line break.
 QString TextFromBytes(const char* bytes);
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "engine/engine.h"
 #include "viewer/vevodozi.h"
@@ -51,18 +53,30 @@ void TZelWindow::HandleMoveBarMsg() {
     // nothing for, the engine is not asked and the view stays at the start.
     // A game whose start cannot be played from shows the start whatever p.
     const bool stored = DataMan.IsGameStored(g);
+    const int shown = stored && !Engine.StartFault() ? p : 0;
     if (stored) {
         Engine.SetPositionToMove(p);
-        FormatMoveLabel(label, sizeof label, Engine.StartFault() ? 0 : p, Engine, Engine.GetCurtok());
+        FormatMoveLabel(label, sizeof label, shown, Engine, Engine.GetCurtok());
     } else {
         FormatMoveLabel(label, sizeof label, 0, Engine, nullptr);
     }
-    MoveLabel->SetText(label);
+    // The clocks and evaluation the game gives, beside the move.
+    const std::string notes = GameList.DescribeNotes(shown);
+    MoveLabel->SetText(notes.empty() ? label : (std::string(label) + "   " + notes).c_str());
     HiLight_Squares();
     if (KeepLastMove == 0) LastMove = p;
     KeepLastMove = 0;
     FocusChildHandle = SavedFocus;
 
+    if (ListShown()) {
+        if (GameTextShown == 0) {
+            GameTextShown = 1;
+            GameScore->SetCopyNoBreakAsBlank(true);
+            GameScore->SetText(GameListText.bytes.c_str(), GameListText.colours);
+        }
+        MarkCurrentMove();
+        return;
+    }
     if (stored && Engine.comment && Engine.comment[0] != '\0') {
         GameScore->SetText(Engine.comment);
         GameTextShown = 0;
@@ -70,6 +84,7 @@ void TZelWindow::HandleMoveBarMsg() {
     }
     if (GameTextShown == 0) {
         GameTextShown = 1;
+        GameScore->SetCopyNoBreakAsBlank(false);
         const char* text = DataMan.GetpConvertedGame(g);
         GameScore->SetText(text ? text : "");
         if (!text && stored) ShowInsufficientMemory(HWindow);
@@ -78,6 +93,17 @@ void TZelWindow::HandleMoveBarMsg() {
 }
 
 void TZelWindow::MarkCurrentMove() {
+    if (ListShown()) {
+        const int p = Engine.StartFault() ? 0 : MoveBar->GetPosition();
+        if (p <= 0 || p > GameList.HalfMoveCount()) {
+            GameScore->SelectBytes(0, 0);
+            return;
+        }
+        const size_t run = GameList.halfMoves[static_cast<size_t>(p) - 1].run;
+        GameScore->SelectBytes(GameListText.runBegin[run], GameListText.runEnd[run],
+                               GameListText.shownEnd[static_cast<size_t>(p) - 1]);
+        return;
+    }
     size_t from = 0, to = 0;
     // The token is where the engine's own tokenizer cut it, in its copy of
     // the movetext; before the first move there is none.
@@ -102,6 +128,8 @@ void TZelWindow::HandleGameBarMsg() {
 
     int n = 0;
     bool tooLarge = false;
+    GameList = MoveList();
+    GameListText = ListedText();
     if (DataMan.IsGameStored(g)) {
         GiveEngineGame(g);
         const char* header = DataMan.GetpConvertedHeader(g);
@@ -112,10 +140,19 @@ void TZelWindow::HandleGameBarMsg() {
             n = Engine.CountMoves(&err) - 1;
             Engine.Reset();
         }
+        // Made once a game: a step only moves the mark.
+        GameList = FormatMoveList(Engine);
+        try {
+            GameListText = ListedTextOf(GameList);
+        } catch (const std::bad_alloc&) {
+            GameList = MoveList();
+            GameList.outOfMemory = true;
+        }
         // A game the engine cannot hold whole is shown as an empty one.
         if (!header || Engine.OutOfMemory()) {
             tooLarge = true;
             Engine.Reset(nullptr);
+            GameList = MoveList();
             n = 0;
             GameScore->SetText("");
             GameTextShown = 1;

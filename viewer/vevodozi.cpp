@@ -67,6 +67,8 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     KeepLastMove = 0;
     SavedFocus = FocusChildHandle;
     GameTextShown = 0;
+    FormattedText = FormattedTextChosen();
+    CheckMenuRadioItem(130, 131, FormattedText ? 130 : 131);
     StartTimer = 1;
     TimerId = 0;
     WheelTurn = 0;
@@ -95,6 +97,9 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     RouteCommand(121, &TZelWindow::CMFindPrevious, "CMFindPrevious");
     RouteCommand(122, &TZelWindow::CMNextFaultyGame, "CMNextFaultyGame");
     RouteCommand(123, &TZelWindow::CMPreviousFaultyGame, "CMPreviousFaultyGame");
+    RouteCommand(130, &TZelWindow::CMFormattedGameText, "CMFormattedGameText");
+    RouteCommand(131, &TZelWindow::CMWrittenGameText, "CMWrittenGameText");
+    RouteChild(104, &TZelWindow::HandleGameScoreMsg, "HandleGameScoreMsg");
     RouteChild(102, &TZelWindow::HandleGameBarMsg, "HandleGameBarMsg");
     RouteChild(107, &TZelWindow::HandleReverseMsg, "HandleReverseMsg");
     RouteChild(108, &TZelWindow::HandleNextGameMsg, "HandleNextGameMsg");

@@ -7,12 +7,14 @@
 #include <string>
 
 #include "pgn/dataman.h"
+#include "pgn/movelist.h"
 #include "pgn/pape.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
 #include "platform/winapi.h"
 #include "platform/window.h"
+#include "viewer/gametext.h"
 #include "viewer/layout.h"
 #include "viewer/render.h"
 
@@ -102,8 +104,20 @@ public:
     // Invalidates the cell that shows square, in the current orientation.
     void InvalidateSquare(int square);
     void HiLight_Squares();
-    // Selects the current half-move's token in the game text.
+    // Selects the current half-move's token in the game text, or its move
+    // in the move list, kept in view with its comment.
     void MarkCurrentMove();
+    // The View menu: the move list, or the movetext as the file writes it.
+    // The choice is kept between runs.
+    void CMFormattedGameText();
+    void CMWrittenGameText();
+    void ChooseGameText(bool formatted);
+    // A click on a main-line move in the move list goes to the position
+    // after it; any other click puts the mark back.
+    void HandleGameScoreMsg(TMessage& msg);
+    // The text box shows the move list: the formatted view, with a list
+    // that memory sufficed for (else the game as written stands in).
+    bool ListShown() const { return FormattedText && !GameList.outOfMemory; }
     void WMTimer(TMessage& msg);
     // A new window size: the layout of the screen that the first window
     // would have this size on, never less than that of 640 x 480.
@@ -145,6 +159,12 @@ public:
     // the first. Kept from file to file.
     std::string FindText;
     short GameTextShown;
+    // The text box shows the move list (the formatted view) rather than
+    // the movetext as written.
+    bool FormattedText;
+    // The move list of the game last shown, and the text box's form of it.
+    MoveList GameList;
+    ListedText GameListText;
     short StartTimer;
     short TimerId;
 };
