@@ -253,6 +253,12 @@ void TEdit::Clicked(long long position) {
 
 void TEdit::SetCopyNoBreakAsBlank(bool blank) { edit->noBreakAsBlank = blank; }
 
+void TEdit::SetQuickLayout(bool quick) {
+    QFont font = edit->font();
+    font.setStyleStrategy(quick ? QFont::PreferNoShaping : QFont::PreferDefault);
+    edit->setFont(font);
+}
+
 std::string TEdit::GetSelectedText() const { return TextToUtf8(PlainOf(edit->textCursor().selectedText())); }
 
 void TEdit::Copy() { edit->copy(); }

@@ -72,6 +72,8 @@ void TZelWindow::HandleMoveBarMsg() {
         if (GameTextShown == 0) {
             GameTextShown = 1;
             GameScore->SetCopyNoBreakAsBlank(true);
+            // The list is one paragraph, laid out whole.
+            GameScore->SetQuickLayout(true);
             GameScore->SetText(GameListText.bytes.c_str(), GameListText.colours);
         }
         MarkCurrentMove();
@@ -85,6 +87,7 @@ void TZelWindow::HandleMoveBarMsg() {
     if (GameTextShown == 0) {
         GameTextShown = 1;
         GameScore->SetCopyNoBreakAsBlank(false);
+        GameScore->SetQuickLayout(false);
         const char* text = DataMan.GetpConvertedGame(g);
         GameScore->SetText(text ? text : "");
         if (!text && stored) ShowInsufficientMemory(HWindow);
