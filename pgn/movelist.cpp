@@ -374,7 +374,7 @@ MoveList FormatMoveList(ParseAndPlayEngine& engine) {
             char* move = engine.GetNextMove();
             if (!move || engine.movenum == delivered) break;
             // The tokens are cut in place in the engine's copy of the movetext.
-            const auto at = static_cast<size_t>(move - engine.tokbuf.data());
+            const size_t at = engine.TokenOffset(move);
             const size_t n = std::strlen(move);
             builder.Gap(from, at, h, false);
             builder.Move(++h, at, n);

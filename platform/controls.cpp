@@ -118,19 +118,27 @@ QString PlainOf(QString raw) {
 
 }  // namespace
 
-// Copy and drag give exactly the characters shown, or blanks for no-break
-// spaces when asked; a click that selects nothing is told to the owner.
+// Copy and drag give exactly the characters shown, without the line
+// breaks of the pieces, and with blanks for no-break spaces when asked; a
+// click that selects nothing is told to the owner.
 class EditWidget : public QPlainTextEdit {
 public:
     EditWidget(TEdit* owner, QWidget* parent) : QPlainTextEdit(parent), owner(owner) {}
     bool noBreakAsBlank = false;
 
+    QString SelectedText() const {
+        const QTextCursor c = textCursor();
+        QString text = PlainOf(pieces.Given(c.selectedText(), c.selectionStart()));
+        if (noBreakAsBlank) text.replace(QChar::Nbsp, QChar(u' '));
+        return text;
+    }
+
+    PiecedText pieces;
+
 protected:
     QMimeData* createMimeDataFromSelection() const override {
         auto* data = new QMimeData;
-        QString text = PlainOf(textCursor().selectedText());
-        if (noBreakAsBlank) text.replace(QChar::Nbsp, QChar(u' '));
-        data->setText(text);
+        data->setText(SelectedText());
         return data;
     }
     void mousePressEvent(QMouseEvent* e) override {
@@ -189,26 +197,27 @@ void TEdit::Create() {
 void TEdit::SetText(const char* text) {
     bytes = text ? text : "";
     utf8 = IsUtf8(bytes.data(), bytes.size());
+    edit->pieces.Clear();
     // The new text would take the format the caret had in the old one.
     edit->setCurrentCharFormat(QTextCharFormat());
-    edit->setPlainText(TextFromBytes(text));
+    edit->setPlainText(edit->pieces.Add(TextFromBytes(text)));
 }
 
 void TEdit::AppendText(const char* text) {
     QTextCursor c(edit->document());
     c.movePosition(QTextCursor::End);
-    c.insertText(TextFromBytes(text));
+    c.insertText(edit->pieces.Add(TextFromBytes(text)));
 }
 
-std::string TEdit::GetText() const { return TextToUtf8(PlainOf(edit->document()->toRawText())); }
+std::string TEdit::GetText() const {
+    return TextToUtf8(PlainOf(edit->pieces.Given(edit->document()->toRawText())));
+}
 
 void TEdit::SelectBytes(size_t from, size_t to) {
     QTextCursor c(edit->document());
-    auto position = [this](size_t offset) {
-        return static_cast<int>(TextPosition(bytes.data(), bytes.size(), offset, utf8));
-    };
-    c.setPosition(position(from));
-    if (to > from) c.setPosition(position(to), QTextCursor::KeepAnchor);
+    auto position = [this](size_t offset) { return TextPosition(bytes.data(), bytes.size(), offset, utf8); };
+    c.setPosition(static_cast<int>(edit->pieces.Shown(position(from))));
+    if (to > from) c.setPosition(static_cast<int>(edit->pieces.Shown(position(to), true)), QTextCursor::KeepAnchor);
     edit->setTextCursor(c);
     edit->ensureCursorVisible();
 }
@@ -229,8 +238,8 @@ void TEdit::SetText(const char* text, const std::vector<ColouredBytes>& colours)
                                                            std::min(r.to, bytes.size()) - r.from, utf8));
         QTextCharFormat format;
         format.setForeground(QColor(int(r.colour & 0xFF), int((r.colour >> 8) & 0xFF), int((r.colour >> 16) & 0xFF)));
-        c.setPosition(at);
-        c.setPosition(end, QTextCursor::KeepAnchor);
+        c.setPosition(static_cast<int>(edit->pieces.Shown(at)));
+        c.setPosition(static_cast<int>(edit->pieces.Shown(end, true)), QTextCursor::KeepAnchor);
         c.mergeCharFormat(format);
         from = std::min(r.to, bytes.size());
         at = end;
@@ -240,14 +249,15 @@ void TEdit::SetText(const char* text, const std::vector<ColouredBytes>& colours)
 
 void TEdit::SelectBytes(size_t from, size_t to, size_t alsoShow) {
     QTextCursor c(edit->document());
-    c.setPosition(static_cast<int>(TextPosition(bytes.data(), bytes.size(), alsoShow, utf8)));
+    c.setPosition(static_cast<int>(edit->pieces.Shown(TextPosition(bytes.data(), bytes.size(), alsoShow, utf8))));
     edit->setTextCursor(c);
     edit->ensureCursorVisible();
     SelectBytes(from, to);
 }
 
 void TEdit::Clicked(long long position) {
-    clickedByte = position < 0 ? npos : ByteOffsetOf(bytes.data(), bytes.size(), position, utf8);
+    clickedByte =
+        position < 0 ? npos : ByteOffsetOf(bytes.data(), bytes.size(), edit->pieces.GivenPosition(position), utf8);
     Notify(EN_CLICKED);
 }
 
@@ -259,7 +269,7 @@ void TEdit::SetQuickLayout(bool quick) {
     edit->setFont(font);
 }
 
-std::string TEdit::GetSelectedText() const { return TextToUtf8(PlainOf(edit->textCursor().selectedText())); }
+std::string TEdit::GetSelectedText() const { return TextToUtf8(edit->SelectedText()); }
 
 void TEdit::Copy() { edit->copy(); }
 

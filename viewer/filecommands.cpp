@@ -1,6 +1,9 @@
 // The File commands: Open (from the dialog, or once from the command line
 // when the start-up timer fires) and Save As, which copies the opened file.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -13,6 +16,23 @@
 namespace {
 
 const char kNoFileHeader[] = "No .pgn file selected.\nPlease select a game file.";
+
+// LoadGames of path, opened as OpenInputFile opens it, so that a FIFO is
+// refused at once instead of holding the window until a writer comes. The
+// store opens by name; given the name of the descriptor already checked,
+// it reads that very file, and nothing can be put in its place between.
+StoreStatus LoadInputFile(pgnDataMan& store, const std::string& path) {
+    const int fd = OpenInputFile(path.c_str());
+    // No name: the store lets its games go, as for any file it cannot open.
+    if (fd < 0) return store.LoadGames(nullptr);
+    const std::string held = "/proc/self/fd/" + std::to_string(fd);
+    struct stat opened, named;
+    const bool byDescriptor = ::fstat(fd, &opened) == 0 && ::stat(held.c_str(), &named) == 0 &&
+                              opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    const StoreStatus status = store.LoadGames(byDescriptor ? held.c_str() : path.c_str());
+    ::close(fd);
+    return status;
+}
 
 }  // namespace
 
@@ -28,7 +48,7 @@ void TZelWindow::CMOpen() {
     }
 
     SetCursor(LoadCursor(IDC_WAIT));
-    const char* status = DataMan.LoadGames(FilePath.c_str());
+    const StoreStatus status = LoadInputFile(DataMan, FilePath);
     SetCursor(LoadCursor(IDC_ARROW));
 
     int count = DataMan.GetGameCount();
@@ -42,7 +62,6 @@ void TZelWindow::CMOpen() {
         LastMove = -1;
         KeepLastMove = 0;
         Engine.Reset(nullptr);
-        InitProgram();
         MoveBar->SetRange(0, 100);
         MoveBar->SetPosition(0);
         GameBar->SetRange(0, 100);
@@ -59,11 +78,11 @@ void TZelWindow::CMOpen() {
     CaptionBuf = "Kavrin  [" + FilePath + "]";
     SetCaption(CaptionBuf.c_str());
 
-    if (std::strcmp(status, StoreStatus::kCannotOpen) == 0)
+    if (status == StoreStatus::CannotOpen)
         MessageBox(HWindow, "Unable to open input file", "Open", MB_OK | MB_ICONEXCLAMATION);
     const char* cut = nullptr;
-    if (std::strcmp(status, StoreStatus::kOutOfMemory) == 0) cut = "Not enough memory";
-    if (std::strcmp(status, StoreStatus::kReadError) == 0) cut = "Read error";
+    if (status == StoreStatus::OutOfMemory) cut = "Not enough memory";
+    if (status == StoreStatus::ReadError) cut = "Read error";
     if (cut) {
         std::string text = std::string(cut) + ": only the first " + std::to_string(count) + " games were loaded.";
         MessageBox(HWindow, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);

@@ -28,10 +28,10 @@ void DrawSquare(HDC dc, short col, short row) {
     Polygon(dc, corners, 4);
 }
 
-void UpdateDrawBoard() {
+void UpdateDrawBoard(const Position& pos) {
     for (int i = 0; i < 64; ++i) {
-        boarddraw[i] = board[i];
-        colordraw[i] = color[i];
+        boarddraw[i] = pos.board[i];
+        colordraw[i] = pos.color[i];
     }
 }
 
@@ -65,14 +65,14 @@ void ShowPiece(HDC dc, short col, short y, short piece, unsigned long colour) {
     if (!DeleteDC(memory)) MessageBeep(0);
 }
 
-void DrawBoard(HDC dc, short reversed, unsigned long darkColour, unsigned long lightColour) {
+void DrawBoard(HDC dc, const Position& pos, short reversed, unsigned long darkColour, unsigned long lightColour) {
     HBRUSH light = CreateSolidBrush(lightColour);
     HBRUSH dark = CreateSolidBrush(darkColour);
     HGDIOBJ oldBrush = SelectObject(dc, light);
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
     int oldFillMode = SetPolyFillMode(dc, WINDING);
 
-    UpdateDrawBoard();
+    UpdateDrawBoard(pos);
     for (short row = 0; row < 8; ++row) {
         for (short col = 0; col < 8; ++col) {
             SelectObject(dc, (col + row) % 2 == 0 ? light : dark);

@@ -3,6 +3,7 @@
 // digits and file letters, in either orientation.
 #pragma once
 
+#include "engine/position.h"
 #include "platform/gdi.h"
 
 // Row: piece letter's place in "PNBRQK"; column: image variant 1 to 3.
@@ -17,7 +18,7 @@ extern short hilight[64];
 // The board drawing, one paint at a time. Cell (col, row) counts rows from
 // the top; ShowPiece's y counts them from the bottom.
 void DrawSquare(HDC dc, short col, short row);
-void UpdateDrawBoard();
+void UpdateDrawBoard(const Position& pos);
 void ShowPiece(HDC dc, short col, short y, short piece, unsigned long colour);
-void DrawBoard(HDC dc, short reversed, unsigned long darkColour, unsigned long lightColour);
+void DrawBoard(HDC dc, const Position& pos, short reversed, unsigned long darkColour, unsigned long lightColour);
 void DrawCoordinates(HDC dc, short reversed);

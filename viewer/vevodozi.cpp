@@ -5,8 +5,8 @@
 #include "platform/dialog.h"
 #include "resources/dialogs.h"
 #include "resources/menu.h"
-#include "viewer/fortune.h"
 #include "version.h"
+#include "viewer/fortune.h"
 
 char* lpCommandLine = nullptr;
 short UseCommandLine = 1;
@@ -164,7 +164,7 @@ void TZelWindow::SetupWindow() {
 }
 
 void TZelWindow::Paint(TDC& dc, PaintInfo&) {
-    DrawBoard(&dc, Reversed, RGB(128, 128, 128), RGB(192, 192, 192));
+    DrawBoard(&dc, Engine.GetPosition(), Reversed, RGB(128, 128, 128), RGB(192, 192, 192));
     DrawCoordinates(&dc, Reversed);
     SetFocus(SavedFocus);
     if (StartTimer) {

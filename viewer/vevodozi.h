@@ -64,9 +64,10 @@ public:
     // The diagnosis of the game Engine holds, in ErrorText; null when it is
     // sound. Leaves the engine restarted on the same game.
     const char* FindError();
-    // Hands the engine game g, which the store holds, with its header, so
-    // that it starts where the game does.
+    // Hands Engine (or engine) game g, which the store holds, with its
+    // header, so that it starts where the game does.
     void GiveEngineGame(int g);
+    void GiveEngineGame(ParseAndPlayEngine& engine, int g);
     // The Go menu. Each does nothing while no file is loaded.
     void CMGoToGame();
     void CMFindNext();
@@ -145,6 +146,9 @@ public:
     HWND SavedFocus;
     pgnDataMan DataMan;
     ParseAndPlayEngine Engine;
+    // Find Errors and the faulty game search replay their games on this
+    // one, so the game on show stays where it is.
+    ParseAndPlayEngine ScanEngine;
     int32_t ScreenWidth;
     int32_t ScreenHeight;
     // The screen the layout is made for: the real one until the window is

@@ -27,10 +27,7 @@ protected:
         engine.Reset(movetext, header, static_cast<size_t>(movetext - header));
         return FormatMoveList(engine);
     }
-    bool Load(const fs::path& file) {
-        const char* status = store.LoadGames(file.c_str());
-        return std::string(status) == "0: file loaded";
-    }
+    bool Load(const fs::path& file) { return store.LoadGames(file.c_str()) == StoreStatus::Loaded; }
     pgnDataMan store;
     ParseAndPlayEngine engine;
 };

@@ -196,7 +196,7 @@ void FormattedTextTest::clickGoesToTheMove() {
     QCOMPARE(f.w->MoveBar->GetPosition(), 4);
     QCOMPARE(f.w->LastMove, 4);
     QCOMPARE(f.w->MoveLabel->GetText(), std::string("2...Nc6"));
-    QCOMPARE(board[42], static_cast<short>(KNIGHT));
+    QCOMPARE(f.w->Engine.GetPosition().board[42], static_cast<short>(KNIGHT));  // c6
     QCOMPARE(f.Selected(), QString("Nc6"));
     // The number belongs to its move.
     f.ClickAt(int(shown.indexOf("3.")));
