@@ -216,9 +216,11 @@ private:
             } else if (c == '(') {
                 p = Variation(p, close, depth + 1);
                 afterNumber = false;
-            } else if (c == ')') {
-                Add(RunKind::Other, ")", 1, depth, 0, false, false, true);
+            } else if (c == ')' || c == '}') {
+                // Closing what was never opened: shown as written.
+                Add(RunKind::Other, s + p, 1, depth, 0, false);
                 ++p;
+                afterNumber = false;
             } else if (c == '$') {
                 size_t q = p + 1;
                 while (q < close && !EndsVariationToken(s[q])) ++q;

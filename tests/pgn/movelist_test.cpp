@@ -81,6 +81,7 @@ const FormatCase kFormatCases[] = {
     {"e4 e5 Nf3 *", "", "e4 1. e5 Nf3 *"},
     {"1. e4 {never closed e5 *", "", "1. e4 never closed e5 *"},
     {"1. e4 (1. d4 d5", "", "1. e4 (1. d4 d5)"},
+    {"1. e4 (1. d4 } d5) e5 *", "", "1. e4 (1. d4 } d5) 1... e5 *"},
 };
 
 TEST(MoveList, FormatsTheMoveText) {
