@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "pgn/diagnose.h"
+#include "pgn/explanation.h"
 #include "platform/dialog.h"
 #include "viewer/vevodozi.h"
 
@@ -114,10 +116,11 @@ void TZelWindow::FindFaultyGame(int step) {
     SetCursor(LoadCursor(IDC_WAIT));
     int found = 0, stop = 0;
     bool outOfMemory = false;
+    Diagnosis d;
     for (int i = shown + step; i >= 1 && i <= DataMan.GetGameCount(); i += step) {
         if (!DataMan.IsGameStored(i)) continue;
         GiveEngineGame(ScanEngine, i);
-        const Diagnosis d = DiagnoseGame(ScanEngine);
+        d = DiagnoseGame(ScanEngine);
         const bool faulty = FormatDiagnosis(d, ErrorText, sizeof ErrorText) != nullptr;
         stop = d.halfMove;
         // A game that could not be judged must not be passed over unsaid.
@@ -142,11 +145,19 @@ void TZelWindow::FindFaultyGame(int step) {
         MessageBox(HWindow, text, "Find Errors", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    // The line as the list would hold it, shown until the next move or game.
+    // The line as the list would hold it, and under it why, shown until
+    // the next move or game.
     char line[sizeof ErrorText + 32];
     FormatLineHead(line, sizeof line, found);
     std::snprintf(line + std::strlen(line), sizeof line - std::strlen(line), "%s", ErrorText);
+    const char* header = DataMan.GetpHeader(found);
+    const char* movetext = DataMan.GetpGame(found);
+    const auto headerLength = static_cast<size_t>(movetext - header);
+    std::string text = line;
+    const std::string why =
+        ExplainDiagnosis(ScanEngine, d, header, headerLength + std::strlen(movetext), headerLength);
+    if (!why.empty()) text += "\r\n" + why;
     ShowGameAt(found, stop);
-    GameScore->SetText(line);
+    GameScore->SetText(text.c_str());
     GameTextShown = 0;
 }

@@ -2,10 +2,13 @@
 // its replay plays, and the clocks and evaluations of real exports read.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "pgn/dataman.h"
+#include "pgn/diagnose.h"
+#include "pgn/explanation.h"
 #include "pgn/movelist.h"
 #include "pgn/pape.h"
 #include "tests/corpus.h"
@@ -73,6 +76,31 @@ TEST_F(MoveListCorpus, EvaluationsOfAnEngineGame) {
     EXPECT_EQ(list.DescribeNotes(5), "+0.69/29");
     EXPECT_EQ(list.DescribeNotes(154), "-8.11/24");
     EXPECT_NE(list.text.find("White wins by adjudication 1-0"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The faulty games among a rules library's files, explained.
+TEST_F(MoveListCorpus, FaultyGamesAreExplained) {
+    const struct {
+        const char* file;
+        const char* said;
+    } cases[] = {
+        {"anastasian-lewis.pgn", "Z0 names no legal move"},
+        {"uci-moves.pgn", "\"g1f3\" on line 9 of the game stands where the number of move 1 belongs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(Load(CorpusDir() / "peer" / c.file));
+        char* header = store.GetpHeader(1);
+        char* movetext = store.GetpGame(1);
+        const size_t headerLength = static_cast<size_t>(movetext - header);
+        engine.Reset(movetext, header, headerLength);
+        const Diagnosis d = DiagnoseGame(engine);
+        EXPECT_EQ(ExplainDiagnosis(engine, d, header, headerLength + std::strlen(movetext), headerLength), c.said);
+    }
 }
 
 }  // namespace

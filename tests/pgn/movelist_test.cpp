@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "pgn/clocks.h"
+#include "pgn/diagnose.h"
+#include "pgn/explanation.h"
 #include "pgn/movelist.h"
 #include "pgn/pape.h"
 #include "tests/pgn/replayed_tokens.h"
@@ -188,6 +190,40 @@ TEST(MoveList, DescribesClocksAtEachPosition) {
     // Black moving first: half-move 1 is Black's.
     EXPECT_EQ(Listed("32... Qe7 {[%clk 0:01:00]} 33. Rf1 {[%clk 0:02:00]} *", kBlackFirst).list.DescribeNotes(2),
               "White 0:02:00  Black 0:01:00");
+}
+
+}  // namespace
+
+namespace {
+
+struct ExplainCase {
+    const char* movetext;
+    const char* said;
+};
+
+const ExplainCase kExplainCases[] = {
+    {"1. e4 e5 2. Nf3 Nc6 1-0", ""},
+    {"1. e4 e5 2. Ke3 Nc6 1-0", "Ke3 names no legal move; the king on e1 cannot go to e3"},
+    {"1. d4 Nf6 2. c4 e6 3. Nc3 d5 4. Bg5 Nd7 *", "Nd7 names two legal moves: Nbd7 and Nfd7"},
+    {"1. e4 e5 2. Nf3 d6 3. Ne5 *", "Ne5 names no legal move; it could mean Nxe5"},
+    {"1. e4 e5 3. Nf3 1-0", "\"3\" on line 3 of the game stands where the number of move 2 belongs"},
+    {"1. e4 e5\n2. Nf3", "The moves end with \"Nf3\" on line 4 of the game, and no result follows: 1-0, 0-1, "
+                         "1/2-1/2 or *"},
+    {"", "The game has no moves and no result: 1-0, 0-1, 1/2-1/2 or *"},
+    {"1. e4 e5 1-0 2. d4", "\"2\" on line 3 of the game follows the result, which ends the game"},
+};
+
+TEST(Explanation, SaysWhyTheDiagnosisHolds) {
+    for (const auto& c : kExplainCases) {
+        SCOPED_TRACE(c.movetext);
+        const std::string header = "[Event \"E\"]\n\n";
+        std::string game = header + c.movetext;
+        ParseAndPlayEngine engine;
+        engine.Reset(game.data() + header.size(), game.data(), header.size());
+        const Diagnosis d = DiagnoseGame(engine);
+        EXPECT_EQ(ExplainDiagnosis(engine, d, game.data(), game.size(), header.size()), c.said);
+        EXPECT_STREQ(engine.GetCurtok(), "Start");
+    }
 }
 
 }  // namespace
