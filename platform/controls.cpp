@@ -248,11 +248,22 @@ void TEdit::SetText(const char* text, const std::vector<ColouredBytes>& colours)
 }
 
 void TEdit::SelectBytes(size_t from, size_t to, size_t alsoShow) {
+    const size_t n = bytes.size();
+    from = std::min(from, n);
+    to = std::clamp(to, from, n);
+    alsoShow = std::clamp(alsoShow, to, n);
+    // Each position counts on from the one before, so the text is decoded once.
+    const qsizetype atFrom = TextPosition(bytes.data(), n, from, utf8);
+    const qsizetype atTo = atFrom + TextPosition(bytes.data() + from, n - from, to - from, utf8);
+    const qsizetype atShow = atTo + TextPosition(bytes.data() + to, n - to, alsoShow - to, utf8);
     QTextCursor c(edit->document());
-    c.setPosition(static_cast<int>(edit->pieces.Shown(TextPosition(bytes.data(), bytes.size(), alsoShow, utf8))));
+    c.setPosition(static_cast<int>(edit->pieces.Shown(atShow)));
     edit->setTextCursor(c);
     edit->ensureCursorVisible();
-    SelectBytes(from, to);
+    c.setPosition(static_cast<int>(edit->pieces.Shown(atFrom)));
+    if (to > from) c.setPosition(static_cast<int>(edit->pieces.Shown(atTo, true)), QTextCursor::KeepAnchor);
+    edit->setTextCursor(c);
+    edit->ensureCursorVisible();
 }
 
 void TEdit::Clicked(long long position) {

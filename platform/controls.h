@@ -104,8 +104,8 @@ public:
     // control's own. The ranges come in order, each beginning and ending
     // where a character does.
     void SetText(const char* text, const std::vector<ColouredBytes>& colours);
-    // SelectBytes, after scrolling byte alsoShow into view, so that it
-    // stays in view with the selection where both fit.
+    // SelectBytes, after scrolling byte alsoShow (at or after to) into
+    // view, so that it stays in view with the selection where both fit.
     void SelectBytes(size_t from, size_t to, size_t alsoShow);
     // The byte of the text last given to SetText that the last click was
     // on, or npos for a click beside the text. The parent's child entry
