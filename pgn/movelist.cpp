@@ -378,6 +378,11 @@ MoveList FormatMoveList(ParseAndPlayEngine& engine) {
             // The tokens are cut in place in the engine's copy of the movetext.
             const size_t at = engine.TokenOffset(move);
             const size_t n = std::strlen(move);
+            // The replay plays each move it delivers, which cuts the token
+            // at its "=" in place; a token cut to a result ("1-0=Q") then
+            // ends the moves. A game that cannot start plays none.
+            if (!engine.StartFault())
+                if (char* eq = std::strchr(move, '=')) *eq = '\0';
             builder.Gap(from, at, h, false);
             builder.Move(++h, at, n);
             from = at + n;

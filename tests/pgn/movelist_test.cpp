@@ -80,6 +80,8 @@ const FormatCase kFormatCases[] = {
     {"1. e4 e5 1-0 2. d4", "", "1. e4 e5 1-0 2. d4"},
     // Behind a move number the replay takes a result for White's move.
     {"1. e4 e5 2. 1-0", "", "1. e4 e5 2. 1-0"},
+    // Played, a move is cut at its "=", and one cut to a result ends them.
+    {"1. e4 e5 2. 1-0=Q 3. d4 *", "", "1. e4 e5 2. 1-0=Q 3. d4 *"},
     {"e4 e5 Nf3 *", "", "e4 1. e5 Nf3 *"},
     {"1. e4 {never closed e5 *", "", "1. e4 never closed e5 *"},
     {"1. e4 (1. d4 d5", "", "1. e4 (1. d4 d5)"},
