@@ -59,8 +59,8 @@ public:
     qsizetype GivenPosition(qsizetype p) const;
 
 private:
-    std::vector<qsizetype> cuts;  // in the text given, each before the character it stands before
-    qsizetype length = 0;         // of the text given so far
+    std::vector<qsizetype> cuts;   // in the text given, each before the character it stands before
+    qsizetype length = 0;          // of the text given so far
     qsizetype piece = 0, run = 0;  // lengths at its end
     bool afterBlank = false;
 };

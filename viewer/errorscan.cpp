@@ -116,11 +116,10 @@ void TZelWindow::FindFaultyGame(int step) {
     SetCursor(LoadCursor(IDC_WAIT));
     int found = 0, stop = 0;
     bool outOfMemory = false;
-    Diagnosis d;
     for (int i = shown + step; i >= 1 && i <= DataMan.GetGameCount(); i += step) {
         if (!DataMan.IsGameStored(i)) continue;
         GiveEngineGame(ScanEngine, i);
-        d = DiagnoseGame(ScanEngine);
+        const Diagnosis d = DiagnoseGame(ScanEngine);
         const bool faulty = FormatDiagnosis(d, ErrorText, sizeof ErrorText) != nullptr;
         stop = d.halfMove;
         // A game that could not be judged must not be passed over unsaid.
@@ -145,19 +144,27 @@ void TZelWindow::FindFaultyGame(int step) {
         MessageBox(HWindow, text, "Find Errors", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    // The line as the list would hold it, and under it why, shown until
-    // the next move or game.
-    char line[sizeof ErrorText + 32];
-    FormatLineHead(line, sizeof line, found);
-    std::snprintf(line + std::strlen(line), sizeof line - std::strlen(line), "%s", ErrorText);
-    const char* header = DataMan.GetpHeader(found);
-    const char* movetext = DataMan.GetpGame(found);
-    const auto headerLength = static_cast<size_t>(movetext - header);
-    std::string text = line;
-    const std::string why =
-        ExplainDiagnosis(ScanEngine, d, header, headerLength + std::strlen(movetext), headerLength);
-    if (!why.empty()) text += "\r\n" + why;
     ShowGameAt(found, stop);
+    ShowFaultLine(found);
+}
+
+// The line as the list would hold it, and under it why, shown until the
+// next move or game.
+void TZelWindow::ShowFaultLine(int g) {
+    char line[sizeof ErrorText + 32];
+    FormatLineHead(line, sizeof line, g);
+    std::snprintf(line + std::strlen(line), sizeof line - std::strlen(line), "%s", ErrorText);
+    std::string text = line;
+    const char* header = DataMan.GetpHeader(g);
+    const char* movetext = DataMan.GetpGame(g);
+    if (header && movetext) {
+        GiveEngineGame(ScanEngine, g);
+        const Diagnosis d = DiagnoseGame(ScanEngine);
+        const auto headerLength = static_cast<size_t>(movetext - header);
+        const std::string why =
+            ExplainDiagnosis(ScanEngine, d, header, headerLength + std::strlen(movetext), headerLength);
+        if (!why.empty()) text += "\r\n" + why;
+    }
     GameScore->SetText(text.c_str());
     GameTextShown = 0;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -55,13 +56,28 @@ void TZelWindow::HandleMoveBarMsg() {
     // nothing for, the engine is not asked and the view stays at the start.
     // A game whose start cannot be played from shows the start whatever p.
     const bool stored = DataMan.IsGameStored(g);
-    const int shown = stored && !Engine.StartFault() ? p : 0;
+    bool pastStop = false;
+    int shown = 0;
     if (stored) {
-        Engine.SetPositionToMove(p);
+        // The label and the mark name only a move the board shows played:
+        // the one that cannot be played is named at its own half-move, but
+        // past it, and past what the game's shape lets the replay reach,
+        // the view stays where the replay stops, with the game's line of
+        // the error list.
+        shown = std::min(p, ReplayLimit);
+        const int failed = Engine.SetPositionToMove(shown);
+        if (failed != 0 && failed < p) shown = failed - 1;
+        if (shown < p) {
+            // The diagnosis restarts the engine.
+            pastStop = FindError() != nullptr;
+            Engine.SetPositionToMove(shown);
+        }
+        if (Engine.StartFault()) shown = 0;
         FormatMoveLabel(label, sizeof label, shown, Engine, Engine.GetCurtok());
     } else {
         FormatMoveLabel(label, sizeof label, 0, Engine, nullptr);
     }
+    ShownHalfMove = shown;
     // The clocks and evaluation the game gives, beside the move.
     const std::string notes = GameList.DescribeNotes(shown);
     MoveLabel->SetText(notes.empty() ? label : (std::string(label) + "   " + notes).c_str());
@@ -70,6 +86,10 @@ void TZelWindow::HandleMoveBarMsg() {
     KeepLastMove = 0;
     FocusChildHandle = SavedFocus;
 
+    if (pastStop) {
+        ShowFaultLine(g);
+        return;
+    }
     if (ListShown()) {
         if (GameTextShown == 0) {
             GameTextShown = 1;
@@ -99,7 +119,7 @@ void TZelWindow::HandleMoveBarMsg() {
 
 void TZelWindow::MarkCurrentMove() {
     if (ListShown()) {
-        const int p = Engine.StartFault() ? 0 : MoveBar->GetPosition();
+        const int p = ShownHalfMove;
         if (p <= 0 || p > GameList.HalfMoveCount()) {
             GameScore->SelectBytes(0, 0);
             return;
@@ -135,6 +155,7 @@ void TZelWindow::HandleGameBarMsg() {
     bool tooLarge = false;
     GameList = MoveList();
     GameListText = ListedText();
+    ReplayLimit = 0;
     if (DataMan.IsGameStored(g)) {
         GiveEngineGame(g);
         const char* header = DataMan.GetpConvertedHeader(g);
@@ -142,7 +163,9 @@ void TZelWindow::HandleGameBarMsg() {
         if (!Engine.StartFault()) {
             Engine.Reset();
             short err = 0;
-            n = Engine.CountMoves(&err) - 1;
+            const int count = Engine.CountMoves(&err);
+            n = count - 1;
+            ReplayLimit = err != 0 ? ParseAndPlayEngine::LastCounted(count, err) : std::numeric_limits<int>::max();
             Engine.Reset();
         }
         // Made once a game: a step only moves the mark.
@@ -159,6 +182,7 @@ void TZelWindow::HandleGameBarMsg() {
             Engine.Reset(nullptr);
             GameList = MoveList();
             n = 0;
+            ReplayLimit = std::numeric_limits<int>::max();
             GameScore->SetText("");
             GameTextShown = 1;
         }

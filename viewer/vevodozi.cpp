@@ -69,6 +69,8 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     GameTextShown = 0;
     FormattedText = FormattedTextChosen();
     CheckMenuRadioItem(130, 131, FormattedText ? 130 : 131);
+    ShownHalfMove = 0;
+    ReplayLimit = 0;
     StartTimer = 1;
     TimerId = 0;
     WheelTurn = 0;

@@ -86,6 +86,9 @@ public:
     void FindFaultyGame(int step);
     // Game g at position p, through the game update.
     void ShowGameAt(int g, int p);
+    // Game g's line of the error list for the diagnosis in ErrorText, and
+    // under it why, in the edit control until the next move or game.
+    void ShowFaultLine(int g);
     void HandleMoveBarMsg();
     void HandleUpKeyMsg();
     void HandleDownKeyMsg();
@@ -162,6 +165,9 @@ public:
     // The text the last search looked for in the tag values; empty before
     // the first. Kept from file to file.
     std::string FindText;
+    // The last half-move the shape of the game shown lets the replay reach:
+    // past it the tokens stand out of their places, and nothing is played.
+    int ReplayLimit;
     short GameTextShown;
     // The text box shows the move list (the formatted view) rather than
     // the movetext as written.
@@ -169,6 +175,8 @@ public:
     // The move list of the game last shown, and the text box's form of it.
     MoveList GameList;
     ListedText GameListText;
+    // The half-move the board and the label show, 0 at the start.
+    int ShownHalfMove;
     short StartTimer;
     short TimerId;
 };

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QtTest>
@@ -289,8 +288,8 @@ void FormattedTextTest::choiceKeptBetweenRuns() {
         Listed third(kept);
         QVERIFY(third.MenuItem("&Formatted Game Text")->isChecked());
     }
-    const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, "Kavrin", "Kavrin").fileName();
-    QVERIFY(file.startsWith(folder.path()));
+    const QString file = folder.filePath("Kavrin.conf");
+    QVERIFY(QFile::exists(file));
     for (const QByteArray& broken : {QByteArray("\x01\xff[[[=\n\x00\x00"), QByteArray("[View]\nGameText=Other\n")}) {
         QVERIFY(WriteFile(file, broken));
         Listed again(kept);

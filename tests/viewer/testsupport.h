@@ -7,13 +7,13 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
-#include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <string>
 
+#include "platform/settings.h"
 #include "viewer/vevodozi.h"
 
 // Six games; 2 (an illegal king move) and 5 (no result) are faulty, and 4
@@ -124,7 +124,7 @@ private:
         : commandLine(startup ? *startup : std::string()),
           screen(screenWidth, screenHeight),
           app("Vevodozi Application", argc, argv) {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, kept ? *kept : choices.path());
+        SetProfileFileForTesting(Local((kept ? *kept : choices.path()) + "/Kavrin.conf"));
         lpCommandLine = startup ? commandLine.data() : nullptr;
         UseCommandLine = 1;
         TimerPending = startup ? 1 : 0;
