@@ -14,7 +14,8 @@ namespace {
 // Arrays of characters, not of pointers, which would be data the loader writes.
 constexpr char kPieceNames[7][7] = {"", "pawn", "knight", "bishop", "rook", "queen", "king"};
 const char kLetters[] = " PNBRQK";
-constexpr char kCountWords[11][6] = {"no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
+constexpr char kCountWords[11][6] = {"no",  "one",   "two",   "three", "four", "five",
+                                     "six", "seven", "eight", "nine",  "ten"};
 
 std::string CountWord(size_t n) { return n < std::size(kCountWords) ? kCountWords[n] : std::to_string(n); }
 
@@ -80,7 +81,8 @@ std::string Notation(const Position& pos, const MoveRecord& m, short choice, con
         if (Captures(pos, m)) out += 'x';
     }
     out += SquareName(m.to);
-    if (m.flags & FLAG_PROMOTE) out += std::string("=") + kLetters[choice >= KNIGHT && choice <= QUEEN ? choice : static_cast<short>(QUEEN)];
+    if (m.flags & FLAG_PROMOTE)
+        out += std::string("=") + kLetters[choice >= KNIGHT && choice <= QUEEN ? choice : static_cast<short>(QUEEN)];
     return out;
 }
 
@@ -138,9 +140,9 @@ Reading ReadText(const Position& pos, const std::string& text) {
         r.fromFile = middle[0] - 'a';
         r.fromRank = middle[1] - '1';
         // Coordinates name the man by its square, whatever its kind.
-        if (r.piece == PAWN) r.piece = pos.color[r.fromRank * 8 + r.fromFile] == pos.sideToMove
-                                           ? pos.board[r.fromRank * 8 + r.fromFile]
-                                           : 0;
+        if (r.piece == PAWN)
+            r.piece =
+                pos.color[r.fromRank * 8 + r.fromFile] == pos.sideToMove ? pos.board[r.fromRank * 8 + r.fromFile] : 0;
     } else if (middle.size() == 1 && IsFile(middle[0])) {
         r.fromFile = middle[0] - 'a';
     } else if (middle.size() == 1 && IsRank(middle[0]) && r.piece != PAWN) {
@@ -154,7 +156,8 @@ Reading ReadText(const Position& pos, const std::string& text) {
 // Why castling on that side cannot be played.
 std::string CastlingHindrance(const Position& pos, CastleSide side) {
     const short colour = pos.sideToMove;
-    std::string out = std::string(SideName(colour)) + " cannot castle " + (side == KING_SIDE ? "king-side" : "queen-side");
+    std::string out =
+        std::string(SideName(colour)) + " cannot castle " + (side == KING_SIDE ? "king-side" : "queen-side");
     if (!CastlingRight(pos, colour, side)) return out + ": the right is gone";
     if (!CastlingPathClear(pos, colour, side)) return out + ": the squares between king and rook are not empty";
     return out + ": the king would cross or land on an attacked square, or is in check";
@@ -223,7 +226,8 @@ std::string ExplainMoveText(const Position& pos, const char* text, size_t length
     }
     if (!any) return out + "; " + SideName(pos.sideToMove) + " has no " + kPieceNames[r.piece];
     const std::string reach = std::string(r.capture ? "capture on " : "go to ") + SquareName(r.to);
-    if (men.size() == 1) return out + "; the " + kPieceNames[r.piece] + " on " + SquareName(men[0]) + " cannot " + reach;
+    if (men.size() == 1)
+        return out + "; the " + kPieceNames[r.piece] + " on " + SquareName(men[0]) + " cannot " + reach;
     if (men.size() > 1) return out + "; no " + kPieceNames[r.piece] + " can " + reach;
     return out;
 }

@@ -221,7 +221,9 @@ std::string FormatEvaluation(const Evaluation& eval) {
         used = std::snprintf(text, sizeof text, "%s%lld.%02lld", v > 0 ? "+" : v < 0 ? "-" : "", a / 100, a % 100);
         break;
     }
-    case Evaluation::Kind::Mate: used = std::snprintf(text, sizeof text, "%s#%lld", v < 0 ? "-" : "", v < 0 ? -v : v); break;
+    case Evaluation::Kind::Mate:
+        used = std::snprintf(text, sizeof text, "%s#%lld", v < 0 ? "-" : "", v < 0 ? -v : v);
+        break;
     }
     if (eval.depth >= 0) std::snprintf(text + used, sizeof text - used, "/%d", eval.depth);
     return text;

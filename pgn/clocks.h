@@ -7,7 +7,7 @@
 #include <string>
 
 struct MoveClock {
-    long long tenths = -1;  // -1: none given
+    long long tenths = -1;    // -1: none given
     bool withTenths = false;  // the file gave a fraction of a second
 };
 

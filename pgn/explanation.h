@@ -17,5 +17,5 @@ class ParseAndPlayEngine;
 // token that broke the shape and its line in the game. Empty when there is
 // nothing to add (a sound game, a start that cannot be played from).
 // Leaves the engine reset.
-std::string ExplainDiagnosis(ParseAndPlayEngine& engine, const Diagnosis& diagnosis, const char* text,
-                             size_t length, size_t movetext);
+std::string ExplainDiagnosis(ParseAndPlayEngine& engine, const Diagnosis& diagnosis, const char* text, size_t length,
+                             size_t movetext);

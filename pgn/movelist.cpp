@@ -327,8 +327,8 @@ const char* NagGlyph(long n) {
 }
 
 int MoveList::HalfMoveAt(size_t offset) const {
-    auto after = std::upper_bound(runs.begin(), runs.end(), offset,
-                                  [](size_t at, const TextRun& r) { return at < r.begin; });
+    auto after =
+        std::upper_bound(runs.begin(), runs.end(), offset, [](size_t at, const TextRun& r) { return at < r.begin; });
     if (after == runs.begin()) return 0;
     const TextRun& r = *(after - 1);
     return offset < r.end ? r.halfMove : 0;

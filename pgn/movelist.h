@@ -15,7 +15,7 @@
 class ParseAndPlayEngine;
 
 enum class RunKind : std::uint8_t {
-    Number,   // "12." or "12..."
+    Number,  // "12." or "12..."
     Move,
     Glyph,    // a NAG's glyph, "$n" for one without, or the file's own marks ("+", "!?")
     Comment,  // its words as written, commands left out, blanks joined

@@ -9,7 +9,8 @@ namespace {
 std::string testFile;
 
 std::unique_ptr<QSettings> Profile() {
-    if (!testFile.empty()) return std::make_unique<QSettings>(QFile::decodeName(testFile.c_str()), QSettings::IniFormat);
+    if (!testFile.empty())
+        return std::make_unique<QSettings>(QFile::decodeName(testFile.c_str()), QSettings::IniFormat);
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Kavrin", "Kavrin");
 }
 

@@ -149,8 +149,7 @@ constexpr int kCommentedHalfMoves = 600;
 constexpr int kLongHalfMoves = 5000;
 
 std::string WriteCommentedGames() {
-    std::string path =
-        (fs::temp_directory_path() / ("kavrin-commented-" + std::to_string(getpid()) + ".pgn")).string();
+    std::string path = (fs::temp_directory_path() / ("kavrin-commented-" + std::to_string(getpid()) + ".pgn")).string();
     std::ofstream file(path, std::ios::binary);
     file << "[Event \"Commented\"]\n[Result \"*\"]\n\n";
     for (int m = 1; m <= kCommentedHalfMoves / 2; ++m) {
@@ -161,7 +160,8 @@ std::string WriteCommentedGames() {
     file << "*\n\n[Event \"Online\"]\n[Result \"*\"]\n\n";
     for (int m = 1; m <= kLongHalfMoves / 2; ++m) {
         file << m << (m % 2 ? ". Nf3 {[%clk 0:24:55.5]} " : ". Ng1 {[%clk 0:24:53]} ");
-        file << m << (m % 2 ? "... Nf6 {[%clk 0:24:03.5]" : "... Ng8 {[%clk 0:24:01.2]") << (m % 5 ? "} " : " Again.} ");
+        file << m << (m % 2 ? "... Nf6 {[%clk 0:24:03.5]" : "... Ng8 {[%clk 0:24:01.2]")
+             << (m % 5 ? "} " : " Again.} ");
     }
     file << "*\n";
     return path;
@@ -303,7 +303,11 @@ void BM_WordComment(benchmark::State& state) { TimeComment(state, true); }
 BENCHMARK(BM_StepBack)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
 BENCHMARK(BM_StepForward)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
 BENCHMARK(BM_StepBackCommentedWritten)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(5);
-BENCHMARK(BM_StepBackCommentedFormatted)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(5);
+BENCHMARK(BM_StepBackCommentedFormatted)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300)
+    ->Repetitions(5);
 BENCHMARK(BM_StepForwardCommentedWritten)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)

@@ -44,8 +44,9 @@ const ExplainCase kExplainCases[] = {
     {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "Kd1",
      "Kd1 names no legal move; the king on e1 cannot go to d1: it would be in check there"},
     // Castling.
-    {kInitial, "O-O", "O-O names no legal move; White cannot castle king-side: the squares between king and rook are "
-                      "not empty"},
+    {kInitial, "O-O",
+     "O-O names no legal move; White cannot castle king-side: the squares between king and rook are "
+     "not empty"},
     {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", "0-0",
      "0-0 names no legal move; White cannot castle king-side: the right is gone"},
     {"4k3/8/8/8/8/8/5r2/4K2R w K - 0 1", "O-O",

@@ -209,8 +209,9 @@ const ExplainCase kExplainCases[] = {
     {"1. d4 Nf6 2. c4 e6 3. Nc3 d5 4. Bg5 Nd7 *", "Nd7 names two legal moves: Nbd7 and Nfd7"},
     {"1. e4 e5 2. Nf3 d6 3. Ne5 *", "Ne5 names no legal move; it could mean Nxe5"},
     {"1. e4 e5 3. Nf3 1-0", "\"3\" on line 3 of the game stands where the number of move 2 belongs"},
-    {"1. e4 e5\n2. Nf3", "The moves end with \"Nf3\" on line 4 of the game, and no result follows: 1-0, 0-1, "
-                         "1/2-1/2 or *"},
+    {"1. e4 e5\n2. Nf3",
+     "The moves end with \"Nf3\" on line 4 of the game, and no result follows: 1-0, 0-1, "
+     "1/2-1/2 or *"},
     {"", "The game has no moves and no result: 1-0, 0-1, 1/2-1/2 or *"},
     {"1. e4 e5 1-0 2. d4", "\"2\" on line 3 of the game follows the result, which ends the game"},
 };

@@ -36,7 +36,8 @@ struct Listed : FileFixture {
         const QRect left = Edit()->cursorRect(c);
         c.setPosition(position + 1);
         const QRect right = Edit()->cursorRect(c);
-        QTest::mouseClick(Edit()->viewport(), Qt::LeftButton, {}, QPoint((left.x() + right.x()) / 2, left.center().y()));
+        QTest::mouseClick(Edit()->viewport(), Qt::LeftButton, {},
+                          QPoint((left.x() + right.x()) / 2, left.center().y()));
     }
     bool InView(int position) const {
         QTextCursor c(Edit()->document());
@@ -94,7 +95,8 @@ void FormattedTextTest::showsTheMoveList() {
     QCOMPARE(f.ColourAt(int(shown.indexOf("A quiet"))), comment);
     QCOMPARE(f.ColourAt(int(shown.indexOf("Nf6"))), variation);
     QVERIFY(f.ColourAt(int(shown.indexOf("Philidor"))) != comment);
-    for (const char* plain : {"e4", "Nc6", "3.", "a6?!", "1-0"}) QCOMPARE(f.ColourAt(int(shown.indexOf(plain))), QString());
+    for (const char* plain : {"e4", "Nc6", "3.", "a6?!", "1-0"})
+        QCOMPARE(f.ColourAt(int(shown.indexOf(plain))), QString());
     // Ctrl+C copies the blanks as blanks.
     f.w->GameScore->SelectBytes(0, std::string::npos);
     f.w->GameScore->Copy();
@@ -105,11 +107,16 @@ void FormattedTextTest::marksTheCurrentMove_data() {
     QTest::addColumn<int>("p");
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QString>("label");
-    QTest::newRow("start") << 0 << "" << "   Start";
-    QTest::newRow("white's move") << 1 << "e4" << "1. e4";
-    QTest::newRow("after a comment") << 4 << "Nc6" << "2...Nc6";
-    QTest::newRow("after a variation") << 5 << "Bb5" << "3. Bb5";
-    QTest::newRow("last") << 6 << "a6" << "3...a6";
+    QTest::newRow("start") << 0 << ""
+                           << "   Start";
+    QTest::newRow("white's move") << 1 << "e4"
+                                  << "1. e4";
+    QTest::newRow("after a comment") << 4 << "Nc6"
+                                     << "2...Nc6";
+    QTest::newRow("after a variation") << 5 << "Bb5"
+                                       << "3. Bb5";
+    QTest::newRow("last") << 6 << "a6"
+                          << "3...a6";
 }
 
 void FormattedTextTest::marksTheCurrentMove() {
@@ -253,8 +260,7 @@ void FormattedTextTest::writtenViewIsTheFilesText() {
     QVERIFY(!f.MenuItem("&Formatted Game Text")->isChecked());
     QCOMPARE(f.w->GameScore->GetText(), std::string("The knight\ncomes out\n"));
     f.Show(1, 5);
-    QCOMPARE(f.w->GameScore->GetText(),
-             std::string(kAnnotated + std::strlen("[Event \"Annotated\"]\n\n")));
+    QCOMPARE(f.w->GameScore->GetText(), std::string(kAnnotated + std::strlen("[Event \"Annotated\"]\n\n")));
     QCOMPARE(f.Selected(), QString("Bb5"));
     // A click there changes nothing.
     const View before = Look(f);

@@ -66,10 +66,9 @@ struct Faulty {
 // stops there.
 const Faulty kFaulty[] = {
     {2, "Game 2 No game result at move 2",
-     "The moves end with \"Nf3\" on line 3 of the game, and no result follows: 1-0, 0-1, 1/2-1/2 or *", 2,
-     "1...e5"},
-    {4, "Game 4 Bad move number at move 1", "\"3\" on line 3 of the game stands where the number of move 2 belongs",
-     1, "1. e4"},
+     "The moves end with \"Nf3\" on line 3 of the game, and no result follows: 1-0, 0-1, 1/2-1/2 or *", 2, "1...e5"},
+    {4, "Game 4 Bad move number at move 1", "\"3\" on line 3 of the game stands where the number of move 2 belongs", 1,
+     "1. e4"},
     {5, "Game 5 Moves after game over at move 2", "\"2\" on line 3 of the game follows the result, which ends the game",
      2, "1...e5"},
     {6, "Game 6 White's move 2 illegal", "Ke3 names no legal move; the king on e1 cannot go to e3", 2, "1...e5"},

@@ -159,10 +159,10 @@ void PlatformTest::editColoursByteRanges() {
         c.setPosition(i + 1);
         const QTextCharFormat f = c.charFormat();
         const QString colour = !f.hasProperty(QTextFormat::ForegroundBrush) ? QString()
-                               : f.foreground().color() == Qt::red    ? QString("red")
-                               : f.foreground().color() == Qt::green  ? QString("green")
-                               : f.foreground().color() == Qt::blue   ? QString("blue")
-                                                                      : f.foreground().color().name();
+                               : f.foreground().color() == Qt::red          ? QString("red")
+                               : f.foreground().color() == Qt::green        ? QString("green")
+                               : f.foreground().color() == Qt::blue         ? QString("blue")
+                                                                            : f.foreground().color().name();
         QCOMPARE(colour, expected[i]);
     }
 }

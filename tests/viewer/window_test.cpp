@@ -413,9 +413,9 @@ void WindowTest::menuItemsReachTheirHandlers() {
     // The Go menu's items name their keys after a tab, in the menu's key column.
     QCOMPARE(layout,
              (QStringList{"&File", "&Open...", "&Save As...", "-", "E&xit", "&View", "&Formatted Game Text",
-                          "Game Text as &Written", "&Go", "Go to &Game...\tCtrl+G",
-                          "Find &Next\tF3", "Find &Previous\tShift+F3", "-", "Next &Faulty Game\tF4",
-                          "Previous Faulty Game\tShift+F4", "&Help", "&Help...", "&Find Errors...", "&About..."}));
+                          "Game Text as &Written", "&Go", "Go to &Game...\tCtrl+G", "Find &Next\tF3",
+                          "Find &Previous\tShift+F3", "-", "Next &Faulty Game\tF4", "Previous Faulty Game\tShift+F4",
+                          "&Help", "&Help...", "&Find Errors...", "&About..."}));
     // The handler may open a box; a script with no steps closes any that comes up.
     ModalScript closeAny;
     QAction* action = f.MenuItem(item);
