@@ -12,6 +12,13 @@ const MenuItemTemplate kFileItems[] = {
     {"E&xit", 101, nullptr},
 };
 
+// A pair of which one is checked: the game text as a move list or as the
+// file writes it.
+const MenuItemTemplate kViewItems[] = {
+    {"&Formatted Game Text", 130, nullptr},
+    {"Game Text as &Written", 131, nullptr},
+};
+
 const MenuItemTemplate kGoItems[] = {
     {"Go to &Game...", 119, "Ctrl+G"},   {"Game &List...", 161, "Ctrl+L"},    {"Find &Next", 120, "F3"},
     {"Find &Previous", 121, "Shift+F3"}, {nullptr, 0, nullptr},
@@ -26,6 +33,7 @@ const MenuItemTemplate kHelpItems[] = {
 
 const MenuPopupTemplate kPopups[] = {
     {"&File", kFileItems, static_cast<int>(std::size(kFileItems))},
+    {"&View", kViewItems, static_cast<int>(std::size(kViewItems))},
     {"&Go", kGoItems, static_cast<int>(std::size(kGoItems))},
     {"&Help", kHelpItems, static_cast<int>(std::size(kHelpItems))},
 };

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "pgn/diagnose.h"
+#include "pgn/explanation.h"
 #include "platform/dialog.h"
 #include "viewer/gametable.h"
 #include "viewer/vevodozi.h"
@@ -77,7 +79,6 @@ bool TZelWindow::StartScan(ScanKind kind, const std::vector<ScanRange>& ranges, 
     ScanFrom = GameBar->GetPosition();
     ScanFound = 0;
     ScanStop = 0;
-    ScanLine.clear();
     ScanList.clear();
     ScanLines.clear();
     ScanListShown = 0;
@@ -151,7 +152,6 @@ void TZelWindow::TakeScan() {
         if (ScanFor != ScanKind::FindErrors) {
             ScanFound = hit.game;
             ScanStop = hit.halfMove;
-            ScanLine.assign(hit.line);
             return;
         }
         char head[32];
@@ -290,14 +290,12 @@ void TZelWindow::HandleFaultListMsg(TMessage& msg) {
         ShowInsufficientMemory(HWindow);
         return;
     }
-    const std::string text = ErrorList.substr(line.at, line.length);
-    ShowFaultyGame(line.game, d.halfMove, text.c_str());
+    ShowFaultyGame(line.game, d.halfMove);
 }
 
-void TZelWindow::ShowFaultyGame(int g, int stop, const char* line) {
+void TZelWindow::ShowFaultyGame(int g, int stop) {
     ShowGameAt(g, stop);
-    GameScore->SetText(line);
-    GameTextShown = 0;
+    ShowFaultLine(g);
 }
 
 void TZelWindow::CMNextFaultyGame() { FindFaultyGame(1); }
@@ -328,9 +326,27 @@ void TZelWindow::EndFaultyGame(ScanEnd end) {
         MessageBox(HWindow, text, "Find Errors", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    // The line as the list would hold it.
-    char head[32];
-    FormatLineHead(head, sizeof head, ScanFound);
-    const std::string line = head + ScanLine;
-    ShowFaultyGame(ScanFound, ScanStop, line.c_str());
+    ShowFaultyGame(ScanFound, ScanStop);
+}
+
+// The line as the list would hold it, and under it why, shown until the
+// next move or game.
+void TZelWindow::ShowFaultLine(int g) {
+    std::string why;
+    const char* header = DataMan.GetpHeader(g);
+    const char* movetext = DataMan.GetpGame(g);
+    if (header && movetext) {
+        GiveEngineGame(ScanEngine, g);
+        const Diagnosis d = DiagnoseGame(ScanEngine);
+        FormatDiagnosis(d, ErrorText, sizeof ErrorText);
+        const auto headerLength = static_cast<size_t>(movetext - header);
+        why = ExplainDiagnosis(ScanEngine, d, header, headerLength + std::strlen(movetext), headerLength);
+    }
+    char line[sizeof ErrorText + 32];
+    FormatLineHead(line, sizeof line, g);
+    std::snprintf(line + std::strlen(line), sizeof line - std::strlen(line), "%s", ErrorText);
+    std::string text = line;
+    if (!why.empty()) text += "\r\n" + why;
+    GameScore->SetText(text.c_str());
+    GameTextShown = 0;
 }

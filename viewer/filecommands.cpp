@@ -94,7 +94,7 @@ void TZelWindow::CMOpen() {
     if (status == StoreStatus::OutOfMemory) cut = "Not enough memory";
     if (status == StoreStatus::ReadError) cut = "Read error";
     if (cut) {
-        std::string text = std::string(cut) + ": only the first " + std::to_string(count) + " games were loaded.";
+        std::string text = std::string(cut) + ": only the first " + GroupDigits(count) + " games were loaded.";
         MessageBox(HWindow, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
     }
 }
@@ -116,6 +116,9 @@ void TZelWindow::CMSave() {
     case CopyStatus::WriteFailed: text = "Unable to write output file"; break;
     case CopyStatus::CutAtCtrlZ:
         text = "The copy would end at a Ctrl-Z byte inside the file. Choose another name.";
+        break;
+    case CopyStatus::EndsAtCtrlZ:
+        text = "The copy ends at a Ctrl-Z byte inside the file; the text after it was not copied.";
         break;
     }
     if (text) MessageBox(HWindow, text, "Save File", MB_OK);

@@ -56,9 +56,7 @@ short TextWindow_y = kDesign.textWindow_y;
 short BitmapSide = kDesign.bitmapSide;
 short StretchedBitmapSide = 0;
 
-int32_t EffectiveWidth(int32_t width, int32_t height) {
-    return std::min(width, height * kDesignWidth / kDesignHeight);
-}
+int32_t EffectiveWidth(int32_t width, int32_t height) { return std::min(width, height * kDesignWidth / kDesignHeight); }
 
 void AdaptLayout(long width, long height) {
     SquareSide = kDesign.squareSide;
@@ -105,7 +103,7 @@ WindowLayout LayoutFor(int32_t width, int32_t height) {
                         ScaledY(sh, kWindowHeight),
                         {
                             place(moveBarX, FirstBar_y, BarWidth, barsHeight),
-                            place(Sum(moveBarX, 15), Sum(FirstBar_y, -26), 120, 26),
+                            place(Sum(moveBarX, 15), Sum(FirstBar_y, -26), 350, 26),
                             place(FirstBar_x, FirstBar_y, BarWidth, barsHeight),
                             place(Sum(FirstBar_x, 15), Sum(FirstBar_y, -26), 120, 26),
                             place(TextWindow_x, TextWindow_y, 925, 200),

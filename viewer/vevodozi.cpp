@@ -68,6 +68,10 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     KeepLastMove = 0;
     SavedFocus = FocusChildHandle;
     GameTextShown = 0;
+    FormattedText = FormattedTextChosen();
+    CheckMenuRadioItem(130, 131, FormattedText ? 130 : 131);
+    ShownHalfMove = 0;
+    ReplayLimit = 0;
     StartTimer = 1;
     TimerId = 0;
     WheelTurn = 0;
@@ -98,6 +102,9 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     RouteCommand(123, &TZelWindow::CMPreviousFaultyGame, "CMPreviousFaultyGame");
     RouteCommand(161, &TZelWindow::CMGameList, "CMGameList");
     RouteCommand(162, &TZelWindow::CMStopScan, "CMStopScan");
+    RouteCommand(130, &TZelWindow::CMFormattedGameText, "CMFormattedGameText");
+    RouteCommand(131, &TZelWindow::CMWrittenGameText, "CMWrittenGameText");
+    RouteChild(104, &TZelWindow::HandleGameScoreMsg, "HandleGameScoreMsg");
     RouteChild(102, &TZelWindow::HandleGameBarMsg, "HandleGameBarMsg");
     RouteChild(107, &TZelWindow::HandleReverseMsg, "HandleReverseMsg");
     RouteChild(108, &TZelWindow::HandleNextGameMsg, "HandleNextGameMsg");

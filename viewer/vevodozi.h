@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pgn/dataman.h"
+#include "pgn/movelist.h"
 #include "pgn/pape.h"
 #include "pgn/storescan.h"
 #include "platform/application.h"
@@ -18,6 +19,7 @@
 #include "platform/tablewindow.h"
 #include "platform/winapi.h"
 #include "platform/window.h"
+#include "viewer/gametext.h"
 #include "viewer/layout.h"
 #include "viewer/render.h"
 
@@ -109,8 +111,9 @@ public:
     // Game g at position p, through the game update.
     void ShowGameAt(int g, int p);
     // Game g where its replay stops, at half-move stop, with its Find
-    // Errors line in the edit control until the next move or game.
-    void ShowFaultyGame(int g, int stop, const char* line);
+    // Errors line and why under it in the edit control until the next move
+    // or game.
+    void ShowFaultyGame(int g, int stop);
 
     // The scans off the window's thread. StartScan runs one for kind over
     // ranges on every core; false, with a beep, while one runs already.
@@ -143,6 +146,9 @@ public:
     void CMGameList();
     void HandleGameTableMsg(TMessage& msg);
     void WMTableScanned(TMessage& msg);
+    // Game g's line of the error list, its diagnosis left in ErrorText, and
+    // under it why, in the edit control until the next move or game.
+    void ShowFaultLine(int g);
     void HandleMoveBarMsg();
     void HandleUpKeyMsg();
     void HandleDownKeyMsg();
@@ -162,8 +168,20 @@ public:
     // Invalidates the cell that shows square, in the current orientation.
     void InvalidateSquare(int square);
     void HiLight_Squares();
-    // Selects the current half-move's token in the game text.
+    // Selects the current half-move's token in the game text, or its move
+    // in the move list, kept in view with its comment.
     void MarkCurrentMove();
+    // The View menu: the move list, or the movetext as the file writes it.
+    // The choice is kept between runs.
+    void CMFormattedGameText();
+    void CMWrittenGameText();
+    void ChooseGameText(bool formatted);
+    // A click on a main-line move in the move list goes to the position
+    // after it; any other click puts the mark back.
+    void HandleGameScoreMsg(TMessage& msg);
+    // The text box shows the move list: the formatted view, with a list
+    // that memory sufficed for (else the game as written stands in).
+    bool ListShown() const { return FormattedText && !GameList.outOfMemory; }
     void WMTimer(TMessage& msg);
     // A new window size: the layout of the screen that the first window
     // would have this size on, never less than that of 640 x 480.
@@ -207,7 +225,18 @@ public:
     // The text the last search looked for in the tag values; empty before
     // the first. Kept from file to file.
     std::string FindText;
+    // The last half-move the shape of the game shown lets the replay reach:
+    // past it the tokens stand out of their places, and nothing is played.
+    int ReplayLimit;
     short GameTextShown;
+    // The text box shows the move list (the formatted view) rather than
+    // the movetext as written.
+    bool FormattedText;
+    // The move list of the game last shown, and the text box's form of it.
+    MoveList GameList;
+    ListedText GameListText;
+    // The half-move the board and the label show, 0 at the start.
+    int ShownHalfMove;
     short StartTimer;
     short TimerId;
 
@@ -228,11 +257,10 @@ public:
     std::vector<ScanRange> ScanRanges;
     // The game shown when the scan started.
     int ScanFrom = 0;
-    // F4 and the text search: the game found (0 for none), where its
-    // replay stops and its line.
+    // F4 and the text search: the game found (0 for none), and where its
+    // replay stops.
     int ScanFound = 0;
     int ScanStop = 0;
-    std::string ScanLine;
     // The text search: what it looks for.
     std::string ScanText;
     // The game the scan could not read, and why.

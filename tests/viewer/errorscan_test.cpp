@@ -444,7 +444,7 @@ void ErrorScanTest::listLinesLeadToTheGames() {
         f.w->CMNextFaultyGame();
         QVERIFY(f.WaitForScans());
         const View byF4 = Look(f);
-        QCOMPARE(QString::fromStdString(byF4.score), lines[row]);
+        QVERIFY(QString::fromStdString(byF4.score).startsWith(lines[row]));
 
         f.Show(1, 1);
         const QModelIndex at = view->model()->index(row, 0);
