@@ -137,11 +137,10 @@ void GameTable::Open(const std::string& file) {
     if (!window) {
         window = std::make_unique<TTableWindow>(owner, id, "Game List", kHeaders, kColumns, true, this);
         window->SetColumnWidths(kWidths);
-        Reload(file);
-    } else if (file != path || store.GetGameCount() != count) {
-        Reload(file);
+        stale = true;
     }
     window->Show();
+    if (stale || file != path || store.GetGameCount() != count) Reload(file);
 }
 
 void GameTable::Reload(const std::string& file) {
@@ -159,6 +158,9 @@ void GameTable::Reload(const std::string& file) {
     sortedRows.clear();
     if (!window) return;
     ShowRows();
+    // Put away, the list waits to be opened again before it reads anything.
+    stale = !window->IsShown();
+    if (stale) return;
     if (filtered)
         StartFilter();
     else if (sortColumn >= 0)

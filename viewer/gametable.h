@@ -96,6 +96,9 @@ private:
     std::unique_ptr<TTableWindow> window;
     std::string path;
     int count = 0;
+    // The games changed while the list was put away: it reads them afresh
+    // when it opens.
+    bool stale = false;
 
     // The filter typed, trimmed; the games whose tags hold it, in file order.
     std::string filterText;

@@ -75,6 +75,7 @@ private slots:
     void headerClickSorts();
     void enterOrDoubleClickShowsTheGame();
     void faultyGamesAreMarked();
+    void anotherFileIsListedAfresh();
 };
 
 void GameListTest::opensWithARowForEachGame() {
@@ -229,6 +230,32 @@ void GameListTest::faultyGamesAreMarked() {
     f.ClickHeader(8);
     QVERIFY(f.WaitForScans());
     QCOMPARE(f.Games(), (QList<int>{5, 1, 2, 3, 4}));
+}
+
+// A file opened under the same name, with the list open and with it put
+// away: the list shows the new games, filtered as before.
+void GameListTest::anotherFileIsListedAfresh() {
+    ListFixture f;
+    QVERIFY(f.OpenList());
+    f.Type("blitz");
+    QVERIFY(f.WaitForScans());
+    QCOMPARE(f.Games(), (QList<int>{3, 4}));
+    QVERIFY(f.Open("[Event \"Blitz\"]\n[White \"Tal\"]\n\n1. e4 *\n\n[Event \"Open\"]\n\n1. d4 *\n\n"
+                   "[Event \"Blitz\"]\n[White \"Petrosian\"]\n\n1. c4 *\n"));
+    QVERIFY(f.WaitForScans());
+    QCOMPARE(f.Games(), (QList<int>{1, 3}));
+    QCOMPARE(f.Cell(1, 1), QString("Petrosian"));
+
+    QTest::keyClick(f.table, Qt::Key_Escape);
+    QVERIFY(!f.w->ListOfGames->Window()->IsShown());
+    // As many games as before, so only the load tells the list is stale.
+    QVERIFY(f.Open("[Event \"Blitz\"]\n[White \"Smyslov\"]\n\n1. e4 *\n\n[Event \"Open\"]\n\n1. d4 *\n\n"
+                   "[Event \"Open\"]\n\n1. c4 *\n"));
+    QVERIFY(!f.w->ListOfGames->Busy());
+    f.w->CMGameList();
+    QVERIFY(f.WaitForScans());
+    QCOMPARE(f.Games(), (QList<int>{1}));
+    QCOMPARE(f.Cell(0, 1), QString("Smyslov"));
 }
 
 QTEST_MAIN(GameListTest)
