@@ -130,7 +130,8 @@ void StoreScan::JudgePiece(size_t k, ScanJudge& judge, GameText& text, ScanVerdi
             continue;
         }
         if (!verdict.hit) continue;
-        p.items.push_back({g, verdict.halfMove, p.lines.size(), verdict.line.size(), Item::Kind::Hit, ReadStatus::Done});
+        p.items.push_back(
+            {g, verdict.halfMove, p.lines.size(), verdict.line.size(), Item::Kind::Hit, ReadStatus::Done});
         p.lines += verdict.line;
         if (options.stopAtFirstHit) {
             EndAt(k);

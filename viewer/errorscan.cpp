@@ -254,7 +254,8 @@ void TZelWindow::EndFindErrors(ScanEnd end) {
     }
 
     if (!FaultListText) FaultListText = std::make_unique<FaultListCells>(FaultLines);
-    if (!FaultList) FaultList = std::make_unique<TTableWindow>(this, 162, "Find Errors", nullptr, 1, false, FaultListText.get());
+    if (!FaultList)
+        FaultList = std::make_unique<TTableWindow>(this, 162, "Find Errors", nullptr, 1, false, FaultListText.get());
     std::string caption = "Find Errors  [" + FilePath + "]";
     FaultList->SetCaption(caption.c_str());
     FaultList->ResetRows(static_cast<int>(FaultLines.size()));

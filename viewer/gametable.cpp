@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const kHeaders[GameTable::kColumns] = {"Game", "White", "Black", "Result", "Date",
+const char* const kHeaders[GameTable::kColumns] = {"Game",  "White", "Black", "Result", "Date",
                                                    "Event", "Round", "ECO",   "Fault"};
 // The tags of columns 1 to 7.
 const char* const kTags[7] = {"White", "Black", "Result", "Date", "Event", "Round", "ECO"};
@@ -120,8 +120,7 @@ struct GameTable::SortJob {
     bool finished = false;
 };
 
-GameTable::GameTable(TWindow* o, int i, const pgnDataMan& s, const std::vector<FaultLine>& f,
-                     std::function<void()> w)
+GameTable::GameTable(TWindow* o, int i, const pgnDataMan& s, const std::vector<FaultLine>& f, std::function<void()> w)
     : owner(o), id(i), store(s), faults(f), wake(std::move(w)) {}
 
 GameTable::~GameTable() { Halt(); }
@@ -262,8 +261,8 @@ void GameTable::Handle(unsigned code) {
 
 void GameTable::StartFilter() {
     const std::string text = filterText;
-    filterScan = std::make_unique<StoreScan>(store, std::vector<ScanRange>{{1, count}},
-                                             [text] { return MakeTagTextJudge(text); }, Options());
+    filterScan = std::make_unique<StoreScan>(
+        store, std::vector<ScanRange>{{1, count}}, [text] { return MakeTagTextJudge(text); }, Options());
     nextCaption = std::chrono::steady_clock::now();
 }
 
@@ -295,8 +294,8 @@ void GameTable::StartSort() {
     keyText.clear();
     keyEnds.clear();
     const char* tag = kTags[sortColumn - 1];
-    keyScan = std::make_unique<StoreScan>(store, std::vector<ScanRange>{{1, count}},
-                                          [tag] { return std::make_unique<KeyJudge>(tag); }, Options());
+    keyScan = std::make_unique<StoreScan>(
+        store, std::vector<ScanRange>{{1, count}}, [tag] { return std::make_unique<KeyJudge>(tag); }, Options());
     nextCaption = std::chrono::steady_clock::now();
 }
 
@@ -449,8 +448,8 @@ std::string GameTable::CellText(int row, int column) {
     if (game < 1) return std::string();
     if (column == kGameColumn) return std::to_string(game);
     if (column == kFaultColumn) {
-        auto it = std::lower_bound(faults.begin(), faults.end(), game,
-                                   [](const FaultLine& f, int g) { return f.game < g; });
+        auto it =
+            std::lower_bound(faults.begin(), faults.end(), game, [](const FaultLine& f, int g) { return f.game < g; });
         if (it == faults.end() || it->game != game) return std::string();
         // The diagnosis without the line's head, "Game 12 ".
         const std::string line = ErrorList.substr(it->at, it->length);
@@ -465,8 +464,8 @@ void TZelWindow::CMGameList() {
     if (LastMove == -1) return;
     if (!ListOfGames) {
         HWND w = HWindow;
-        ListOfGames = std::make_unique<GameTable>(this, 161, DataMan, FaultLines,
-                                                  [w] { PostMessage(w, WM_TABLESCANNED, 0, 0); });
+        ListOfGames =
+            std::make_unique<GameTable>(this, 161, DataMan, FaultLines, [w] { PostMessage(w, WM_TABLESCANNED, 0, 0); });
     }
     ListOfGames->Open(FilePath);
 }

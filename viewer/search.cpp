@@ -97,7 +97,8 @@ void TZelWindow::FindGameText(int step) {
         ranges = {{shown + 1, count}, {1, shown}};
     else
         ranges = {{1, shown - 1, true}, {shown, count, true}};
-    if (StartScan(ScanKind::FindText, ranges, [text = FindText] { return MakeTagTextJudge(text); }, true))
+    if (StartScan(
+            ScanKind::FindText, ranges, [text = FindText] { return MakeTagTextJudge(text); }, true))
         ScanText = FindText;
 }
 

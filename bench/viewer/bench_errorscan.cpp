@@ -82,8 +82,8 @@ const std::string& RealGamesCopies(int copies) {
     std::string& path = made.paths[copies];
     if (!path.empty() || RealGamesFile().empty()) return path;
     if (copies == 1) return path = RealGamesFile();
-    path = (fs::temp_directory_path() / ("kavrin-bench-x" + std::to_string(copies) + "-" + std::to_string(getpid()) +
-                                        ".pgn"))
+    path = (fs::temp_directory_path() /
+            ("kavrin-bench-x" + std::to_string(copies) + "-" + std::to_string(getpid()) + ".pgn"))
                .string();
     std::ofstream file(path, std::ios::binary);
     for (int i = 0; i < copies; ++i) {

@@ -73,7 +73,8 @@ Found RunScan(const pgnDataMan& store, const std::vector<ScanRange>& ranges, Sca
         woken.notify_one();
     };
     Found found;
-    StoreScan scan(store, ranges, [] { return std::make_unique<EventJudge>(); }, options);
+    StoreScan scan(
+        store, ranges, [] { return std::make_unique<EventJudge>(); }, options);
     for (;;) {
         found.end = scan.Take([&](const ScanHit& hit) {
             found.games.push_back(hit.game);
@@ -93,8 +94,8 @@ Found RunScan(const pgnDataMan& store, const std::vector<ScanRange>& ranges, Sca
 }
 
 // The same on one thread, game by game in scan order.
-Found Reference(int count, const std::vector<std::pair<int, const char*>>& events,
-                const std::vector<ScanRange>& ranges, bool stopAtFirstHit) {
+Found Reference(int count, const std::vector<std::pair<int, const char*>>& events, const std::vector<ScanRange>& ranges,
+                bool stopAtFirstHit) {
     Found found;
     auto eventOf = [&](int g) -> std::string {
         for (const auto& [at, e] : events)
@@ -213,7 +214,8 @@ TEST_F(Scan, StopEndsTheWorkers) {
     ScanOptions options;
     options.threads = 4;
     options.gamesPerPiece = 10;
-    StoreScan scan(store, {{1, 400}}, [&] { return std::make_unique<HeldJudge>(go); }, options);
+    StoreScan scan(
+        store, {{1, 400}}, [&] { return std::make_unique<HeldJudge>(go); }, options);
     int handed = 0;
     EXPECT_EQ(scan.Take([&](const ScanHit&) { ++handed; }), ScanEnd::Running);
     scan.Stop();
@@ -252,15 +254,15 @@ TEST_F(Scan, FaultJudgeSaysWhatTheEngineSays) {
     ScanOptions options;
     options.threads = 2;
     options.gamesPerPiece = 1;
-    StoreScan scan(store, {{1, store.GetGameCount()}}, [] { return MakeFaultJudge(static_cast<size_t>(-1)); },
-                   options);
+    StoreScan scan(
+        store, {{1, store.GetGameCount()}}, [] { return MakeFaultJudge(static_cast<size_t>(-1)); }, options);
     std::vector<std::string> lines;
     std::vector<int> found;
     ScanEnd end;
     while ((end = scan.Take([&](const ScanHit& hit) {
-                lines.push_back("Game " + std::to_string(hit.game) + " " + std::string(hit.line));
-                found.push_back(hit.halfMove);
-            })) == ScanEnd::Running)
+               lines.push_back("Game " + std::to_string(hit.game) + " " + std::string(hit.line));
+               found.push_back(hit.halfMove);
+           })) == ScanEnd::Running)
         std::this_thread::yield();
     EXPECT_EQ(end, ScanEnd::Done);
     EXPECT_EQ(lines, expected);

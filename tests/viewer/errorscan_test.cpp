@@ -2,9 +2,9 @@
 // edit control while it grows, the clipboard holding exactly the list, and
 // the game shown again at the end.
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPaintEvent>
-#include <QHeaderView>
 #include <QProcess>
 #include <QTableView>
 #include <QtTest>
@@ -392,8 +392,9 @@ void ErrorScanTest::escapeStopsAScan() {
 void ErrorScanTest::escapeTakesTheGrowingListBack() {
     QByteArray games;
     for (int i = 0; i < 40000; ++i)
-        games += "[E \"x\"]\n\n1. e4 e5 2. Ke3 *\n\n[E \"y\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 "
-                 "6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. h3 Nb8 10. d4 Nbd7 *\n\n";
+        games +=
+            "[E \"x\"]\n\n1. e4 e5 2. Ke3 *\n\n[E \"y\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 "
+            "6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. h3 Nb8 10. d4 Nbd7 *\n\n";
     FileFixture f;
     QVERIFY(f.Open(games));
     // One worker, so that the scan lasts past the first showing of the list.

@@ -85,12 +85,11 @@ void GameListTest::opensWithARowForEachGame() {
     QStringList headers;
     for (int c = 0; c < f.table->model()->columnCount(); ++c)
         headers << f.table->model()->headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(headers,
-             (QStringList{"Game", "White", "Black", "Result", "Date", "Event", "Round", "ECO", "Fault"}));
+    QCOMPARE(headers, (QStringList{"Game", "White", "Black", "Result", "Date", "Event", "Round", "ECO", "Fault"}));
     QStringList first;
     for (int c = 0; c < 9; ++c) first << f.Cell(0, c);
-    QCOMPARE(first, (QStringList{"1", "Carlsen, Magnus", "Nakamura, Hikaru", "1-0", "2019.01.01", "Open", "10", "C20",
-                                 ""}));
+    QCOMPARE(first,
+             (QStringList{"1", "Carlsen, Magnus", "Nakamura, Hikaru", "1-0", "2019.01.01", "Open", "10", "C20", ""}));
     // Both readings of a file show the same name.
     QCOMPARE(f.Cell(2, 1), QString::fromUtf8("M\xc3\xbcller"));
     QCOMPARE(f.Cell(3, 1), QString::fromUtf8("M\xc3\xbcller"));
@@ -119,8 +118,8 @@ void GameListTest::filterKeepsGamesWhoseTagsHoldIt() {
     QVERIFY(f.WaitForScans());
     QCOMPARE(f.Games(), games);
     if (!typed.trimmed().isEmpty())
-        QVERIFY(f.w->ListOfGames->Window()->HWindow->windowTitle().endsWith(
-            QString("  %1 of 5 games").arg(games.size())));
+        QVERIFY(
+            f.w->ListOfGames->Window()->HWindow->windowTitle().endsWith(QString("  %1 of 5 games").arg(games.size())));
 }
 
 // Escape while the filter runs takes it back; once nothing runs, it puts
@@ -240,8 +239,9 @@ void GameListTest::anotherFileIsListedAfresh() {
     f.Type("blitz");
     QVERIFY(f.WaitForScans());
     QCOMPARE(f.Games(), (QList<int>{3, 4}));
-    QVERIFY(f.Open("[Event \"Blitz\"]\n[White \"Tal\"]\n\n1. e4 *\n\n[Event \"Open\"]\n\n1. d4 *\n\n"
-                   "[Event \"Blitz\"]\n[White \"Petrosian\"]\n\n1. c4 *\n"));
+    QVERIFY(
+        f.Open("[Event \"Blitz\"]\n[White \"Tal\"]\n\n1. e4 *\n\n[Event \"Open\"]\n\n1. d4 *\n\n"
+               "[Event \"Blitz\"]\n[White \"Petrosian\"]\n\n1. c4 *\n"));
     QVERIFY(f.WaitForScans());
     QCOMPARE(f.Games(), (QList<int>{1, 3}));
     QCOMPARE(f.Cell(1, 1), QString("Petrosian"));
@@ -249,8 +249,9 @@ void GameListTest::anotherFileIsListedAfresh() {
     QTest::keyClick(f.table, Qt::Key_Escape);
     QVERIFY(!f.w->ListOfGames->Window()->IsShown());
     // As many games as before, so only the load tells the list is stale.
-    QVERIFY(f.Open("[Event \"Blitz\"]\n[White \"Smyslov\"]\n\n1. e4 *\n\n[Event \"Open\"]\n\n1. d4 *\n\n"
-                   "[Event \"Open\"]\n\n1. c4 *\n"));
+    QVERIFY(
+        f.Open("[Event \"Blitz\"]\n[White \"Smyslov\"]\n\n1. e4 *\n\n[Event \"Open\"]\n\n1. d4 *\n\n"
+               "[Event \"Open\"]\n\n1. c4 *\n"));
     QVERIFY(!f.w->ListOfGames->Busy());
     f.w->CMGameList();
     QVERIFY(f.WaitForScans());

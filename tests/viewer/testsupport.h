@@ -13,8 +13,8 @@
 #include <QWidget>
 #include <string>
 
-#include "viewer/gametable.h"
 #include "platform/settings.h"
+#include "viewer/gametable.h"
 #include "viewer/vevodozi.h"
 
 // Six games; 2 (an illegal king move) and 5 (no result) are faulty, and 4
@@ -102,8 +102,7 @@ struct WindowFixture {
     // Waits until no scan of the window or of its game list runs, boxes
     // at their end answered; false when one still runs after ms.
     bool WaitForScans(int ms = 60000) {
-        return QTest::qWaitFor(
-            [this] { return !w->ScanRunning() && !(w->ListOfGames && w->ListOfGames->Busy()); }, ms);
+        return QTest::qWaitFor([this] { return !w->ScanRunning() && !(w->ListOfGames && w->ListOfGames->Busy()); }, ms);
     }
 
     // Shows game g at half-move p, as the two bars do.
