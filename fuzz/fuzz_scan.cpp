@@ -34,14 +34,14 @@ std::unique_ptr<GameJudge> MakeJudge() { return std::make_unique<ShapeJudge>(); 
 // Every game handed on, one line each, and how the scan ended.
 std::string Scan(GameScanner& scanner, const char* data, size_t size, size_t piece, bool firstHit) {
     std::string seen;
-    ScanInput in;
+    GameScanInput in;
     in.data = data;
     in.size = size;
-    ScanOptions options;
+    GameScanOptions options;
     options.countLines = true;
     options.pieceBytes = piece;
     options.stopAtFirstHit = firstHit;
-    ScanResult r = scanner.Scan(in, options, [&](const ScannedGame& g) {
+    GameScanResult r = scanner.Scan(in, options, [&](const ScannedGame& g) {
         seen += std::to_string(g.number) + " " + std::to_string(g.lineFeeds) + (g.hit ? " hit " : " ") +
                 std::string(g.line, g.lineLength) + "\n";
         return true;

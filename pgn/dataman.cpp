@@ -19,13 +19,56 @@ const char* StoreStatusText(StoreStatus status) {
     return "";
 }
 
+// The games of one load, shared with the cursors opened on it, so that a
+// cursor outlives the load that made it.
+struct StoreFile {
+    StoreFile() = default;
+    StoreFile(const StoreFile&) = delete;
+    StoreFile& operator=(const StoreFile&) = delete;
+    ~StoreFile() {
+        for (int i = 0; i < stored; ++i) std::free(games[i]);
+        std::free(games);
+        std::free(movetextAt);
+        std::free(lengths);
+    }
+    // Game i (from 1) into text.
+    ReadStatus Read(int i, GameText& text) const {
+        if (i < 1 || i > stored) return ReadStatus::NoSuchGame;
+        const size_t n = lengths[i - 1];
+        if (!FitBuffer(text.buffer, n + 1)) return ReadStatus::OutOfMemory;
+        std::memcpy(text.buffer.data(), games[i - 1], n + 1);
+        text.length = n;
+        text.movetext = movetextAt[i - 1];
+        text.game = i;
+        return ReadStatus::Done;
+    }
+
+    char** games = nullptr;        // stored entries used, tableSize allocated
+    size_t* movetextAt = nullptr;  // where each stored game's movetext starts
+    size_t* lengths = nullptr;
+    size_t tableSize = 0;
+    int stored = 0;
+};
+
+GameCursor::GameCursor(std::shared_ptr<StoreFile> f, int first, int l) : file(std::move(f)), next(first), last(l) {}
+
+GameCursor::~GameCursor() = default;
+
+ReadStatus GameCursor::Next(GameText& text) {
+    if (next > last) return ReadStatus::NoSuchGame;
+    ReadStatus status = file->Read(next, text);
+    if (status == ReadStatus::Done)
+        ++next;
+    else
+        last = 0;
+    return status;
+}
+
 pgnDataMan::pgnDataMan()
-    : nGames(0),
+    : file(std::make_shared<StoreFile>()),
+      nGames(0),
       firstGame(0),
       nStored(0),
-      pGames(nullptr),
-      movetextAt(nullptr),
-      tableSize(0),
       readbuf(8000, '\0'),
       headerbuf(1000, '\0'),
       storeLimit(static_cast<size_t>(-1)),
@@ -34,14 +77,10 @@ pgnDataMan::pgnDataMan()
       failAfter(~0ULL),
       failError(0) {}
 
-pgnDataMan::~pgnDataMan() {
-    ReleaseGames();
-    std::free(pGames);
-    std::free(movetextAt);
-}
+pgnDataMan::~pgnDataMan() = default;
 
 void pgnDataMan::ReleaseGames() {
-    for (int i = 0; i < nStored; ++i) std::free(pGames[i]);
+    file = std::make_shared<StoreFile>();
     nGames = 0;
     nStored = 0;
     bytesStored = 0;
@@ -77,13 +116,15 @@ StoreStatus pgnDataMan::GetGame(int first) {
     PgnReader in(readBufferSize);
     if (!in.Open(filename.c_str())) return StoreStatus::CannotOpen;
     in.SetReadFailure(failAfter, failError);
+    StoreFile& f = *file;
     bool outOfMemory = false;
     char* text;
     size_t length;
     size_t movetext;
+    int read = 0;
     // Each game is copied straight from the reader into its own block.
     while (in.NextGame(text, length, movetext)) {
-        if (nGames >= firstGame) {
+        if (read >= firstGame) {
             size_t size = length + 1;
             char* block = nullptr;
             if (size <= storeLimit - bytesStored) block = static_cast<char*>(std::malloc(size));
@@ -91,30 +132,36 @@ StoreStatus pgnDataMan::GetGame(int first) {
                 outOfMemory = true;
                 break;
             }
-            // The table grows by half, so a big file moves it a few dozen times.
-            if (static_cast<size_t>(nStored) == tableSize) {
-                size_t bigger = tableSize < 1024 ? 1024 : tableSize + tableSize / 2;
-                char** grown = static_cast<char**>(std::realloc(pGames, bigger * sizeof *pGames));
-                if (grown) pGames = grown;
+            // The tables grow by half, so a big file moves them a few dozen times.
+            if (static_cast<size_t>(f.stored) == f.tableSize) {
+                size_t bigger = f.tableSize < 1024 ? 1024 : f.tableSize + f.tableSize / 2;
+                char** grown = static_cast<char**>(std::realloc(f.games, bigger * sizeof *f.games));
+                if (grown) f.games = grown;
                 size_t* grownAt =
-                    grown ? static_cast<size_t*>(std::realloc(movetextAt, bigger * sizeof *movetextAt)) : nullptr;
-                if (!grownAt) {
+                    grown ? static_cast<size_t*>(std::realloc(f.movetextAt, bigger * sizeof *f.movetextAt)) : nullptr;
+                if (grownAt) f.movetextAt = grownAt;
+                size_t* grownLengths =
+                    grownAt ? static_cast<size_t*>(std::realloc(f.lengths, bigger * sizeof *f.lengths)) : nullptr;
+                if (!grownLengths) {
                     std::free(block);
                     outOfMemory = true;
                     break;
                 }
-                movetextAt = grownAt;
-                tableSize = bigger;
+                f.lengths = grownLengths;
+                f.tableSize = bigger;
             }
             std::memcpy(block, text, size);
-            pGames[nStored] = block;
+            f.games[f.stored] = block;
             // Where the reader's scan entered the movetext: kavrin-check takes the same.
-            movetextAt[nStored] = movetext;
+            f.movetextAt[f.stored] = movetext;
+            f.lengths[f.stored] = length;
             bytesStored += size;
-            ++nStored;
+            ++f.stored;
         }
-        ++nGames;
+        ++read;
     }
+    nStored = f.stored;
+    nGames.store(nStored, std::memory_order_release);
     int error = in.Error();
     in.Close();
     if (outOfMemory || error == ENOMEM) return StoreStatus::OutOfMemory;
@@ -122,11 +169,11 @@ StoreStatus pgnDataMan::GetGame(int first) {
     return nStored > 0 ? StoreStatus::Loaded : StoreStatus::NoGames;
 }
 
-int pgnDataMan::GetGameCount() { return nStored; }
+int pgnDataMan::GetGameCount() const { return nGames.load(std::memory_order_acquire); }
 
 char* pgnDataMan::Game(int i) {
     if (i < 1 || i > nStored) return nullptr;
-    return pGames[i - 1];
+    return file->games[i - 1];
 }
 
 bool pgnDataMan::IsGameStored(int i) { return Game(i) != nullptr; }
@@ -136,7 +183,7 @@ char* pgnDataMan::GetpHeader(int i) { return Game(i); }
 char* pgnDataMan::GetpGame(int i) {
     char* game = Game(i);
     if (!game) return nullptr;
-    char* movetext = game + movetextAt[i - 1];
+    char* movetext = game + file->movetextAt[i - 1];
     if (!*movetext) std::fputs("warning: empty game", stdout);
     return movetext;
 }
@@ -147,7 +194,7 @@ char* pgnDataMan::GetpConvertedHeader(int i) {
         headerbuf[0] = '\0';
         return headerbuf.data();
     }
-    size_t header = movetextAt[i - 1];
+    size_t header = file->movetextAt[i - 1];
     if (!FitBuffer(headerbuf, header + 1)) return nullptr;
     char* out = headerbuf.data();
     // Only the brackets that open and close a tag go, by the split's own states.
@@ -171,7 +218,7 @@ char* pgnDataMan::GetpConvertedHeader(int i) {
 char* pgnDataMan::GetpConvertedGame(int i) {
     char* game = Game(i);
     if (!game) return nullptr;
-    const char* in = game + movetextAt[i - 1];
+    const char* in = game + file->movetextAt[i - 1];
     size_t size = 1;
     for (const char* c = in; *c; ++c) size += *c == '\n' ? 2 : 1;
     if (!FitBuffer(readbuf, size)) return nullptr;
@@ -184,11 +231,12 @@ char* pgnDataMan::GetpConvertedGame(int i) {
     return readbuf.data();
 }
 
-bool pgnDataMan::AnyTagValue(int i, const std::function<bool(const char* value, size_t length)>& test) {
-    char* game = Game(i);
-    if (!game) return false;
+namespace {
+
+// The tag values of the header at game, up to its movetext at e, as
+// AnyTagValueOf hands them out.
+bool AnyTagValueIn(const char* game, const char* e, const std::function<bool(const char*, size_t)>& test) {
     const char* p = game;
-    const char* const e = game + movetextAt[i - 1];
     TagState state = TagState::Before;
     // The header's own states say where a value opens and where it ends;
     // the searches only propose the bytes to stop at. A header holds no
@@ -210,4 +258,47 @@ bool pgnDataMan::AnyTagValue(int i, const std::function<bool(const char* value, 
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool AnyTagValueOf(const GameText& text, const std::function<bool(const char* value, size_t length)>& test) {
+    if (text.buffer.empty()) return false;
+    return AnyTagValueIn(text.Text(), text.Text() + text.movetext, test);
+}
+
+bool pgnDataMan::AnyTagValue(int i, const std::function<bool(const char* value, size_t length)>& test) {
+    char* game = Game(i);
+    if (!game) return false;
+    return AnyTagValueIn(game, game + file->movetextAt[i - 1], test);
+}
+
+ReadStatus pgnDataMan::ReadGame(int i, GameText& text) const {
+    return file->Read(i, text);
+}
+
+std::unique_ptr<GameCursor> pgnDataMan::OpenCursor(int first, int last) const {
+    return std::unique_ptr<GameCursor>(new GameCursor(file, first < 1 ? 1 : first, last));
+}
+
+ReadStatus pgnDataMan::ReadTagValues(int i, const char* const* names, int count, TagValue* values,
+                                     GameText& text) const {
+    ReadStatus status = ReadGame(i, text);
+    if (status != ReadStatus::Done) return status;
+    FindTagValues(text.Text(), text.movetext, names, count, values);
+    return ReadStatus::Done;
+}
+
+std::vector<int> pgnDataMan::CursorStarts(int first, int last, int pieces) const {
+    std::vector<int> starts;
+    const int count = GetGameCount();
+    if (first < 1) first = 1;
+    if (last > count) last = count;
+    if (first > last || pieces < 1) return starts;
+    const long long span = static_cast<long long>(last) - first + 1;
+    for (long long k = 0; k < pieces && k < span; ++k) {
+        const int g = static_cast<int>(first + span * k / pieces);
+        if (starts.empty() || g > starts.back()) starts.push_back(g);
+    }
+    return starts;
 }

@@ -1,12 +1,23 @@
-// The games of one PGN file, held in memory in file order.
+// The games of one PGN file, in file order.
+//
+// Two ways in. The window's getters (GetpHeader, GetpGame, the converted
+// forms, AnyTagValue, and the loading calls) are for the window's thread
+// alone: they share the store's buffers. The reading calls marked "any
+// thread" (GetGameCount, ReadGame, OpenCursor, ReadTagValues,
+// CursorStarts) may run on any number of threads at once, each with its
+// own GameText and cursors, beside the window's getters and while the
+// file is still being read; none of them may overlap a LoadGames or
+// GetGame, which replace the games.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-class PgnReader;
+#include "pgn/pgnreader.h"
 
 // What LoadGames and GetGame return.
 enum class StoreStatus {
@@ -19,6 +30,68 @@ enum class StoreStatus {
 // The status in words, each text beginning with its number: "0: file
 // loaded", "1: cannot open file", "3: panic! no games loaded", ...
 const char* StoreStatusText(StoreStatus status);
+
+// One game's text as read for a caller: its header, then its movetext,
+// NUL-terminated, as the store hands it out (the reader's text: LF line
+// ends, escape lines dropped). The buffer is the caller's and is reused
+// from game to game, so it grows to the biggest game read through it.
+struct GameText {
+    std::vector<char> buffer;
+    size_t length = 0;    // of the text, without its terminator
+    size_t movetext = 0;  // where the movetext starts; length when it has none
+    int game = 0;         // the game number, 0 before a game was read
+
+    char* Text() { return buffer.data(); }
+    const char* Text() const { return buffer.data(); }
+    char* Movetext() { return buffer.data() + movetext; }
+    const char* Movetext() const { return buffer.data() + movetext; }
+};
+
+// Why a read gave no game.
+enum class ReadStatus {
+    Done,         // the text is the game's
+    NoSuchGame,   // outside 1 to the count, or past the cursor's last game
+    FileChanged,  // the file is no longer what was read: reload it
+    ReadError,    // the file could not be read, or its compressed data is damaged
+    OutOfMemory,  // the game does not fit in memory
+};
+
+// Hands test each tag value of the header of text in turn, as stored
+// between its quotes (or up to the line end that cuts it), until test
+// returns true; then returns true. False when none passes.
+bool AnyTagValueOf(const GameText& text, const std::function<bool(const char* value, size_t length)>& test);
+
+class pgnDataMan;
+struct StoreFile;
+
+// Reads games first to last of a store in file order, from one thread:
+// each game costs about its own size, as a sequential read of the file
+// does. For a compressed file the text is decompressed once, forward, from
+// the nearest restart point before first. Cursors are independent: several
+// may run at once on threads of their own, and a cursor stays usable (on
+// the file it was opened on) after the store has loaded another file.
+class GameCursor {
+public:
+    GameCursor(const GameCursor&) = delete;
+    GameCursor& operator=(const GameCursor&) = delete;
+    ~GameCursor();
+
+    // The next game into text; NoSuchGame after the last (or past the
+    // count, for a last beyond it: the cursor ends at the games there are
+    // when it gets there, so it may follow a file that is still being
+    // indexed). After any other failure the cursor gives nothing more.
+    ReadStatus Next(GameText& text);
+    // The number of the game Next reads next.
+    int NextGame() const { return next; }
+
+private:
+    friend class pgnDataMan;
+    GameCursor(std::shared_ptr<StoreFile> file, int first, int last);
+
+    std::shared_ptr<StoreFile> file;
+    int next;
+    int last;
+};
 
 class pgnDataMan {
 public:
@@ -36,7 +109,8 @@ public:
     // fit in memory.
     int LoadOneGame(PgnReader& in, int& length);
 
-    int GetGameCount();
+    // Any thread: the number of games that can be read.
+    int GetGameCount() const;
     // Whether game i is held; the getters below give null for any other number.
     bool IsGameStored(int i);
     // Game numbers run from 1 to GetGameCount(); any other gives null.
@@ -54,6 +128,25 @@ public:
     // bad number.
     bool AnyTagValue(int i, const std::function<bool(const char* value, size_t length)>& test);
 
+    // Any thread: game i's text into text. For many games in a row a
+    // cursor is cheaper: each call here starts afresh, which in a
+    // compressed file means decompressing from the restart point before
+    // the game.
+    ReadStatus ReadGame(int i, GameText& text) const;
+    // Any thread: a cursor over games first to last (clamped to 1 and up).
+    std::unique_ptr<GameCursor> OpenCursor(int first, int last) const;
+    // Any thread: game i read into text, and the values of its first tags
+    // named names[0] to names[count - 1] (count at most 32), as
+    // FindTagValues finds them; they point into text.
+    ReadStatus ReadTagValues(int i, const char* const* names, int count, TagValue* values, GameText& text) const;
+    // Any thread: where to start cursors for a scan of games first to last
+    // on up to pieces threads: ascending game numbers, the first of them
+    // first, each a place a cursor starts at without reading what comes
+    // before it. A scan hands the games from one start to the next to one
+    // cursor. Fewer than pieces where the file has fewer such places (a
+    // compressed file without restart points has only the start).
+    std::vector<int> CursorStarts(int first, int last, int pieces) const;
+
     // Test seam: pretends the heap runs out once this many bytes are stored.
     void SetStoreLimit(size_t bytes);
     // The first buffer size of the reader used by the next loads.
@@ -65,12 +158,10 @@ private:
     void ReleaseGames();
     char* Game(int i);
 
-    int nGames;
+    std::shared_ptr<StoreFile> file;
+    std::atomic<int> nGames;
     int firstGame;
     int nStored;
-    char** pGames;       // nStored entries used, tableSize allocated
-    size_t* movetextAt;  // where each stored game's movetext starts
-    size_t tableSize;
     std::vector<char> readbuf;
     std::vector<char> headerbuf;
     std::string filename;

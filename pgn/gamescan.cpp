@@ -309,9 +309,9 @@ public:
     // file is the input when the workers are to read its pieces themselves
     // (a plain file that can be sought), -1 else; its bytes from origin on
     // are the input's, up to size.
-    ScanRun(GameScanner::Shared& s, PgnReader& reader, const ScanInput& input, const ScanOptions& options,
+    ScanRun(GameScanner::Shared& s, PgnReader& reader, const GameScanInput& input, const GameScanOptions& options,
             const std::function<bool(const ScannedGame&)>& sink,
-            const std::function<void(const ScanProgress&)>& progress, int file, unsigned long long origin,
+            const std::function<void(const GameScanProgress&)>& progress, int file, unsigned long long origin,
             unsigned long long size)
         : s(s),
           reader(reader),
@@ -334,7 +334,7 @@ public:
     // Verdicts still out are not wanted once the scan is over, however it ends.
     ~ScanRun() { Drop(); }
 
-    ScanResult Run();
+    GameScanResult Run();
 
 private:
     // What a step leaves to do.
@@ -342,11 +342,11 @@ private:
 
     bool StopAsked() const { return options.stop && options.stop->load(std::memory_order_relaxed); }
     Next Stopped() {
-        result.end = ScanEnd::Stopped;
+        result.end = GameScanEnd::Stopped;
         return Next::End;
     }
     void Progress() {
-        if (progress) progress(ScanProgress{file >= 0 ? fileDone - origin : reader.BytesRead(), result.games});
+        if (progress) progress(GameScanProgress{file >= 0 ? fileDone - origin : reader.BytesRead(), result.games});
     }
     Next FilePieces();
     Next ResumeAfterPieces(unsigned long long offset);
@@ -364,10 +364,10 @@ private:
 
     GameScanner::Shared& s;
     PgnReader& reader;
-    const ScanInput& input;
-    const ScanOptions& options;
+    const GameScanInput& input;
+    const GameScanOptions& options;
     const std::function<bool(const ScannedGame&)>& sink;
-    const std::function<void(const ScanProgress&)>& progress;
+    const std::function<void(const GameScanProgress&)>& progress;
     const size_t pieceBytes;
     const size_t blockBytes;
     const bool fileStart;
@@ -401,10 +401,10 @@ private:
     // Where the reader goes on after the pieces, and the block holding it.
     unsigned long long resumeAt = 0;
     Block* resumeBlock = nullptr;
-    ScanResult result;
+    GameScanResult result;
 };
 
-ScanResult ScanRun::Run() {
+GameScanResult ScanRun::Run() {
     s.countLines = options.countLines;
     s.stopAtFirstHit = options.stopAtFirstHit;
     s.gameLimit = options.gameLimit;
@@ -455,12 +455,12 @@ ScanRun::Next ScanRun::Deliver(Job& job) {
         if (e.hit) ++result.hits;
         if (!sink(g)) {
             result.games += e.game;
-            result.end = ScanEnd::Refused;
+            result.end = GameScanEnd::Refused;
             return Next::End;
         }
         if (e.hit && options.stopAtFirstHit) {
             result.games += e.game + 1;
-            result.end = ScanEnd::Hit;
+            result.end = GameScanEnd::Hit;
             return Next::End;
         }
     }
@@ -468,7 +468,7 @@ ScanRun::Next ScanRun::Deliver(Job& job) {
     number += job.games;
     feeds += job.lineFeeds;
     if (job.tooLarge) {
-        result.end = ScanEnd::TooLarge;
+        result.end = GameScanEnd::TooLarge;
         return Next::End;
     }
     if (job.block) --job.block->pending;
@@ -714,7 +714,7 @@ ScanRun::Next ScanRun::Resume(unsigned long long offset, Block* from, int readEr
             bytes.insert(bytes.end(), p + (b.get() == from ? offset - b->at : 0), p + (last ? b->filled : b->used));
         }
     } catch (const std::bad_alloc&) {
-        result.end = ScanEnd::TooLarge;
+        result.end = GameScanEnd::TooLarge;
         return Next::End;
     }
     assert(found);
@@ -722,7 +722,7 @@ ScanRun::Next ScanRun::Resume(unsigned long long offset, Block* from, int readEr
     spare.clear();
     base += offset;
     if (!reader.ResumeAt(bytes.data(), bytes.size(), fileStart && offset == 0, readError)) {
-        result.end = ScanEnd::ReadError;
+        result.end = GameScanEnd::ReadError;
         result.error = errno ? errno : ENOMEM;
         result.errorText = std::strerror(result.error);
         return Next::End;
@@ -761,7 +761,7 @@ void ScanRun::Batches() {
     try {
         while (reader.NextGame(text, length, movetext)) {
             if (StopAsked()) {
-                result.end = ScanEnd::Stopped;
+                result.end = GameScanEnd::Stopped;
                 return;
             }
             if (sizeof(GameHead) + length + 1 > pieceBytes || !Share()) {
@@ -790,7 +790,7 @@ void ScanRun::Batches() {
     } catch (const std::bad_alloc&) {
         // No memory for a batch: the game is as good as too large.
         Drop();
-        result.end = ScanEnd::TooLarge;
+        result.end = GameScanEnd::TooLarge;
         return;
     }
     Finish();
@@ -809,9 +809,9 @@ void ScanRun::Finish() {
     const int error = reader.Error();
     // The reader runs out of memory only on a game it cannot hold.
     if (error == ENOMEM) {
-        result.end = ScanEnd::TooLarge;
+        result.end = GameScanEnd::TooLarge;
     } else if (error != 0) {
-        result.end = ScanEnd::ReadError;
+        result.end = GameScanEnd::ReadError;
         result.error = error;
         result.errorText = reader.ErrorText();
     }
@@ -819,12 +819,12 @@ void ScanRun::Finish() {
 
 }  // namespace
 
-ScanResult GameScanner::Scan(const ScanInput& input, const ScanOptions& options,
-                             const std::function<bool(const ScannedGame&)>& sink,
-                             const std::function<void(const ScanProgress&)>& progress) {
+GameScanResult GameScanner::Scan(const GameScanInput& input, const GameScanOptions& options,
+                                 const std::function<bool(const ScannedGame&)>& sink,
+                                 const std::function<void(const GameScanProgress&)>& progress) {
     auto failed = [](int error) {
-        ScanResult r;
-        r.end = ScanEnd::ReadError;
+        GameScanResult r;
+        r.end = GameScanEnd::ReadError;
         r.error = error ? error : EIO;
         r.errorText = std::strerror(r.error);
         return r;

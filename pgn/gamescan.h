@@ -5,7 +5,7 @@
 // tag search). No Qt.
 //
 // How the work is shared. The input is cut into pieces of about
-// ScanOptions::pieceBytes before a likely game start (LikelyGameStart in
+// GameScanOptions::pieceBytes before a likely game start (LikelyGameStart in
 // pgn/pgnreader.h). A plain file that can be sought is cut where it lies:
 // the calling thread reads only a window around each cut, and each worker
 // reads its pieces from the file itself. Any other input (a pipe, a
@@ -27,14 +27,14 @@
 // Use, from the thread that owns the scanner:
 //
 //   GameScanner scanner(threads, [] { return std::make_unique<MyJudge>(); });
-//   ScanInput in;
+//   GameScanInput in;
 //   in.fd = fd;
-//   ScanOptions options;
+//   GameScanOptions options;
 //   options.stopAtFirstHit = true;  // F4: the first faulty game
 //   options.stop = &escPressed;     // set from any thread to end the scan
-//   ScanResult r = scanner.Scan(in, options,
+//   GameScanResult r = scanner.Scan(in, options,
 //       [&](const ScannedGame& g) { ...; return true; },
-//       [&](const ScanProgress& p) { ... });
+//       [&](const GameScanProgress& p) { ... });
 //
 // The sink and the progress callback run on the calling thread, in file
 // order; judges run on the workers (and on the calling thread), each on one
@@ -53,15 +53,15 @@ constexpr size_t kVerdictLineSize = 256;
 // What a judge says of one game. It comes cleared to the judge.
 struct GameVerdict {
     // The game is one the scan looks for (faulty, a match): counted in
-    // ScanResult::hits, handed on, and with ScanOptions::stopAtFirstHit the
+    // GameScanResult::hits, handed on, and with GameScanOptions::stopAtFirstHit the
     // last game judged.
     bool hit = false;
     // The judge could not hold the game (memory ran out): nothing said of
-    // it stands, and the scan ends before it with ScanEnd::TooLarge.
+    // it stands, and the scan ends before it with GameScanEnd::TooLarge.
     bool tooLarge = false;
     // line holds a NUL-terminated text to hand on with the game.
     bool hasLine = false;
-    // With ScanOptions::countLines: the line feeds of the game's text
+    // With GameScanOptions::countLines: the line feeds of the game's text
     // before what the line is about; the scan adds those before the game.
     unsigned long long lineFeeds = 0;
     char line[kVerdictLineSize];
@@ -88,7 +88,7 @@ unsigned long long CountLineFeeds(const char* p, size_t n);
 // What is scanned: one of a descriptor, a path or bytes in memory, plain
 // or compressed (gzip, zstd, bzip2, xz, told by the first bytes), read in
 // text mode as PgnReader reads it.
-struct ScanInput {
+struct GameScanInput {
     int fd = -1;                 // read from where it stands; not closed
     const char* path = nullptr;  // opened, read and closed by the scan
     const char* data = nullptr;  // size bytes, left untouched until Scan returns
@@ -103,7 +103,7 @@ struct ScanInput {
     unsigned long long firstGame = 1;
 };
 
-struct ScanOptions {
+struct GameScanOptions {
     // Count line feeds, so that ScannedGame::lineFeeds says where a line
     // is; the cost of a pass over each game.
     bool countLines = false;
@@ -111,10 +111,10 @@ struct ScanOptions {
     // F4's next faulty game, the next game that holds a text.
     bool stopAtFirstHit = false;
     // Checked often, by the workers between games too: once it is set the
-    // scan ends soon with ScanEnd::Stopped. Null for none.
+    // scan ends soon with GameScanEnd::Stopped. Null for none.
     const std::atomic<bool>* stop = nullptr;
     // The longest game text the readers take (PgnReader::SetGameLimit):
-    // a longer game ends the scan with ScanEnd::TooLarge. 0 for the
+    // a longer game ends the scan with GameScanEnd::TooLarge. 0 for the
     // reader's default.
     size_t gameLimit = 0;
     // The size pieces and batches are cut at; smaller ones let a test's
@@ -126,7 +126,7 @@ struct ScanOptions {
 
 // A game handed on: one whose verdict is a hit or has a line.
 struct ScannedGame {
-    unsigned long long number;  // from ScanInput::firstGame
+    unsigned long long number;  // from GameScanInput::firstGame
     // With countLines: the line feeds of the input before the game, plus
     // the verdict's own; the line is lineFeeds + 1.
     unsigned long long lineFeeds;
@@ -135,24 +135,24 @@ struct ScannedGame {
     size_t lineLength;
 };
 
-struct ScanProgress {
+struct GameScanProgress {
     // Of the input as the file holds it (compressed or not, and the
     // passed-over offset included): a share of the file's size.
     unsigned long long bytesRead;
     unsigned long long games;  // judged and handed on, in file order
 };
 
-enum class ScanEnd {
+enum class GameScanEnd {
     Whole,      // every game of the input was judged
     Hit,        // with stopAtFirstHit, after the first hit
-    Stopped,    // ScanOptions::stop was set
+    Stopped,    // GameScanOptions::stop was set
     Refused,    // the sink returned false
     ReadError,  // the input could not be opened or read to its end
     TooLarge,   // game firstGame + games could not be held in memory
 };
 
-struct ScanResult {
-    ScanEnd end = ScanEnd::Whole;
+struct GameScanResult {
+    GameScanEnd end = GameScanEnd::Whole;
     unsigned long long games = 0;  // judged and handed on, in file order
     unsigned long long hits = 0;   // among them
     // With ReadError: the errno, and what was wrong in words (the
@@ -183,9 +183,9 @@ public:
     // sink (false from it ends the scan) and calling progress, if set,
     // every few hundred games. One scan at a time, on the thread that made
     // the scanner.
-    ScanResult Scan(const ScanInput& input, const ScanOptions& options,
-                    const std::function<bool(const ScannedGame&)>& sink,
-                    const std::function<void(const ScanProgress&)>& progress = {});
+    GameScanResult Scan(const GameScanInput& input, const GameScanOptions& options,
+                        const std::function<bool(const ScannedGame&)>& sink,
+                        const std::function<void(const GameScanProgress&)>& progress = {});
 
     // The workers started so far. Where the system refused more threads
     // (a limit on processes or memory), the scans go on with those it gave,

@@ -70,6 +70,7 @@ int VirtualKeyOf(int qtKey) {
     case Qt::Key_Right: return VK_RIGHT;
     case Qt::Key_F3: return VK_F3;
     case Qt::Key_F4: return VK_F4;
+    case Qt::Key_Escape: return VK_ESCAPE;
     case Qt::Key_Return:
     case Qt::Key_Enter: return VK_RETURN;
     default: return -1;

@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include <QActionGroup>
 #include <QIcon>
 #include <QMenuBar>
 #include <QPaintEvent>
@@ -59,6 +60,12 @@ void ClientWidget::timerEvent(QTimerEvent* e) {
         }
     }
     QWidget::timerEvent(e);
+}
+
+void ClientWidget::customEvent(QEvent* e) {
+    if (e->type() != PostedMessage::kType) return QWidget::customEvent(e);
+    const auto* posted = static_cast<PostedMessage*>(e);
+    owner->DispatchMessage(posted->message, posted->wParam, posted->lParam);
 }
 
 // A wheel that no entry takes goes on to the frame, as Qt's own do.
@@ -133,8 +140,21 @@ void TWindow::AssignMenu(const MenuTemplate* menu) {
             if (item.keys) text += u'\t' + TextFromBytes(item.keys);
             QAction* a = m->addAction(text);
             int command = item.command;
+            a->setData(command);
             QObject::connect(a, &QAction::triggered, a, [this, command] { DispatchCommand(command); });
         }
+    }
+}
+
+void TWindow::CheckMenuRadioItem(int first, int last, int check) {
+    QActionGroup* group = nullptr;
+    for (QAction* a : frame->menuBar()->findChildren<QAction*>()) {
+        const int command = a->data().isValid() ? a->data().toInt() : -1;
+        if (command < first || command > last) continue;
+        if (!group) group = a->actionGroup() ? a->actionGroup() : new QActionGroup(frame);
+        a->setCheckable(true);
+        a->setActionGroup(group);
+        a->setChecked(command == check);
     }
 }
 

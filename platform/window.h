@@ -66,6 +66,9 @@ public:
     bool Create();
     void Show();
     void AssignMenu(const MenuTemplate* menu);
+    // Makes the menu items of commands first to last a group of which one
+    // is checked, with a bullet: check's.
+    void CheckMenuRadioItem(int first, int last, int check);
     void SetCaption(const char* text);
     TApplication* GetApplication() const;
     TWindow* Parent;

@@ -12,8 +12,15 @@ const MenuItemTemplate kFileItems[] = {
     {"E&xit", 101, nullptr},
 };
 
+// A pair of which one is checked: the game text as a move list or as the
+// file writes it.
+const MenuItemTemplate kViewItems[] = {
+    {"&Formatted Game Text", 130, nullptr},
+    {"Game Text as &Written", 131, nullptr},
+};
+
 const MenuItemTemplate kGoItems[] = {
-    {"Go to &Game...", 119, "Ctrl+G"},   {"Find &Next", 120, "F3"},
+    {"Go to &Game...", 119, "Ctrl+G"},   {"Game &List...", 161, "Ctrl+L"},    {"Find &Next", 120, "F3"},
     {"Find &Previous", 121, "Shift+F3"}, {nullptr, 0, nullptr},
     {"Next &Faulty Game", 122, "F4"},    {"Previous Faulty Game", 123, "Shift+F4"},
 };
@@ -26,13 +33,14 @@ const MenuItemTemplate kHelpItems[] = {
 
 const MenuPopupTemplate kPopups[] = {
     {"&File", kFileItems, static_cast<int>(std::size(kFileItems))},
+    {"&View", kViewItems, static_cast<int>(std::size(kViewItems))},
     {"&Go", kGoItems, static_cast<int>(std::size(kGoItems))},
     {"&Help", kHelpItems, static_cast<int>(std::size(kHelpItems))},
 };
 
 // Keypad Enter counts as Return; both cases of a letter have an entry.
 // Home, End, Page Up, Page Down and Ctrl+C come beside the first keys,
-// then the Go menu's.
+// then the Go menu's, and Escape, which stops a scan.
 const AccelEntry kAccels[] = {
     {AccelKind::VirtKey, VK_UP, 104},    {AccelKind::VirtKey, VK_DOWN, 105},   {AccelKind::VirtKey, VK_LEFT, 106},
     {AccelKind::VirtKey, VK_RIGHT, 107}, {AccelKind::VirtKey, VK_RETURN, 108}, {AccelKind::Char, 'r', 109},
@@ -40,7 +48,7 @@ const AccelEntry kAccels[] = {
     {AccelKind::VirtKey, VK_HOME, 114},  {AccelKind::VirtKey, VK_END, 115},    {AccelKind::VirtKey, VK_PRIOR, 116},
     {AccelKind::VirtKey, VK_NEXT, 117},  {AccelKind::CtrlKey, 'C', 118},       {AccelKind::CtrlKey, 'G', 119},
     {AccelKind::VirtKey, VK_F3, 120},    {AccelKind::ShiftKey, VK_F3, 121},    {AccelKind::VirtKey, VK_F4, 122},
-    {AccelKind::ShiftKey, VK_F4, 123},
+    {AccelKind::ShiftKey, VK_F4, 123},   {AccelKind::CtrlKey, 'L', 161},       {AccelKind::VirtKey, VK_ESCAPE, 162},
 };
 
 }  // namespace

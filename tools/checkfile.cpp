@@ -53,19 +53,19 @@ Checked CheckFile(const char* name, const char* prefix, GameScanner& scanner, co
         written = written && out.Put(head, static_cast<size_t>(n)) && out.Put(g.line, g.lineLength) && out.Put("\n", 1);
         return written;
     };
-    auto update = [&](const ScanProgress& p) { progress.Update(p.bytesRead, p.games, Now()); };
+    auto update = [&](const GameScanProgress& p) { progress.Update(p.bytesRead, p.games, Now()); };
 
-    ScanInput input;
+    GameScanInput input;
     input.fd = fd;
-    ScanOptions scan;
+    GameScanOptions scan;
     scan.countLines = options.lines;
     scan.pieceBytes = options.batchBytes;
     scan.gameLimit = options.maxGameSize;
-    const ScanResult r = scanner.Scan(input, scan, print, update);
+    const GameScanResult r = scanner.Scan(input, scan, print, update);
     progress.Erase();
     totals.games += r.games;
     totals.faulty += r.hits;
-    if (r.end == ScanEnd::Refused) return Checked::OutputFailed;
+    if (r.end == GameScanEnd::Refused) return Checked::OutputFailed;
     // Text mode ends the input at a Ctrl-Z, as the window reads it too; a
     // second file joined behind one would go unread without a word.
     if (r.textAfterCtrlZ) {
@@ -75,12 +75,12 @@ Checked CheckFile(const char* name, const char* prefix, GameScanner& scanner, co
             name, r.ctrlZOffset, r.bytesAfterCtrlZ);
     }
     switch (r.end) {
-    case ScanEnd::Whole:
-    case ScanEnd::Hit:
-    case ScanEnd::Stopped:
-    case ScanEnd::Refused: return Checked::Whole;
-    case ScanEnd::ReadError: return FileFailed(name, r.errorText.c_str());
-    case ScanEnd::TooLarge: {
+    case GameScanEnd::Whole:
+    case GameScanEnd::Hit:
+    case GameScanEnd::Stopped:
+    case GameScanEnd::Refused: return Checked::Whole;
+    case GameScanEnd::ReadError: return FileFailed(name, r.errorText.c_str());
+    case GameScanEnd::TooLarge: {
         char why[64];
         std::snprintf(why, sizeof why, "game %llu is too large for memory", r.games + 1);
         return FileFailed(name, why);

@@ -99,7 +99,7 @@ bool Usage(const char* message, const char* arg, int& status) {
 bool ParseOptions(int argc, char** argv, Options& options, Output& out, int& status) {
     long online = sysconf(_SC_NPROCESSORS_ONLN);
     options.jobs = online > 0 ? static_cast<int>(online) : 1;
-    options.batchBytes = ScanOptions::kPieceBytes;
+    options.batchBytes = GameScanOptions::kPieceBytes;
     options.maxGameSize = PgnReader::DefaultGameLimit();
     // Options stop at the first file ("+"), as "-" is one; a missing value
     // is told apart (":"); the messages are this command's own.

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "pgn/dataman.h"
 #include "platform/dialog.h"
+#include "viewer/gametable.h"
 #include "viewer/textcopy.h"
 #include "viewer/vevodozi.h"
 
@@ -47,9 +48,18 @@ void TZelWindow::CMOpen() {
         if (GetApplication()->ExecDialog(new TFileDialog(this, SD_FILEOPEN, FilePath)) != IDOK) return;
     }
 
+    // Nothing may read the games while they are replaced.
+    StopScans();
     SetCursor(LoadCursor(IDC_WAIT));
     const StoreStatus status = LoadInputFile(DataMan, FilePath);
     SetCursor(LoadCursor(IDC_ARROW));
+    // The lists of the file before are no lists of this one.
+    FaultLines.clear();
+    if (FaultList) {
+        FaultList->ResetRows(0);
+        FaultList->Hide();
+    }
+    if (ListOfGames) ListOfGames->Reload(FilePath);
 
     int count = DataMan.GetGameCount();
     if (count > 0) {

@@ -7,6 +7,7 @@
 #include "resources/menu.h"
 #include "version.h"
 #include "viewer/fortune.h"
+#include "viewer/gametable.h"
 
 char* lpCommandLine = nullptr;
 short UseCommandLine = 1;
@@ -67,6 +68,9 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     KeepLastMove = 0;
     SavedFocus = FocusChildHandle;
     GameTextShown = 0;
+    FormattedText = FormattedTextChosen();
+    CheckMenuRadioItem(130, 131, FormattedText ? 130 : 131);
+    ShownHalfMove = 0;
     ReplayLimit = 0;
     StartTimer = 1;
     TimerId = 0;
@@ -96,12 +100,21 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     RouteCommand(121, &TZelWindow::CMFindPrevious, "CMFindPrevious");
     RouteCommand(122, &TZelWindow::CMNextFaultyGame, "CMNextFaultyGame");
     RouteCommand(123, &TZelWindow::CMPreviousFaultyGame, "CMPreviousFaultyGame");
+    RouteCommand(161, &TZelWindow::CMGameList, "CMGameList");
+    RouteCommand(162, &TZelWindow::CMStopScan, "CMStopScan");
+    RouteCommand(130, &TZelWindow::CMFormattedGameText, "CMFormattedGameText");
+    RouteCommand(131, &TZelWindow::CMWrittenGameText, "CMWrittenGameText");
+    RouteChild(104, &TZelWindow::HandleGameScoreMsg, "HandleGameScoreMsg");
     RouteChild(102, &TZelWindow::HandleGameBarMsg, "HandleGameBarMsg");
     RouteChild(107, &TZelWindow::HandleReverseMsg, "HandleReverseMsg");
     RouteChild(108, &TZelWindow::HandleNextGameMsg, "HandleNextGameMsg");
     RouteMessage(WM_TIMER, &TZelWindow::WMTimer, "WMTimer");
     RouteMessage(WM_SIZE, &TZelWindow::WMSize, "WMSize");
     RouteMessage(WM_MOUSEWHEEL, &TZelWindow::WMMouseWheel, "WMMouseWheel");
+    RouteChild(161, &TZelWindow::HandleGameTableMsg, "HandleGameTableMsg");
+    RouteChild(162, &TZelWindow::HandleFaultListMsg, "HandleFaultListMsg");
+    RouteMessage(WM_SCANNED, &TZelWindow::WMScanned, "WMScanned");
+    RouteMessage(WM_TABLESCANNED, &TZelWindow::WMTableScanned, "WMTableScanned");
 }
 
 void TZelWindow::LayOut(int32_t width, int32_t height) {
@@ -128,8 +141,13 @@ void TZelWindow::WMSize(TMessage& msg) {
     LayOut(screen.width, screen.height);
 }
 
-// Engine and DataMan go after the bitmaps, as members, in that order.
+// Engine and DataMan go after the bitmaps, as members, in that order; the
+// scans reading the games go before them.
 TZelWindow::~TZelWindow() {
+    if (Scan) Scan->Stop();
+    Scan.reset();
+    ListOfGames.reset();
+    EndedScans.Clear();
     for (auto& row : PieceBmpArray) {
         for (HBITMAP& bmp : row) {
             DeleteObject(bmp);

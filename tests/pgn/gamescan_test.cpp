@@ -58,10 +58,10 @@ void PrintTo(const Seen& s, std::ostream* os) {
 
 struct Outcome {
     std::vector<Seen> games;
-    ScanResult result;
+    GameScanResult result;
 };
 
-void ExpectSameResult(const ScanResult& a, const ScanResult& b) {
+void ExpectSameResult(const GameScanResult& a, const GameScanResult& b) {
     EXPECT_EQ(a.end, b.end);
     EXPECT_EQ(a.games, b.games);
     EXPECT_EQ(a.hits, b.hits);
@@ -76,7 +76,7 @@ void ExpectSameResult(const ScanResult& a, const ScanResult& b) {
 enum class Via { Memory, File, Pipe };
 
 // Scans bytes on threads threads; the sink may stop the scan through stop.
-Outcome ScanBytes(const std::string& bytes, int threads, ScanOptions options, Via via, TempDir& dir,
+Outcome ScanBytes(const std::string& bytes, int threads, GameScanOptions options, Via via, TempDir& dir,
                   const std::function<void(const Seen&)>& onGame = {}) {
     GameScanner scanner(threads, [] { return std::make_unique<ShapeJudge>(); });
     Outcome o;
@@ -85,7 +85,7 @@ Outcome ScanBytes(const std::string& bytes, int threads, ScanOptions options, Vi
         if (onGame) onGame(o.games.back());
         return true;
     };
-    ScanInput in;
+    GameScanInput in;
     std::thread writer;
     int fds[2] = {-1, -1};
     if (via == Via::Memory) {
@@ -177,14 +177,14 @@ TEST(GameScan, GivesTheVerdictsOfOneThreadOnEveryThreadCount) {
     TempDir dir;
     for (const Input& input : Inputs()) {
         for (bool countLines : {false, true}) {
-            ScanOptions options;
+            GameScanOptions options;
             options.countLines = countLines;
             Outcome one = ScanBytes(input.bytes, 1, options, Via::Memory, dir);
             SCOPED_TRACE(input.name);
-            ASSERT_EQ(one.result.end, ScanEnd::Whole);
+            ASSERT_EQ(one.result.end, GameScanEnd::Whole);
             ASSERT_EQ(one.games.size(), ReferenceSplit(input.bytes).size());
             for (int threads : {2, 4, 8}) {
-                for (size_t piece : {size_t{40}, size_t{100}, size_t{700}, ScanOptions::kPieceBytes}) {
+                for (size_t piece : {size_t{40}, size_t{100}, size_t{700}, GameScanOptions::kPieceBytes}) {
                     for (Via via : {Via::Memory, Via::File, Via::Pipe}) {
                         SCOPED_TRACE(::testing::Message() << threads << " threads, pieces of " << piece << ", via "
                                                           << static_cast<int>(via) << ", lines " << countLines);
@@ -209,12 +209,12 @@ TEST(GameScan, EndsAtTheFirstHitOrAGameTooLarge) {
         const char* name;
         size_t at;  // the game changed
         const char* mark;
-        ScanEnd end;
+        GameScanEnd end;
     };
     const Case cases[] = {
-        {"hit near the start", 3, "!hit", ScanEnd::Hit},
-        {"hit far in", 2500, "!hit", ScanEnd::Hit},
-        {"too large", 1700, "!big", ScanEnd::TooLarge},
+        {"hit near the start", 3, "!hit", GameScanEnd::Hit},
+        {"hit far in", 2500, "!hit", GameScanEnd::Hit},
+        {"too large", 1700, "!big", GameScanEnd::TooLarge},
     };
     for (const Case& c : cases) {
         std::string changed = bytes;
@@ -227,13 +227,13 @@ TEST(GameScan, EndsAtTheFirstHitOrAGameTooLarge) {
         for (int threads : {1, 2, 8}) {
             for (size_t piece : {size_t{50}, size_t{1000}}) {
                 SCOPED_TRACE(::testing::Message() << c.name << ", " << threads << " threads, pieces of " << piece);
-                ScanOptions options;
+                GameScanOptions options;
                 options.stopAtFirstHit = true;
                 options.pieceBytes = piece;
                 Outcome o = ScanBytes(changed, threads, options, Via::File, dir);
                 EXPECT_EQ(o.result.end, c.end);
                 ASSERT_FALSE(o.games.empty());
-                if (c.end == ScanEnd::Hit) {
+                if (c.end == GameScanEnd::Hit) {
                     EXPECT_EQ(o.result.games, c.at + 1);
                     EXPECT_EQ(o.result.hits, 1u);
                     EXPECT_TRUE(o.games.back().hit);
@@ -256,7 +256,7 @@ TEST(GameScan, StopsWhenAsked) {
     for (int threads : {1, 4}) {
         SCOPED_TRACE(threads);
         std::atomic<bool> stop{false};
-        ScanOptions options;
+        GameScanOptions options;
         options.stop = &stop;
         options.pieceBytes = 2000;
         unsigned long long handedOnAfterStop = 0;
@@ -265,7 +265,7 @@ TEST(GameScan, StopsWhenAsked) {
             if (g.number == 500) std::thread([&] { stop = true; }).join();
         });
         ASSERT_GT(all, 5000u);
-        EXPECT_EQ(o.result.end, ScanEnd::Stopped);
+        EXPECT_EQ(o.result.end, GameScanEnd::Stopped);
         EXPECT_EQ(o.result.games, 500u);
         EXPECT_EQ(handedOnAfterStop, 0u);
         for (size_t i = 0; i < o.games.size(); ++i) ASSERT_EQ(o.games[i].number, i + 1);
@@ -277,8 +277,8 @@ TEST(GameScan, StopsWhenAsked) {
 TEST(GameScan, StartsAtAnOffsetWithTheGameNumberGiven) {
     TempDir dir;
     const std::string bytes = MixedGames(8, 2000, true);
-    Outcome full = ScanBytes(bytes, 1, ScanOptions{}, Via::Memory, dir);
-    ASSERT_EQ(full.result.end, ScanEnd::Whole);
+    Outcome full = ScanBytes(bytes, 1, GameScanOptions{}, Via::Memory, dir);
+    ASSERT_EQ(full.result.end, GameScanEnd::Whole);
     const size_t count = full.games.size();
     ASSERT_EQ(count, 2000u);
     for (size_t first : {size_t{1}, size_t{2}, size_t{1000}, count, count + 1}) {
@@ -296,10 +296,10 @@ TEST(GameScan, StartsAtAnOffsetWithTheGameNumberGiven) {
                     seen.push_back(Seen{g.number, g.lineFeeds, g.hit, std::string(g.line, g.lineLength)});
                     return true;
                 };
-                ScanInput in;
+                GameScanInput in;
                 in.offset = offset;
                 in.firstGame = first;
-                ScanOptions options;
+                GameScanOptions options;
                 options.pieceBytes = 300;
                 const std::string file = dir.Write("offset.pgn", bytes);
                 Descriptor fd(::open(file.c_str(), O_RDONLY));
@@ -319,10 +319,10 @@ TEST(GameScan, StartsAtAnOffsetWithTheGameNumberGiven) {
                         ::close(fds[1]);
                     });
                 }
-                const ScanResult r = scanner.Scan(in, options, sink);
+                const GameScanResult r = scanner.Scan(in, options, sink);
                 if (writer.joinable()) writer.join();
                 if (fds[0] >= 0) ::close(fds[0]);
-                EXPECT_EQ(r.end, ScanEnd::Whole);
+                EXPECT_EQ(r.end, GameScanEnd::Whole);
                 EXPECT_EQ(r.games, want.size());
                 EXPECT_EQ(seen, want);
             }
@@ -354,22 +354,22 @@ TEST(GameScan, ReadsAFileThatChangesSizeAsOneThreadDoes) {
             SCOPED_TRACE(::testing::Message() << threads << " threads, cut to " << share << " of what was read");
             const std::string file = dir.Write("shrinks.pgn", bytes);
             GameScanner scanner(threads, [] { return std::make_unique<ShapeJudge>(); });
-            ScanInput in;
+            GameScanInput in;
             in.path = file.c_str();
-            ScanOptions options;
+            GameScanOptions options;
             options.pieceBytes = 500;
             std::vector<Seen> seen;
             size_t cut = bytes.size();
             size_t read = 0;
             unsigned long long length = 0;
-            ScanResult r = scanner.Scan(
+            GameScanResult r = scanner.Scan(
                 in, options,
                 [&](const ScannedGame& g) {
                     seen.push_back(Seen{g.number, g.lineFeeds, g.hit, std::string(g.line, g.lineLength)});
                     length += std::stoull(seen.back().line.substr(seen.back().line.find(' ') + 1));
                     return true;
                 },
-                [&](const ScanProgress& p) {
+                [&](const GameScanProgress& p) {
                     if (read) return;
                     read = static_cast<size_t>(p.bytesRead);
                     if (share < 0) {
@@ -386,7 +386,8 @@ TEST(GameScan, ReadsAFileThatChangesSizeAsOneThreadDoes) {
             const std::string now = share < 0 ? bytes + added : bytes;
             EXPECT_GE(length, share < 0 ? now.size() : cut);
             ASSERT_LE(length, now.size());
-            Outcome want = ScanBytes(now.substr(0, static_cast<size_t>(length)), 1, ScanOptions{}, Via::Memory, dir);
+            Outcome want =
+                ScanBytes(now.substr(0, static_cast<size_t>(length)), 1, GameScanOptions{}, Via::Memory, dir);
             ExpectSameResult(r, want.result);
             EXPECT_EQ(seen, want.games);
         }

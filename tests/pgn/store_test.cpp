@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pgn/dataman.h"
@@ -357,6 +358,47 @@ TEST_F(Store, OutOfMemoryKeepsTheGamesBefore) {
     store.SetStoreLimit(10);
     EXPECT_STREQ(Load(game), "2: out of memory, file partly loaded");
     EXPECT_EQ(store.GetGameCount(), 0);
+}
+
+// Threads reading at once, each with its own text, by number and through
+// cursors, see the games the window's getters see.
+TEST_F(Store, ThreadsReadTheGamesTheWindowSees) {
+    std::string bytes;
+    for (int i = 1; i <= 300; ++i) bytes += "[Round \"" + std::to_string(i) + "\"]\n\n1. e4 *\n\n";
+    ASSERT_STREQ(Load(bytes), "0: file loaded");
+    const int n = store.GetGameCount();
+    ASSERT_EQ(n, 300);
+    std::vector<std::string> expected;
+    for (int i = 1; i <= n; ++i) expected.emplace_back(store.GetpHeader(i));
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            GameText text;
+            for (int i = n - t; i >= 1; i -= 4)
+                if (store.ReadGame(i, text) != ReadStatus::Done || expected[i - 1] != text.Text() ||
+                    text.game != i)
+                    ++wrong[t];
+            std::unique_ptr<GameCursor> cursor = store.OpenCursor(t * 50 + 1, t * 50 + 60);
+            for (int i = t * 50 + 1; i <= t * 50 + 60; ++i)
+                if (cursor->Next(text) != ReadStatus::Done || expected[i - 1] != text.Text()) ++wrong[t];
+            if (cursor->Next(text) != ReadStatus::NoSuchGame) ++wrong[t];
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+
+    GameText text;
+    EXPECT_EQ(store.ReadGame(0, text), ReadStatus::NoSuchGame);
+    EXPECT_EQ(store.ReadGame(n + 1, text), ReadStatus::NoSuchGame);
+    const char* names[] = {"Round", "Event"};
+    TagValue values[2];
+    ASSERT_EQ(store.ReadTagValues(123, names, 2, values, text), ReadStatus::Done);
+    EXPECT_EQ(std::string(values[0].text, values[0].length), "123");
+    EXPECT_EQ(values[1].text, nullptr);
+    std::vector<int> starts = store.CursorStarts(1, n, 4);
+    EXPECT_EQ(starts.front(), 1);
+    EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
+    EXPECT_LE(starts.size(), 4u);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <string>
 
+#include "platform/settings.h"
+#include "viewer/gametable.h"
 #include "viewer/vevodozi.h"
 
 // Six games; 2 (an illegal king move) and 5 (no result) are faulty, and 4
@@ -41,11 +43,20 @@ inline std::string Local(const QString& path) { return QFile::encodeName(path).t
 // on one that ran before it. The start-up open is taken as done, so that
 // no Open dialog comes up in the middle of a test, unless the fixture is
 // made with a command line: then the timer opens that as the program does.
+// The choices the program keeps between runs go to a folder of the
+// fixture's own, and the text box shows the game text as written, as it
+// did before the move list came, unless the fixture is made to read the
+// choices kept in a folder, as a later run of the program does.
 struct WindowFixture {
     // A screen size of 0 x 0 leaves the platform's own.
     explicit WindowFixture(int screenWidth = 1024, int screenHeight = 768)
-        : WindowFixture(screenWidth, screenHeight, nullptr) {}
-    explicit WindowFixture(const std::string& startupCommandLine) : WindowFixture(1024, 768, &startupCommandLine) {}
+        : WindowFixture(screenWidth, screenHeight, nullptr, nullptr) {}
+    explicit WindowFixture(const std::string& startupCommandLine)
+        : WindowFixture(1024, 768, &startupCommandLine, nullptr) {}
+    struct KeptChoices {
+        QString folder;
+    };
+    explicit WindowFixture(const KeptChoices& kept) : WindowFixture(1024, 768, nullptr, &kept.folder) {}
 
     QWidget* Frame() const { return w->HWindow->window(); }
 
@@ -88,6 +99,12 @@ struct WindowFixture {
     }
     void Open(const QString& path) { Open(Local(path)); }
 
+    // Waits until no scan of the window or of its game list runs, boxes
+    // at their end answered; false when one still runs after ms.
+    bool WaitForScans(int ms = 60000) {
+        return QTest::qWaitFor([this] { return !w->ScanRunning() && !(w->ListOfGames && w->ListOfGames->Busy()); }, ms);
+    }
+
     // Shows game g at half-move p, as the two bars do.
     void Show(int g, int p) {
         w->GameBar->SetPosition(g);
@@ -107,12 +124,14 @@ struct WindowFixture {
     ScreenSize screen;
     TZelApp app;
     TZelWindow* w = nullptr;
+    QTemporaryDir choices;
 
 private:
-    WindowFixture(int screenWidth, int screenHeight, const std::string* startup)
+    WindowFixture(int screenWidth, int screenHeight, const std::string* startup, const QString* kept)
         : commandLine(startup ? *startup : std::string()),
           screen(screenWidth, screenHeight),
           app("Vevodozi Application", argc, argv) {
+        SetProfileFileForTesting(Local((kept ? *kept : choices.path()) + "/Kavrin.conf"));
         lpCommandLine = startup ? commandLine.data() : nullptr;
         UseCommandLine = 1;
         TimerPending = startup ? 1 : 0;
@@ -122,11 +141,13 @@ private:
         for (int i = 0; i < 64; ++i) boarddraw[i] = colordraw[i] = hilight[i] = 0;
         app.InitInstance();
         w = static_cast<TZelWindow*>(app.MainWindow);
+        if (!kept) MenuItem("Game Text as &Written")->trigger();
     }
 };
 
 // The window with games written to a file of its own folder and opened.
 struct FileFixture : WindowFixture {
+    using WindowFixture::WindowFixture;
     // False when the file could not be written.
     bool Open(const QByteArray& games) {
         const QString path = dir.filePath("games.pgn");
