@@ -365,8 +365,7 @@ DecompressingInput::DecompressingInput()
       stopping(false),
       finished(false),
       failure(0),
-      wholeBeforeFailure(false),
-      wake{-1, -1} {}
+      wholeBeforeFailure(false) {}
 
 DecompressingInput::~DecompressingInput() { Stop(); }
 
@@ -397,15 +396,17 @@ bool DecompressingInput::Start(int f) {
             return false;
         }
     }
-    if (::pipe2(wake, O_CLOEXEC) != 0) return false;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    wake[0].Reset(ends[0]);
+    wake[1].Reset(ends[1]);
     filled = fillAt = readAt = readFrom = 0;
     stopping = finished = false;
     try {
         producer = std::thread(&DecompressingInput::Produce, this);
     } catch (const std::exception&) {
-        ::close(wake[0]);
-        ::close(wake[1]);
-        wake[0] = wake[1] = -1;
+        wake[0].Close();
+        wake[1].Close();
         errno = EAGAIN;
         return false;
     }
@@ -421,13 +422,10 @@ void DecompressingInput::Stop() {
         changed.notify_all();
         char c = 0;
         // The pipe has room: nothing else is ever written to it.
-        [[maybe_unused]] ssize_t w = ::write(wake[1], &c, 1);
+        [[maybe_unused]] ssize_t w = ::write(wake[1].Get(), &c, 1);
         producer.join();
     }
-    for (int& w : wake) {
-        if (w >= 0) ::close(w);
-        w = -1;
-    }
+    for (Descriptor& w : wake) w.Close();
     fd = -1;
 }
 
@@ -435,7 +433,7 @@ void DecompressingInput::Stop() {
 // that stays quiet cannot hold the thread.
 ssize_t DecompressingInput::ReadRaw(char* p, size_t n) {
     for (;;) {
-        pollfd f[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        pollfd f[2] = {{fd, POLLIN, 0}, {wake[0].Get(), POLLIN, 0}};
         if (::poll(f, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return -1;

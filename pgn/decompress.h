@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "pgn/descriptors.h"
+
 enum class Compression { None, Gzip, Zstd, Bzip2, Xz };
 
 // What the first bytes of a file say it holds; n is how many there are
@@ -91,6 +93,6 @@ private:
     int failure;    // errno of a read error, EBADMSG for damaged data, 0 if none
     std::string message;
     bool wholeBeforeFailure;
-    int wake[2];  // written to by Stop, so a thread waiting on a pipe sees it
+    Descriptor wake[2];  // a pipe written to by Stop, so a thread waiting on a pipe sees it
     std::thread producer;
 };

@@ -55,6 +55,11 @@ bool Descriptor::Close() {
     return f < 0 || ::close(f) == 0;
 }
 
+void Descriptor::Reset(int f) {
+    Close();
+    fd = f;
+}
+
 int Descriptor::Release() {
     int f = fd;
     fd = -1;

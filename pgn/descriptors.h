@@ -23,7 +23,8 @@ size_t ReadFull(int fd, void* p, size_t n, int& error);
 // Owns a descriptor and closes it when it goes, unless let go of.
 class Descriptor {
 public:
-    explicit Descriptor(int fd = -1) : fd(fd) {}
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd(fd) {}
     ~Descriptor();
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -33,7 +34,9 @@ public:
     bool Close();
     // Hands the descriptor on, no longer closed here.
     int Release();
+    // Closes the one held and holds fd instead.
+    void Reset(int fd);
 
 private:
-    int fd;
+    int fd = -1;
 };

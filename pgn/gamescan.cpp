@@ -157,29 +157,6 @@ bool HoldsByteAt(int fd, unsigned long long offset) {
     return r != 0;
 }
 
-// The first likely game start in the file at or after from and before
-// limit, read a window at a time, each with room behind it for the line
-// before.
-bool FindCut(int fd, unsigned long long from, unsigned long long limit, std::vector<char>& window,
-             unsigned long long& cut) {
-    constexpr size_t kBehind = 4096;
-    while (from < limit) {
-        unsigned long long at = from > kBehind ? from - kBehind : 0;
-        size_t want = static_cast<size_t>(std::min<unsigned long long>(window.size(), limit - at));
-        ssize_t n;
-        while ((n = ::pread(fd, window.data(), want, static_cast<off_t>(at))) < 0 && errno == EINTR) {
-        }
-        if (n <= static_cast<ssize_t>(from - at)) return false;
-        size_t i = LikelyGameStart(window.data(), static_cast<size_t>(from - at), static_cast<size_t>(n));
-        if (i < static_cast<size_t>(n)) {
-            cut = at + i;
-            return true;
-        }
-        from = at + static_cast<unsigned long long>(n);
-    }
-    return false;
-}
-
 void GameScanner::Shared::StartThreads() {
     if (startTried) return;
     startTried = true;

@@ -1,12 +1,13 @@
 // Judges every game of a PGN input on worker threads, one judge each (an
 // engine of its own), and hands the verdicts back in file order, exactly
 // as one thread reading the input game by game would: kavrin-check's -j,
-// and the window's scans off its thread (Find Errors, F4 and Shift+F4, the
-// tag search). No Qt.
+// and any scan of a file, a pipe or bytes in memory from a game start, to
+// its end or its first hit, that can be stopped (the window scans the
+// games of its store with pgn/storescan.h). No Qt.
 //
 // How the work is shared. The input is cut into pieces of about
-// GameScanOptions::pieceBytes before a likely game start (LikelyGameStart in
-// pgn/pgnreader.h). A plain file that can be sought is cut where it lies:
+// GameScanOptions::pieceBytes before a likely game start
+// (LikelyGameStart in pgn/pgnreader.h). A plain file that can be sought is cut where it lies:
 // the calling thread reads only a window around each cut, and each worker
 // reads its pieces from the file itself. Any other input (a pipe, a
 // compressed file, bytes in memory) the calling thread reads as it comes
@@ -53,8 +54,8 @@ constexpr size_t kVerdictLineSize = 256;
 // What a judge says of one game. It comes cleared to the judge.
 struct GameVerdict {
     // The game is one the scan looks for (faulty, a match): counted in
-    // GameScanResult::hits, handed on, and with GameScanOptions::stopAtFirstHit the
-    // last game judged.
+    // GameScanResult::hits, handed on, and with
+    // GameScanOptions::stopAtFirstHit the last game judged.
     bool hit = false;
     // The judge could not hold the game (memory ran out): nothing said of
     // it stands, and the scan ends before it with GameScanEnd::TooLarge.

@@ -623,6 +623,28 @@ size_t LikelyGameStart(const char* p, size_t from, size_t end) {
     return end;
 }
 
+bool FindCut(int fd, unsigned long long from, unsigned long long limit, std::vector<char>& window,
+             unsigned long long& cut) {
+    // Each window moves on by at least half its size.
+    const size_t behind = std::min<size_t>(4096, window.size() / 2);
+    if (window.size() < 2) return false;
+    while (from < limit) {
+        unsigned long long at = from > behind ? from - behind : 0;
+        size_t want = static_cast<size_t>(std::min<unsigned long long>(window.size(), limit - at));
+        ssize_t n;
+        while ((n = ::pread(fd, window.data(), want, static_cast<off_t>(at))) < 0 && errno == EINTR) {
+        }
+        if (n <= static_cast<ssize_t>(from - at)) return false;
+        size_t i = LikelyGameStart(window.data(), static_cast<size_t>(from - at), static_cast<size_t>(n));
+        if (i < static_cast<size_t>(n)) {
+            cut = at + i;
+            return true;
+        }
+        from = at + static_cast<unsigned long long>(n);
+    }
+    return false;
+}
+
 namespace {
 
 bool IsTagBlank(char c) { return c == ' ' || c == '\t'; }

@@ -51,6 +51,13 @@ void FindTagValues(const char* header, size_t length, const char* const* names, 
 // not end inside a tag header (EndedInHeader) and held no Ctrl-Z.
 size_t LikelyGameStart(const char* p, size_t from, size_t end);
 
+// The first likely game start in the file fd at or after from and before
+// limit, found with pread a window at a time (window's size), each with
+// up to 4 KB behind it for the line before. False when there is none, or
+// the file ends first.
+bool FindCut(int fd, unsigned long long from, unsigned long long limit, std::vector<char>& window,
+             unsigned long long& cut);
+
 // Reads PGN games one at a time with the store's game boundaries.
 // A gzip, zstd, bzip2 or xz file is read as the text it holds. The input is
 // read in text mode (a Ctrl-Z ends it, a carriage return is a

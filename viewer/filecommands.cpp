@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "pgn/dataman.h"
+#include "pgn/descriptors.h"
 #include "platform/dialog.h"
 #include "viewer/gametable.h"
 #include "viewer/textcopy.h"
@@ -23,16 +24,14 @@ const char kNoFileHeader[] = "No .pgn file selected.\nPlease select a game file.
 // store opens by name; given the name of the descriptor already checked,
 // it reads that very file, and nothing can be put in its place between.
 StoreStatus LoadInputFile(pgnDataMan& store, const std::string& path) {
-    const int fd = OpenInputFile(path.c_str());
+    const Descriptor fd(OpenInputFile(path.c_str()));
     // No name: the store lets its games go, as for any file it cannot open.
-    if (fd < 0) return store.LoadGames(nullptr);
-    const std::string held = "/proc/self/fd/" + std::to_string(fd);
+    if (fd.Get() < 0) return store.LoadGames(nullptr);
+    const std::string held = "/proc/self/fd/" + std::to_string(fd.Get());
     struct stat opened, named;
-    const bool byDescriptor = ::fstat(fd, &opened) == 0 && ::stat(held.c_str(), &named) == 0 &&
+    const bool byDescriptor = ::fstat(fd.Get(), &opened) == 0 && ::stat(held.c_str(), &named) == 0 &&
                               opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-    const StoreStatus status = store.LoadGames(byDescriptor ? held.c_str() : path.c_str());
-    ::close(fd);
-    return status;
+    return store.LoadGames(byDescriptor ? held.c_str() : path.c_str());
 }
 
 }  // namespace

@@ -103,20 +103,20 @@ CopyStatus CopyInPlace(DecompressingInput& in, const char* target, bool ontoSour
 }  // namespace
 
 int OpenInputFile(const char* path) {
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
+    Descriptor fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0) return -1;
     struct stat st;
     int error = 0;
-    if (::fstat(fd, &st) != 0)
+    if (::fstat(fd.Get(), &st) != 0)
         error = errno;
     else if (S_ISDIR(st.st_mode))
         error = EISDIR;
     else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))
         error = ENXIO;
-    else if (int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    else if (int flags = ::fcntl(fd.Get(), F_GETFL); flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         error = errno;
-    if (error == 0) return fd;
-    ::close(fd);
+    if (error == 0) return fd.Release();
+    fd.Close();
     errno = error;
     return -1;
 }

@@ -11,6 +11,7 @@
 
 #include "bench/corpus_file.h"
 #include "pgn/dataman.h"
+#include "pgn/descriptors.h"
 #include "pgn/diagnose.h"
 #include "pgn/movelist.h"
 #include "pgn/pape.h"
@@ -25,10 +26,9 @@ void BM_RawRead(benchmark::State& state) {
     std::vector<char> buf(1 << 20);
     long long bytes = 0;
     for (auto _ : state) {
-        int fd = open(RealGamesFile().c_str(), O_RDONLY);
+        const Descriptor fd(open(RealGamesFile().c_str(), O_RDONLY));
         ssize_t n;
-        while ((n = read(fd, buf.data(), buf.size())) > 0) bytes += n;
-        close(fd);
+        while ((n = read(fd.Get(), buf.data(), buf.size())) > 0) bytes += n;
         benchmark::DoNotOptimize(buf.data());
     }
     state.SetBytesProcessed(bytes);

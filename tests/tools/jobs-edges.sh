@@ -47,10 +47,12 @@ beside "standard input's offset after its first line" \
   sh -c '{ read -r _; "$0" -j @J@ --lines -; wc -c; } < "$1"' "$check" "$tmp/more.pgn"
 
 # A file cut short while it is read, at a game start: the games read
-# before the cut, and none past it. When the cut comes depends on the machine, so each run is
-# held to what any cut allows: its lines are the first lines of the whole
-# file's, but for the last, which may be of the game the cut went through,
-# the last one counted; and no game is counted past the file's games.
+# before the cut, and none past it. When the cut comes depends on the
+# machine, so each run is held to what any cut allows: its lines are the
+# first lines of the whole file's, but for the last, which may be of the
+# game the cut went through, the last one counted; and no game is counted
+# past the file's games. (The GameScan test of a file that changes size
+# cuts at a known point, exactly.)
 for ((i = 0; i < 400; ++i)); do cat "$tmp/more.pgn"; done > "$tmp/whole.pgn"
 "$check" -j 1 "$tmp/whole.pgn" > "$tmp/whole.out" 2> "$tmp/whole.err"
 total=$(sed -n 's/^kavrin-check: \([0-9]*\) games,.*/\1/p' "$tmp/whole.err")
