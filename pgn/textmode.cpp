@@ -19,7 +19,9 @@ size_t TextModeInput::Take(char* p, size_t n) {
         LookAfterCtrlZ(z + 1, n - keep - 1);
         n = keep;
     }
-    return FoldLineEnds(p, n);
+    n = FoldLineEnds(p, n);
+    produced += n;
+    return n;
 }
 
 void TextModeInput::LookAfterCtrlZ(const char* p, size_t n) {
@@ -36,7 +38,10 @@ size_t TextModeInput::FoldLineEnds(char* p, size_t n) {
     char* out = p;
     const char* in = p;
     const char* const stop = p + n;
-    if (crLast && *in == '\n') ++in;
+    if (crLast && *in == '\n') {
+        ++in;
+        Drop(0);
+    }
     crLast = false;
     if (in == out) {
         char* cr = static_cast<char*>(std::memchr(p, '\r', n));
@@ -61,7 +66,10 @@ size_t TextModeInput::FoldLineEnds(char* p, size_t n) {
         in += keep;
         if (bits) {
             // CR LF: the CR goes and the LF is copied with the next bytes.
-            if (in[1] != '\n') *out++ = '\n';
+            if (in[1] != '\n')
+                *out++ = '\n';
+            else
+                Drop(static_cast<size_t>(out - p));
             ++in;
         }
     }
@@ -76,7 +84,10 @@ size_t TextModeInput::FoldLineEnds(char* p, size_t n) {
             crLast = true;
             break;
         }
-        if (*in == '\n') ++in;
+        if (*in == '\n') {
+            ++in;
+            Drop(static_cast<size_t>(out - p));
+        }
     }
     return static_cast<size_t>(out - p);
 }
