@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pgn/pgnreader.h"
@@ -51,6 +52,7 @@ enum class ReadStatus {
     FileChanged,  // the file is no longer what was read: reload it
     ReadError,    // the file could not be read, or its compressed data is damaged
     OutOfMemory,  // the game does not fit in memory
+    Stopped,      // the caller's stop flag was set
 };
 
 // Hands test each tag value of the header of text in turn, as stored
@@ -80,14 +82,30 @@ public:
     ReadStatus Next(GameText& text);
     // The number of the game Next reads next.
     int NextGame() const { return next; }
+    // Goes on from game first instead, keeping what it has decoded when
+    // that brings it nearer.
+    void MoveTo(int first);
+    // About how many bytes of text Next would decompress before giving
+    // game first after a MoveTo(first): 0 for a plain file or a game near
+    // where the cursor stands.
+    unsigned long long CostOf(int first) const;
+    // Set to stop a long decompression: Next then gives Stopped.
+    void SetStop(const std::atomic<bool>* flag);
+    // While Next decompresses its way to a game: how much of the way is
+    // done, of how much (both 0 when it is not on such a way).
+    unsigned long long WayDone() const;
+    unsigned long long WayTotal() const;
 
 private:
     friend class pgnDataMan;
+    struct Impl;
     GameCursor(std::shared_ptr<StoreFile> file, int first, int last);
 
     std::shared_ptr<StoreFile> file;
+    std::unique_ptr<Impl> impl;
     int next;
     int last;
+    ReadStatus failure;
 };
 
 class pgnDataMan {
@@ -145,27 +163,89 @@ public:
     // compressed file without restart points has only the start).
     std::vector<int> CursorStarts(int first, int last, int pieces) const;
 
-    // Test seam: pretends the heap runs out once this many bytes are stored.
-    void SetStoreLimit(size_t bytes);
+    // Opening a file without waiting for all of it: reads the file's
+    // games on a thread of its own and returns once the first is read (or
+    // the file is found to hold none, or cannot be opened), with
+    // kCannotOpen, or kLoaded while the reading goes on; GetGameCount
+    // grows as it does, and IndexStatus says how it ended.
+    const char* OpenGames(const char* name);
+    // Whether the reading begun by OpenGames or ReloadGames has ended.
+    bool IndexingDone() const;
+    // Waits for it to end; then returns what LoadGames would have.
+    const char* WaitIndexed();
+    // Once it has ended: one of the StoreStatus texts.
+    const char* IndexStatus() const;
+    // How much of the file has been read, from 0 to 1.
+    double IndexedShare() const;
+    // Whether going back in the file costs a read from its start: a
+    // compressed file with no restart point after its start.
+    bool ReReadsFromStart() const;
+    // What the last of the window's getters met when it gave null for a
+    // game number in range.
+    ReadStatus LastReadStatus() const { return lastRead; }
+
+    // File > Reload. A file that only grew keeps its games and has the
+    // rest read (the last game again, as it may have grown); any other
+    // file is read afresh, as OpenGames does. Returns what OpenGames
+    // would, and sets resumed to whether the games were kept.
+    const char* ReloadGames(bool& resumed);
+
+    // The window's long reads: a game that would take more than a moment
+    // to reach (decompressing a long way from the file's start) is read
+    // on a thread. Whether game i is such a game; StartLongRead(i) begins
+    // reading it; LongReadDone() tells when the getters have it; the
+    // share of the way done meanwhile; StopLongRead() gives it up. Any
+    // getter stops a long read of another game first.
+    bool IsLongRead(int i) const;
+    void StartLongRead(int i);
+    bool LongReadDone() const;
+    int LongReadGame() const { return longReadGame; }
+    double LongReadShare() const;
+    void StopLongRead();
+
+    // Test seam: pretends memory runs out for the index past this many games.
+    void SetGameLimit(int games);
+    // Test seam: the next loads note restart points in compressed files at
+    // least this many bytes of text apart (0: the usual spacing).
+    void SetRestartSpacing(unsigned long long bytes) { restartSpacing = bytes; }
     // The first buffer size of the reader used by the next loads.
     void SetReadBufferSize(size_t bytes);
     // Test seam: the next loads fail to read past this many bytes.
     void SetReadFailure(unsigned long long bytes, int error);
 
+    // The bytes of text a long read decompresses at the least.
+    static constexpr unsigned long long kLongRead = 48ULL << 20;
+
 private:
     void ReleaseGames();
-    char* Game(int i);
+    const char* Open(const char* name, int first);
+    // Starts reading the games of file on a thread, after the first
+    // resumeAfter of them, and waits for the first game read.
+    void StartIndexing(int resumeAfter);
+    GameText* Game(int i);
 
     std::shared_ptr<StoreFile> file;
-    std::atomic<int> nGames;
-    int firstGame;
-    int nStored;
-    std::vector<char> readbuf;
-    std::vector<char> headerbuf;
+    std::thread indexer;
     std::string filename;
-    size_t storeLimit;
-    size_t bytesStored;
+    int gameLimit;
+    unsigned long long restartSpacing = 0;
     size_t readBufferSize;
     unsigned long long failAfter;
     int failError;
+
+    // The window's thread only: the game its getters hand out, the
+    // cursor they read it with, and the converted forms.
+    GameText shown;
+    std::unique_ptr<GameCursor> windowCursor;
+    ReadStatus lastRead;
+    std::vector<char> readbuf;
+    std::vector<char> headerbuf;
+    GameText tagScratch;
+    // A long read: its thread, the game it reads, into spare.
+    std::thread longRead;
+    int longReadGame;
+    std::atomic<bool> longReadStop;
+    std::atomic<bool> longReadEnded;
+    GameText spare;
+    ReadStatus longReadStatus;
 };

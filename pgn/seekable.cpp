@@ -120,8 +120,18 @@ public:
 
     int err = 0;
     std::string words;
+    // An error met after some text: that text is given first, the error
+    // at the next Run.
+    bool pending = false;
 
 protected:
+    ssize_t FailAfter(size_t produced, int e, std::string w) {
+        if (produced == 0) return Fail(e, std::move(w));
+        err = e;
+        words = std::move(w);
+        pending = true;
+        return static_cast<ssize_t>(produced);
+    }
     ssize_t Fail(int e, std::string w) {
         err = e;
         words = std::move(w);
@@ -244,8 +254,10 @@ public:
             case Z_BUF_ERROR:
                 if (produced == 0 && availIn == z.avail_in && !in.Fill()) return InputFailed("gzip");
                 break;
-            case Z_MEM_ERROR: return Fail(ENOMEM, "not enough memory to decompress gzip data");
-            default: return Fail(EBADMSG, std::string("corrupt gzip data") + (z.msg ? std::string(": ") + z.msg : ""));
+            case Z_MEM_ERROR: return FailAfter(produced, ENOMEM, "not enough memory to decompress gzip data");
+            default:
+                return FailAfter(produced, EBADMSG,
+                                 std::string("corrupt gzip data") + (z.msg ? std::string(": ") + z.msg : ""));
             }
             // Between two deflate blocks, a decoder can start again with
             // the window and the bits of the byte it stopped in.
@@ -296,14 +308,14 @@ public:
             ZSTD_inBuffer ib{in.Next(), in.avail, 0};
             ZSTD_outBuffer ob{p, n, 0};
             size_t r = ZSTD_decompressStream(d, &ob, &ib);
+            in.Take(ib.pos);
+            text += ob.pos;
             if (ZSTD_isError(r)) {
                 ZSTD_ErrorCode code = ZSTD_getErrorCode(r);
                 if (code == ZSTD_error_memory_allocation || code == ZSTD_error_frameParameter_windowTooLarge)
-                    return Fail(ENOMEM, "not enough memory to decompress zstd data");
-                return Fail(EBADMSG, std::string("corrupt zstd data: ") + ZSTD_getErrorName(r));
+                    return FailAfter(ob.pos, ENOMEM, "not enough memory to decompress zstd data");
+                return FailAfter(ob.pos, EBADMSG, std::string("corrupt zstd data: ") + ZSTD_getErrorName(r));
             }
-            in.Take(ib.pos);
-            text += ob.pos;
             // Zero once a frame is whole and all of it written out; the
             // next byte starts a frame of its own.
             if (ib.pos > 0 || ob.pos > 0) atFrameEnd = r == 0;
@@ -642,10 +654,10 @@ public:
                 if (produced == 0) return InputFailed("xz");
                 break;
             case LZMA_MEM_ERROR:
-            case LZMA_MEMLIMIT_ERROR: return Fail(ENOMEM, "not enough memory to decompress xz data");
-            case LZMA_FORMAT_ERROR: return Fail(EBADMSG, "corrupt xz data: not an xz stream");
-            case LZMA_OPTIONS_ERROR: return Fail(EBADMSG, "corrupt xz data: unsupported options");
-            default: return Fail(EBADMSG, "corrupt xz data");
+            case LZMA_MEMLIMIT_ERROR: return FailAfter(produced, ENOMEM, "not enough memory to decompress xz data");
+            case LZMA_FORMAT_ERROR: return FailAfter(produced, EBADMSG, "corrupt xz data: not an xz stream");
+            case LZMA_OPTIONS_ERROR: return FailAfter(produced, EBADMSG, "corrupt xz data: unsupported options");
+            default: return FailAfter(produced, EBADMSG, "corrupt xz data");
             }
             if (produced > 0) return static_cast<ssize_t>(produced);
             if (r == LZMA_OK && availIn == 0 && in.eof) return InputFailed("xz");
@@ -698,8 +710,10 @@ std::shared_ptr<TextMap> TextMap::Open(const char* path) {
     int f = ::open(path, O_RDONLY | O_CLOEXEC);
     if (f < 0) return nullptr;
     struct stat st;
-    if (::fstat(f, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    // The text is read again wherever a game is shown, so only a file
+    // that can be read at any offset will do: not a pipe.
+    if (::fstat(f, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        int e = S_ISDIR(st.st_mode) ? EISDIR : S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? ESPIPE : errno;
         ::close(f);
         errno = e;
         return nullptr;
@@ -711,6 +725,7 @@ std::shared_ptr<TextMap> TextMap::Open(const char* path) {
         return nullptr;
     }
     map->fd = f;
+    map->regular = S_ISREG(st.st_mode);
     map->fileSize = static_cast<unsigned long long>(st.st_size);
     map->mtimeSec = static_cast<long long>(st.st_mtim.tv_sec);
     map->mtimeNsec = st.st_mtim.tv_nsec;
@@ -827,6 +842,8 @@ void TextMap::RelyOn(unsigned long long bytes) {
 }
 
 bool TextMap::Changed() const {
+    // A device has no size or time to go by.
+    if (!regular) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0) return true;
     const auto size = static_cast<unsigned long long>(st.st_size);
@@ -872,6 +889,7 @@ bool TextCursor::Restart(const RestartPoint& point) {
         }
     }
     error = 0;
+    decoder->pending = false;
     started = decoder->Start(point);
     if (!started) {
         Fail(decoder->err, decoder->words);
@@ -898,6 +916,10 @@ void TextCursor::Seek(unsigned long long offset, unsigned long long end) {
 
 ssize_t TextCursor::Produce(char* p, size_t n) {
     if (stop && stop->load(std::memory_order_relaxed)) return Fail(ECANCELED, std::strerror(ECANCELED));
+    if (decoder->pending) {
+        decoder->pending = false;
+        return Fail(decoder->err, decoder->words);
+    }
     ssize_t r = decoder->Run(p, n);
     if (r < 0) return Fail(decoder->err, decoder->words);
     decoded += static_cast<unsigned long long>(r);

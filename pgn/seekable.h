@@ -42,8 +42,8 @@ struct RestartPoint {
 // first adds the points as it goes, while others read at once.
 class TextMap {
 public:
-    // Opens path for reading; null, errno set (ENOENT, EISDIR, ...), when
-    // it cannot be. Reads the first bytes to tell the format, and for xz
+    // Opens path for reading; null, errno set (ENOENT, EISDIR, ESPIPE for
+    // a pipe, ...), when it cannot be. Reads the first bytes to tell the format, and for xz
     // the index at the file's end, which lists every block.
     static std::shared_ptr<TextMap> Open(const char* path);
     ~TextMap();
@@ -93,6 +93,7 @@ private:
     bool ReadXzIndex();
 
     int fd = -1;
+    bool regular = true;
     Compression format = Compression::None;
     std::atomic<unsigned long long> fileSize{0};
     std::atomic<long long> mtimeSec{0};

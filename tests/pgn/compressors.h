@@ -72,20 +72,26 @@ inline std::string Bzip2(const std::string& text, int level = 1, size_t stream =
 inline std::string Xz(const std::string& text, size_t block = std::string::npos) {
     lzma_stream s = LZMA_STREAM_INIT;
     if (lzma_easy_encoder(&s, 1, LZMA_CHECK_CRC64) != LZMA_OK) return std::string();
-    std::string out(text.size() + text.size() / 2 + 4096, '\0');
-    s.next_out = reinterpret_cast<uint8_t*>(out.data());
-    s.avail_out = out.size();
+    std::string out;
+    char buffer[1 << 16];
+    // Runs the encoder on what is given until it asks for more.
+    auto run = [&](lzma_action action) {
+        lzma_ret r;
+        do {
+            s.next_out = reinterpret_cast<uint8_t*>(buffer);
+            s.avail_out = sizeof buffer;
+            r = lzma_code(&s, action);
+            out.append(buffer, sizeof buffer - s.avail_out);
+        } while (r == LZMA_OK && (s.avail_in > 0 || s.avail_out == 0 || action != LZMA_RUN));
+    };
     for (size_t at = 0; at < text.size(); at += block) {
         const size_t n = std::min(block, text.size() - at);
         s.next_in = reinterpret_cast<const uint8_t*>(text.data() + at);
         s.avail_in = n;
-        while (lzma_code(&s, LZMA_FULL_FLUSH) == LZMA_OK) {
-        }
+        run(LZMA_FULL_FLUSH);
         if (n == text.size() - at) break;
     }
-    while (lzma_code(&s, LZMA_FINISH) == LZMA_OK) {
-    }
-    out.resize(out.size() - s.avail_out);
+    run(LZMA_FINISH);
     lzma_end(&s);
     return out;
 }

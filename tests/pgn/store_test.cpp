@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +21,7 @@
 #include "pgn/pape.h"
 #include "pgn/pgnreader.h"
 #include "tests/pgn/pgn_test_files.h"
+#include "tests/pgn/store_compare.h"
 
 namespace {
 
@@ -348,15 +353,50 @@ TEST_F(Store, EndlessGameRunsOutOfMemory) {
 }
 
 TEST_F(Store, OutOfMemoryKeepsTheGamesBefore) {
-    const std::string game = "[E \"x\"]\n1. e4 *\n\n";  // 18 bytes stored each
-    store.SetStoreLimit(50);
+    const std::string game = "[E \"x\"]\n1. e4 *\n\n";
+    store.SetGameLimit(2);
     EXPECT_STREQ(Load(game + game + game + game), "2: out of memory, file partly loaded");
     EXPECT_EQ(store.GetGameCount(), 2);
     EXPECT_EQ(Movetext(2), "1. e4 *\n\n");
     EXPECT_EQ(store.GetpGame(3), nullptr);
-    store.SetStoreLimit(10);
+    store.SetGameLimit(0);
     EXPECT_STREQ(Load(game), "2: out of memory, file partly loaded");
     EXPECT_EQ(store.GetGameCount(), 0);
+}
+
+// The reader's fuzz inputs, the split table's cases and random noise made
+// of the bytes the split cares about: each game read from where the index
+// says it starts is the game the store once held.
+TEST_F(Store, HandsOutTheGamesItOnceHeld) {
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (const auto& entry : std::filesystem::directory_iterator(KAVRIN_SOURCE_DIR "/fuzz/seeds/fuzz_pgn_file")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        inputs.emplace_back(entry.path().filename().string(), bytes.str());
+    }
+    ASSERT_GE(inputs.size(), 5u);
+    for (const auto& c : kSplitCases) inputs.emplace_back(c.name, c.bytes);
+    static const char* const pieces[] = {"[E \"x\"]\n", "[A \"q\\\"]\"]\r\n", "[B \"open\n", "\n", "\r\n", "\r",
+                                         "1. e4 e5 ",     "{[%c 1]}",           "{\n[no]}\n",   "{",  "}",    "[",
+                                         "]",             "\"",                  "%esc [e]\n",   " ",  "*\n\n", "\x1a"};
+    std::mt19937 rng(5);
+    for (int k = 0; k < 40; ++k) {
+        std::string noise = k % 5 == 0 ? "\xEF\xBB\xBF" : "";
+        while (noise.size() < 3000) noise += pieces[rng() % (sizeof pieces / sizeof pieces[0] - (k % 3 ? 1 : 0))];
+        inputs.emplace_back("noise " + std::to_string(k), noise);
+    }
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name);
+        const std::string file = dir.Write("t.pgn", bytes);
+        std::vector<HeldGame> held;
+        ASSERT_TRUE(ReadHeldGames(file.c_str(), held));
+        ASSERT_STREQ(store.LoadGames(file.c_str()), "0: file loaded");
+        // An empty game's movetext warns on standard output.
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(StoreDifference(store, held), "");
+        testing::internal::GetCapturedStdout();
+    }
 }
 
 // Threads reading at once, each with its own text, by number and through

@@ -391,7 +391,7 @@ void FileCommandsTest::partlyLoadedFileIsReported() {
     QByteArray gz = Gzip(kSixGames);
     QVERIFY(WriteFile(path, cause == "gzip" ? gz.left(gz.size() * 3 / 4) : QByteArray(kSixGames)));
     WindowFixture f;
-    if (cause == "memory") f.w->DataMan.SetStoreLimit(120);
+    if (cause == "memory") f.w->DataMan.SetGameLimit(3);
     if (cause == "read") f.w->DataMan.SetReadFailure(120, EIO);
     bool warning = false;
     ModalScript script;
