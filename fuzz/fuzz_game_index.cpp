@@ -64,15 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<HeldGame> held;
     const bool raw = data[0] % 6 == 5;
     const bool whole = ReadHeldGames(raw ? path.c_str() : plain.c_str(), held);
-    const char* status = store.LoadGames(path.c_str());
+    const StoreStatus status = store.LoadGames(path.c_str());
     // The bytes as they are may open a damaged stream. The reader then
     // stops at an error, or before it at a Ctrl-Z, and the store has the
     // games read before the error, each the reader's own; how much text
     // comes out of a damaged part before its error is the decoder's.
     const bool damaged = raw && CompressionOf(data + 1, size - 1) != Compression::None &&
-                         std::strcmp(status, "0: file loaded") != 0;
+                         status != StoreStatus::Loaded;
     if (whole && !damaged) {
-        if (std::strcmp(status, "0: file loaded") != 0) std::abort();
+        if (status != StoreStatus::Loaded) std::abort();
         if (!StoreDifference(store, held, static_cast<unsigned>(size)).empty()) std::abort();
         return 0;
     }

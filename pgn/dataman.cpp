@@ -15,13 +15,16 @@
 #include "pgn/pgnreader.h"
 #include "pgn/seekable.h"
 
-namespace StoreStatus {
-const char kLoaded[] = "0: file loaded";
-const char kCannotOpen[] = "1: cannot open file";
-const char kOutOfMemory[] = "2: out of memory, file partly loaded";
-const char kReadError[] = "3: read error, file partly loaded";
-const char kNoGames[] = "3: panic! no games loaded";
-}  // namespace StoreStatus
+const char* StoreStatusText(StoreStatus status) {
+    switch (status) {
+    case StoreStatus::Loaded: return "0: file loaded";
+    case StoreStatus::CannotOpen: return "1: cannot open file";
+    case StoreStatus::OutOfMemory: return "2: out of memory, file partly loaded";
+    case StoreStatus::ReadError: return "3: read error, file partly loaded";
+    case StoreStatus::NoGames: return "3: panic! no games loaded";
+    }
+    return "";
+}
 
 namespace {
 
@@ -112,7 +115,7 @@ struct StoreFile {
     std::condition_variable changed;
     bool firstRead = false;  // a first game is read, or the reading has ended
     bool done = false;
-    const char* status = StoreStatus::kLoaded;
+    StoreStatus status = StoreStatus::Loaded;
 
     int Count() const {
         const int n = count.load(std::memory_order_acquire) - first;
@@ -217,7 +220,7 @@ pgnDataMan::pgnDataMan()
       longReadEnded(false),
       longReadStatus(ReadStatus::Done) {
     file->firstRead = file->done = true;
-    file->status = StoreStatus::kNoGames;
+    file->status = StoreStatus::NoGames;
 }
 
 pgnDataMan::~pgnDataMan() { ReleaseGames(); }
@@ -233,7 +236,7 @@ void pgnDataMan::ReleaseGames() {
     lastRead = ReadStatus::Done;
     file = std::make_shared<StoreFile>();
     file->firstRead = file->done = true;
-    file->status = StoreStatus::kNoGames;
+    file->status = StoreStatus::NoGames;
 }
 
 void pgnDataMan::SetGameLimit(int games) { gameLimit = games; }
@@ -245,7 +248,7 @@ void pgnDataMan::SetReadFailure(unsigned long long bytes, int error) {
     failError = error;
 }
 
-const char* pgnDataMan::LoadGames(const char* name) {
+StoreStatus pgnDataMan::LoadGames(const char* name) {
     ReleaseGames();
     filename = name ? name : "";
     return GetGame(0);
@@ -271,9 +274,9 @@ void IndexGames(StoreFile& f, int resumeAfter, int limit, size_t bufferSize, uns
     const unsigned long long from = resumeAfter > 0 ? f.starts.Get(static_cast<size_t>(resumeAfter - 1)) & kOffsetMask : 0;
     text.Seek(from);
     PgnReader reader(bufferSize);
-    const char* status = StoreStatus::kLoaded;
+    StoreStatus status = StoreStatus::Loaded;
     if (!reader.OpenSource(text, from)) {
-        status = StoreStatus::kOutOfMemory;
+        status = StoreStatus::OutOfMemory;
     } else {
         reader.SetReadFailure(failAfter, failError);
         size_t k = resumeAfter > 0 ? static_cast<size_t>(resumeAfter - 1) : 0;
@@ -298,15 +301,15 @@ void IndexGames(StoreFile& f, int resumeAfter, int limit, size_t bufferSize, uns
         }
         const int error = reader.Error();
         if (full || error == ENOMEM)
-            status = StoreStatus::kOutOfMemory;
+            status = StoreStatus::OutOfMemory;
         else if (error != 0 && error != ECANCELED)
-            status = StoreStatus::kReadError;
+            status = StoreStatus::ReadError;
     }
     f.taken.store(text.FileBytesTaken(), std::memory_order_relaxed);
     std::lock_guard<std::mutex> l(f.lock);
     f.firstRead = f.done = true;
-    if (status == StoreStatus::kLoaded && f.count.load(std::memory_order_relaxed) <= f.first)
-        status = StoreStatus::kNoGames;
+    if (status == StoreStatus::Loaded && f.count.load(std::memory_order_relaxed) <= f.first)
+        status = StoreStatus::NoGames;
     f.status = status;
     f.changed.notify_all();
 }
@@ -318,7 +321,7 @@ void pgnDataMan::StartIndexing(int resumeAfter) {
     {
         std::lock_guard<std::mutex> l(f.lock);
         f.firstRead = f.done = false;
-        f.status = StoreStatus::kLoaded;
+        f.status = StoreStatus::Loaded;
     }
     f.stop = false;
     try {
@@ -331,15 +334,15 @@ void pgnDataMan::StartIndexing(int resumeAfter) {
     f.changed.wait(l, [&] { return f.firstRead; });
 }
 
-const char* pgnDataMan::OpenGames(const char* name) { return Open(name, 0); }
+StoreStatus pgnDataMan::OpenGames(const char* name) { return Open(name, 0); }
 
-const char* pgnDataMan::Open(const char* name, int first) {
+StoreStatus pgnDataMan::Open(const char* name, int first) {
     ReleaseGames();
     filename = name ? name : "";
     std::shared_ptr<TextMap> map = TextMap::Open(filename.c_str());
     if (!map) {
-        file->status = StoreStatus::kCannotOpen;
-        return StoreStatus::kCannotOpen;
+        file->status = StoreStatus::CannotOpen;
+        return StoreStatus::CannotOpen;
     }
     if (restartSpacing) map->SetSpacing(restartSpacing);
     file->map = std::move(map);
@@ -347,10 +350,10 @@ const char* pgnDataMan::Open(const char* name, int first) {
     file->first = first < 0 ? 0 : first;
     StartIndexing(0);
     std::lock_guard<std::mutex> l(file->lock);
-    return file->done ? file->status : StoreStatus::kLoaded;
+    return file->done ? file->status : StoreStatus::Loaded;
 }
 
-const char* pgnDataMan::GetGame(int first) {
+StoreStatus pgnDataMan::GetGame(int first) {
     const std::string name = filename;
     Open(name.c_str(), first);
     return WaitIndexed();
@@ -361,12 +364,12 @@ bool pgnDataMan::IndexingDone() const {
     return file->done;
 }
 
-const char* pgnDataMan::WaitIndexed() {
+StoreStatus pgnDataMan::WaitIndexed() {
     if (indexer.joinable()) indexer.join();
     return IndexStatus();
 }
 
-const char* pgnDataMan::IndexStatus() const {
+StoreStatus pgnDataMan::IndexStatus() const {
     std::lock_guard<std::mutex> l(file->lock);
     return file->status;
 }
@@ -382,13 +385,13 @@ double pgnDataMan::IndexedShare() const {
 
 bool pgnDataMan::ReReadsFromStart() const { return file->map && !file->map->HasRestartPoints(); }
 
-const char* pgnDataMan::ReloadGames(bool& resumed) {
+StoreStatus pgnDataMan::ReloadGames(bool& resumed) {
     resumed = false;
     const std::string name = filename;
     if (!file->map || name.empty()) return OpenGames(name.c_str());
     if (!IndexingDone()) {
         resumed = true;
-        return StoreStatus::kLoaded;
+        return StoreStatus::Loaded;
     }
     WaitIndexed();
     StopLongRead();
@@ -408,7 +411,7 @@ const char* pgnDataMan::ReloadGames(bool& resumed) {
     resumed = true;
     StartIndexing(count + file->first);
     std::lock_guard<std::mutex> l(file->lock);
-    return file->done ? file->status : StoreStatus::kLoaded;
+    return file->done ? file->status : StoreStatus::Loaded;
 }
 
 int pgnDataMan::GetGameCount() const { return file->Count(); }

@@ -20,14 +20,17 @@
 
 #include "pgn/pgnreader.h"
 
-// What LoadGames and GetGame return; each text begins with its number.
-namespace StoreStatus {
-extern const char kLoaded[];       // "0: file loaded": at least one game stored
-extern const char kCannotOpen[];   // "1: cannot open file"
-extern const char kOutOfMemory[];  // "2: ...": the games before kept
-extern const char kReadError[];    // "3: read error, ...": the games before kept
-extern const char kNoGames[];      // "3: panic! no games loaded"
-}  // namespace StoreStatus
+// What LoadGames and GetGame return.
+enum class StoreStatus {
+    Loaded,       // at least one game stored
+    CannotOpen,   // the file cannot be opened
+    OutOfMemory,  // the games before kept
+    ReadError,    // the games before kept
+    NoGames,      // the file opened, but no game was stored
+};
+// The status in words, each text beginning with its number: "0: file
+// loaded", "1: cannot open file", "3: panic! no games loaded", ...
+const char* StoreStatusText(StoreStatus status);
 
 // One game's text as read for a caller: its header, then its movetext,
 // NUL-terminated, as the store hands it out (the reader's text: LF line
@@ -115,11 +118,10 @@ public:
     pgnDataMan(const pgnDataMan&) = delete;
     pgnDataMan& operator=(const pgnDataMan&) = delete;
 
-    // Drops the games held, then reads every game of the file; returns one
-    // of the StoreStatus texts.
-    const char* LoadGames(const char* name);
+    // Drops the games held, then reads every game of the file.
+    StoreStatus LoadGames(const char* name);
     // Reads the file named by the last load, storing games from file position first on.
-    const char* GetGame(int first);
+    StoreStatus GetGame(int first);
     // Reads the next game into readbuf; length counts the terminator.
     // Returns 1 when a game was read, 0 when none is left or it does not
     // fit in memory.
@@ -166,15 +168,15 @@ public:
     // Opening a file without waiting for all of it: reads the file's
     // games on a thread of its own and returns once the first is read (or
     // the file is found to hold none, or cannot be opened), with
-    // kCannotOpen, or kLoaded while the reading goes on; GetGameCount
-    // grows as it does, and IndexStatus says how it ended.
-    const char* OpenGames(const char* name);
+    // CannotOpen, or Loaded while the reading goes on; GetGameCount grows
+    // as it does, and IndexStatus says how it ended.
+    StoreStatus OpenGames(const char* name);
     // Whether the reading begun by OpenGames or ReloadGames has ended.
     bool IndexingDone() const;
     // Waits for it to end; then returns what LoadGames would have.
-    const char* WaitIndexed();
-    // Once it has ended: one of the StoreStatus texts.
-    const char* IndexStatus() const;
+    StoreStatus WaitIndexed();
+    // Once it has ended: how.
+    StoreStatus IndexStatus() const;
     // How much of the file has been read, from 0 to 1.
     double IndexedShare() const;
     // Whether going back in the file costs a read from its start: a
@@ -188,7 +190,7 @@ public:
     // rest read (the last game again, as it may have grown); any other
     // file is read afresh, as OpenGames does. Returns what OpenGames
     // would, and sets resumed to whether the games were kept.
-    const char* ReloadGames(bool& resumed);
+    StoreStatus ReloadGames(bool& resumed);
 
     // The window's long reads: a game that would take more than a moment
     // to reach (decompressing a long way from the file's start) is read
@@ -218,7 +220,7 @@ public:
 
 private:
     void ReleaseGames();
-    const char* Open(const char* name, int first);
+    StoreStatus Open(const char* name, int first);
     // Starts reading the games of file on a thread, after the first
     // resumeAfter of them, and waits for the first game read.
     void StartIndexing(int resumeAfter);

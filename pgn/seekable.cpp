@@ -707,15 +707,24 @@ std::shared_ptr<TextMap> TextMap::Open(const char* path) {
         errno = ENOENT;
         return nullptr;
     }
-    int f = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, as a FIFO would hold open() until a writer
+    // came; and the text is read again wherever a game is shown, so only
+    // a file that can be read at any offset will do.
+    int f = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (f < 0) return nullptr;
     struct stat st;
-    // The text is read again wherever a game is shown, so only a file
-    // that can be read at any offset will do: not a pipe.
-    if (::fstat(f, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
-        int e = S_ISDIR(st.st_mode) ? EISDIR : S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? ESPIPE : errno;
+    int error = 0;
+    if (::fstat(f, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))
+        error = ENXIO;
+    else if (int flags = ::fcntl(f, F_GETFL); flags < 0 || ::fcntl(f, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error != 0) {
         ::close(f);
-        errno = e;
+        errno = error;
         return nullptr;
     }
     std::shared_ptr<TextMap> map(new (std::nothrow) TextMap);

@@ -42,8 +42,8 @@ struct RestartPoint {
 // first adds the points as it goes, while others read at once.
 class TextMap {
 public:
-    // Opens path for reading; null, errno set (ENOENT, EISDIR, ESPIPE for
-    // a pipe, ...), when it cannot be. Reads the first bytes to tell the format, and for xz
+    // Opens path for reading, a regular file or a character device; null,
+    // errno set (ENOENT, EISDIR, ENXIO for a FIFO, ...), when it cannot be. Reads the first bytes to tell the format, and for xz
     // the index at the file's end, which lists every block.
     static std::shared_ptr<TextMap> Open(const char* path);
     ~TextMap();

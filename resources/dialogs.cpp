@@ -1,5 +1,7 @@
 #include "resources/dialogs.h"
 
+#include "version.h"
+
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -11,7 +13,7 @@ using K = DialogItemKind;
 const DialogItem AboutItems[] = {
     {K::PushButton, 1, 113, 6, 24, 14, "OK"},
     {K::Icon, -1, 20, 6, 16, 16, "IDI_ZelApp"},
-    {K::TextCentre, -1, 42, 25, 72, 8, "Kavrin 1.51"},
+    {K::TextCentre, -1, 42, 25, 72, 8, "Kavrin " KAVRIN_VERSION},
     {K::TextCentreBorder, -1, 7, 39, 141, 19, "Reads chess games in Portable Game Notation (.pgn) format."},
     {K::TextCentre, -1, 10, 65, 138, 28,
      "Written by the Kavrin developers.\n"

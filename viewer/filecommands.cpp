@@ -1,216 +1,40 @@
 // The File commands: Open (from the dialog, or once from the command line
 // when the start-up timer fires) and Save As, which copies the opened file.
-#include "viewer/filecommands.h"
 
-#include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
-#include <vector>
 
 #include "engine/engine.h"
-#include "pgn/decompress.h"
-#include "pgn/textmode.h"
+#include "pgn/dataman.h"
 #include "platform/dialog.h"
+#include "viewer/textcopy.h"
 #include "viewer/vevodozi.h"
 
 namespace {
 
 const char kNoFileHeader[] = "No .pgn file selected.\nPlease select a game file.";
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd(fd) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd; }
-    // Closes now, so that the caller sees whether the last data reached the file.
-    bool Close() {
-        int f = fd;
-        fd = -1;
-        return f < 0 || ::close(f) == 0;
-    }
-
-private:
-    int fd;
-};
-
-bool WriteAll(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
-constexpr size_t kChunk = 64 * 1024;
-
-// Text mode writes every line feed as CR LF; appended to out.
-void WriteLineEnds(const char* in, size_t n, std::vector<char>& out) {
-    for (size_t k = 0; k < n; ++k) {
-        if (in[k] == '\n') out.push_back('\r');
-        out.push_back(in[k]);
-    }
-}
-
-mode_t NewFileMode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// Where the copy goes: a link is followed, so the file it names is
-// replaced and the link stays. False when the target exists and is not a
-// file that may be written.
-bool ResolveTarget(const char* to, std::string& target, struct stat& st, bool& exists) {
-    target = to;
-    exists = false;
-    if (target.empty() || target.back() == '/') return false;
-    if (::stat(to, &st) != 0) return errno == ENOENT;
-    if (!S_ISREG(st.st_mode) || ::access(to, W_OK) != 0) return false;
-    exists = true;
-    if (char* resolved = ::realpath(to, nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    }
-    return true;
-}
-
-// A new file with a short hidden name in the folder dir; -1, errno set,
-// when none can be made there.
-int CreateTemporary(int dir, std::string& name) {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char bytes[6];
-        if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-            unsigned long long mix = static_cast<unsigned long long>(::getpid()) * 0x9E3779B97F4A7C15ULL +
-                                     static_cast<unsigned long long>(attempt) * 0xBF58476D1CE4E5B9ULL;
-            for (unsigned char& b : bytes) b = static_cast<unsigned char>(mix >>= 8);
-        }
-        name = ".kavrin-";
-        for (unsigned char b : bytes) name += kLetters[b % (sizeof kLetters - 1)];
-        int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-// The copy written over the target itself, for a folder that takes no new
-// file. All of the source is read first, so the target may be the source,
-// and room for the copy is asked of the file system before a byte is
-// written, so that a full disk leaves the target as it was.
-CopyStatus CopyInPlace(DecompressingInput& in, const char* target, bool ontoSource) {
-    std::vector<char> chunk(kChunk);
-    std::vector<char> copy;
-    TextModeInput text;
-    try {
-        while (!text.Ended() || (ontoSource && !text.TextAfterCtrlZ())) {
-            ssize_t n = in.Read(chunk.data(), chunk.size());
-            if (n < 0) return CopyStatus::NoInput;
-            if (n == 0) break;
-            WriteLineEnds(chunk.data(), text.Take(chunk.data(), static_cast<size_t>(n)), copy);
-        }
-    } catch (const std::bad_alloc&) {
-        return CopyStatus::WriteFailed;
-    }
-    if (ontoSource && text.TextAfterCtrlZ()) return CopyStatus::CutAtCtrlZ;
-    Descriptor out(::open(target, O_WRONLY | O_CLOEXEC));
-    if (out.Get() < 0) return CopyStatus::NoOutput;
-    if (!copy.empty() && ::fallocate(out.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(copy.size())) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS)
-        return CopyStatus::WriteFailed;
-    if (!WriteAll(out.Get(), copy.data(), copy.size()) ||
-        ::ftruncate(out.Get(), static_cast<off_t>(copy.size())) != 0 || ::fsync(out.Get()) != 0 || !out.Close())
-        return CopyStatus::WriteFailed;
-    return CopyStatus::Done;
+// LoadGames of path, opened as OpenInputFile opens it, so that a FIFO is
+// refused at once instead of holding the window until a writer comes. The
+// store opens by name; given the name of the descriptor already checked,
+// it reads that very file, and nothing can be put in its place between.
+StoreStatus LoadInputFile(pgnDataMan& store, const std::string& path) {
+    const int fd = OpenInputFile(path.c_str());
+    // No name: the store lets its games go, as for any file it cannot open.
+    if (fd < 0) return store.LoadGames(nullptr);
+    const std::string held = "/proc/self/fd/" + std::to_string(fd);
+    struct stat opened, named;
+    const bool byDescriptor = ::fstat(fd, &opened) == 0 && ::stat(held.c_str(), &named) == 0 &&
+                              opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    const StoreStatus status = store.LoadGames(byDescriptor ? held.c_str() : path.c_str());
+    ::close(fd);
+    return status;
 }
 
 }  // namespace
-
-CopyStatus SaveTextCopy(const char* from, const char* to) {
-    Descriptor in(::open(from, O_RDONLY | O_CLOEXEC));
-    struct stat inStat;
-    if (in.Get() < 0 || ::fstat(in.Get(), &inStat) != 0 || S_ISDIR(inStat.st_mode)) return CopyStatus::NoInput;
-
-    std::string target;
-    struct stat st;
-    bool exists = false;
-    if (!ResolveTarget(to, target, st, exists)) return CopyStatus::NoOutput;
-    // A compressed file is copied as the text it holds.
-    DecompressingInput source;
-    if (!source.Start(in.Get())) return CopyStatus::NoInput;
-    // Written over the file it copies, a copy cut at a Ctrl-Z would lose
-    // whatever the file holds behind it, so that is looked for to the end.
-    const bool ontoSource = exists && st.st_dev == inStat.st_dev && st.st_ino == inStat.st_ino;
-
-    // The copy is made beside the target, so the rename stays in one file
-    // system, under a short name made through the folder's descriptor, so
-    // that a target name at the length limit leaves room for it.
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() < 0) return CopyStatus::NoOutput;
-    std::string temp;
-    Descriptor out(CreateTemporary(dir.Get(), temp));
-    if (out.Get() < 0) {
-        // A folder that takes no new file may still hold a file that takes writes.
-        return exists ? CopyInPlace(source, target.c_str(), ontoSource) : CopyStatus::NoOutput;
-    }
-
-    auto fail = [&](CopyStatus status) {
-        out.Close();
-        ::unlinkat(dir.Get(), temp.c_str(), 0);
-        return status;
-    };
-    if (exists && ::fchown(out.Get(), st.st_uid, st.st_gid) != 0) {
-        // Only root may give the file to another owner; anyone else keeps it.
-    }
-    if (::fchmod(out.Get(), exists ? (st.st_mode & 07777) : NewFileMode()) != 0) return fail(CopyStatus::WriteFailed);
-
-    std::vector<char> chunk(kChunk);
-    std::vector<char> translated;
-    translated.reserve(2 * chunk.size());
-    TextModeInput text;
-    while (!text.Ended() || (ontoSource && !text.TextAfterCtrlZ())) {
-        ssize_t n = source.Read(chunk.data(), chunk.size());
-        if (n < 0) return fail(CopyStatus::NoInput);
-        if (n == 0) break;
-        translated.clear();
-        WriteLineEnds(chunk.data(), text.Take(chunk.data(), static_cast<size_t>(n)), translated);
-        if (!WriteAll(out.Get(), translated.data(), translated.size())) return fail(CopyStatus::WriteFailed);
-    }
-    if (ontoSource && text.TextAfterCtrlZ()) return fail(CopyStatus::CutAtCtrlZ);
-    source.Stop();
-    in.Close();
-    if (::fsync(out.Get()) != 0) return fail(CopyStatus::WriteFailed);
-    if (!out.Close()) {
-        ::unlinkat(dir.Get(), temp.c_str(), 0);
-        return CopyStatus::WriteFailed;
-    }
-    if (::renameat(dir.Get(), temp.c_str(), dir.Get(), name.c_str()) != 0) {
-        ::unlinkat(dir.Get(), temp.c_str(), 0);
-        return CopyStatus::WriteFailed;
-    }
-    // The new name should survive a crash as well; nothing to report if not.
-    ::fsync(dir.Get());
-    return CopyStatus::Done;
-}
 
 void TZelWindow::CMOpen() {
     CaptionBuf.clear();
@@ -224,7 +48,7 @@ void TZelWindow::CMOpen() {
     }
 
     SetCursor(LoadCursor(IDC_WAIT));
-    const char* status = DataMan.LoadGames(FilePath.c_str());
+    const StoreStatus status = LoadInputFile(DataMan, FilePath);
     SetCursor(LoadCursor(IDC_ARROW));
 
     int count = DataMan.GetGameCount();
@@ -238,7 +62,6 @@ void TZelWindow::CMOpen() {
         LastMove = -1;
         KeepLastMove = 0;
         Engine.Reset(nullptr);
-        InitProgram();
         MoveBar->SetRange(0, 100);
         MoveBar->SetPosition(0);
         GameBar->SetRange(0, 100);
@@ -248,18 +71,18 @@ void TZelWindow::CMOpen() {
         HeaderText->SetText(kNoFileHeader);
         GameScore->SetText(StartUpText.c_str());
         GameTextShown = 0;
-        RECT boardArea{0, 0, 10 * SquareSide + 20, 10 * SquareSide + 40};
+        RECT boardArea = BoardArea();
         InvalidateRect(HWindow, &boardArea, false);
     }
 
     CaptionBuf = "Kavrin  [" + FilePath + "]";
     SetCaption(CaptionBuf.c_str());
 
-    if (std::strcmp(status, StoreStatus::kCannotOpen) == 0)
+    if (status == StoreStatus::CannotOpen)
         MessageBox(HWindow, "Unable to open input file", "Open", MB_OK | MB_ICONEXCLAMATION);
     const char* cut = nullptr;
-    if (std::strcmp(status, StoreStatus::kOutOfMemory) == 0) cut = "Not enough memory";
-    if (std::strcmp(status, StoreStatus::kReadError) == 0) cut = "Read error";
+    if (status == StoreStatus::OutOfMemory) cut = "Not enough memory";
+    if (status == StoreStatus::ReadError) cut = "Read error";
     if (cut) {
         std::string text = std::string(cut) + ": only the first " + std::to_string(count) + " games were loaded.";
         MessageBox(HWindow, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);

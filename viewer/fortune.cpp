@@ -1,12 +1,14 @@
 #include "viewer/fortune.h"
 
+#include "version.h"
+
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 
 namespace {
 
-const char Banner[] = "Kavrin 1.51 by the Kavrin developers\r\n\r\n";
+const char Banner[] = "Kavrin " KAVRIN_VERSION " by the Kavrin developers\r\n\r\n";
 
 }  // namespace
 

@@ -33,10 +33,12 @@ void FormatMoveLabel(char* buf, size_t size, int p, const ParseAndPlayEngine& en
 
 }  // namespace
 
-void TZelWindow::GiveEngineGame(int g) {
+void TZelWindow::GiveEngineGame(int g) { GiveEngineGame(Engine, g); }
+
+void TZelWindow::GiveEngineGame(ParseAndPlayEngine& engine, int g) {
     char* header = DataMan.GetpHeader(g);
     char* movetext = DataMan.GetpGame(g);
-    Engine.Reset(movetext, header, static_cast<size_t>(movetext - header));
+    engine.Reset(movetext, header, static_cast<size_t>(movetext - header));
 }
 
 void TZelWindow::HandleMoveBarMsg() {
@@ -82,7 +84,7 @@ void TZelWindow::MarkCurrentMove() {
     // The token is where the engine's own tokenizer cut it, in its copy of
     // the movetext; before the first move there is none.
     if (Engine.movenum > 1 && Engine.curtok && Engine.pGame) {
-        const auto at = static_cast<size_t>(Engine.curtok - Engine.tokbuf.data());
+        const size_t at = Engine.TokenOffset(Engine.curtok);
         // The edit control's text has a CR before every LF of the movetext.
         from = at + static_cast<size_t>(std::count(Engine.pGame, Engine.pGame + at, '\n'));
         to = from + std::strlen(Engine.curtok);
@@ -132,7 +134,7 @@ void TZelWindow::HandleGameBarMsg() {
 
 void TZelWindow::HandleReverseMsg() {
     Reversed = static_cast<short>(1 - Reversed);
-    RECT area{0, 0, 10 * SquareSide + 20, 10 * SquareSide + 40};
+    RECT area = BoardArea();
     InvalidateRect(HWindow, &area, false);
 }
 
@@ -240,8 +242,9 @@ void TZelWindow::InvalidateSquare(int square) {
 }
 
 void TZelWindow::HiLight_Squares() {
+    const Position& pos = Engine.GetPosition();
     for (int i = 0; i < 64; ++i)
-        if (board[i] != boarddraw[i] || color[i] != colordraw[i]) hilight[i] = 1;
+        if (pos.board[i] != boarddraw[i] || pos.color[i] != colordraw[i]) hilight[i] = 1;
     for (int i = 0; i < 64; ++i) {
         if (!hilight[i]) continue;
         hilight[i] = 0;

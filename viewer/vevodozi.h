@@ -13,6 +13,8 @@
 #include "platform/gdi.h"
 #include "platform/winapi.h"
 #include "platform/window.h"
+#include "viewer/layout.h"
+#include "viewer/render.h"
 
 // Module data shared by the window's handlers.
 extern char* lpCommandLine;
@@ -22,51 +24,11 @@ extern std::string CaptionBuf;
 extern char ErrorText[80];
 // Every faulty game's line, however many there are.
 extern std::string ErrorList;
-// Row: piece letter's place in "PNBRQK"; column: image variant 1 to 3.
-extern HBITMAP PieceBmpArray[6][3];
 
 // The box for an operation that memory did not suffice for.
 void ShowInsufficientMemory(HWND owner);
 // n with its digits grouped by threes ("245,000"), for counts in boxes.
 std::string GroupDigits(unsigned long long n);
-
-// Layout: pixels of the client area. Only SquareSide, BoardSide and
-// StretchedBitmapSide follow the screen; the rest are design values that
-// the window scales itself when it places the controls.
-//
-// The layout is made for a screen of 1024 x 768. A screen wider than 4:3
-// is laid out as the 4:3 screen of its height: its effective width, which
-// takes the place of the width wherever the layout scales by it.
-int32_t EffectiveWidth(int32_t width, int32_t height);
-extern short SquareSide;
-extern short BoardSide;
-extern short BoardCorner_x;
-extern short BoardCorner_y;
-extern short BarWidth;
-extern short BarGap;
-extern short FirstBar_x;
-extern short FirstBar_y;
-extern short TextWindow_x;
-extern short TextWindow_y;
-extern short BitmapSide;
-extern short StretchedBitmapSide;
-
-// Top-left corner of board cell (col, row); 8 gives the edge past the last cell.
-void CornerLocation(short col, short row, POINT* p);
-
-// The position as last painted, by square, and the change marks that
-// navigation sets and clears within one call.
-extern short boarddraw[64];
-extern short colordraw[64];
-extern short hilight[64];
-
-// The board drawing, one paint at a time. Cell (col, row) counts rows from
-// the top; ShowPiece's y counts them from the bottom.
-void DrawSquare(HDC dc, short col, short row);
-void UpdateDrawBoard();
-void ShowPiece(HDC dc, short col, short y, short piece, unsigned long colour);
-void DrawBoard(HDC dc, short reversed, unsigned long darkColour, unsigned long lightColour);
-void DrawCoordinates(HDC dc, short reversed);
 
 class TZelApp : public TApplication {
 public:
@@ -100,9 +62,10 @@ public:
     // The diagnosis of the game Engine holds, in ErrorText; null when it is
     // sound. Leaves the engine restarted on the same game.
     const char* FindError();
-    // Hands the engine game g, which the store holds, with its header, so
-    // that it starts where the game does.
+    // Hands Engine (or engine) game g, which the store holds, with its
+    // header, so that it starts where the game does.
     void GiveEngineGame(int g);
+    void GiveEngineGame(ParseAndPlayEngine& engine, int g);
     // The Go menu. Each does nothing while no file is loaded.
     void CMGoToGame();
     void CMFindNext();
@@ -169,6 +132,9 @@ public:
     HWND SavedFocus;
     pgnDataMan DataMan;
     ParseAndPlayEngine Engine;
+    // Find Errors and the faulty game search replay their games on this
+    // one, so the game on show stays where it is.
+    ParseAndPlayEngine ScanEngine;
     int32_t ScreenWidth;
     int32_t ScreenHeight;
     // The screen the layout is made for: the real one until the window is

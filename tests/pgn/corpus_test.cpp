@@ -30,7 +30,7 @@ struct Scan {
 // Counts, replays to the last half-move and diagnoses every game of a file.
 Scan ScanFile(const fs::path& file, pgnDataMan& store, ParseAndPlayEngine& engine) {
     Scan scan;
-    EXPECT_STREQ(store.LoadGames(file.c_str()), "0: file loaded") << file;
+    EXPECT_STREQ(StoreStatusText(store.LoadGames(file.c_str())), "0: file loaded") << file;
     scan.games = store.GetGameCount();
     char text[80];
     for (int i = 1; i <= scan.games; ++i) {
@@ -42,7 +42,7 @@ Scan ScanFile(const fs::path& file, pgnDataMan& store, ParseAndPlayEngine& engin
         engine.Reset();
         int failed = err == 0 ? engine.SetPositionToMove(count - 1) : -1;
         engine.Reset();
-        const char* d = DiagnoseGame(engine, text, sizeof text);
+        const char* d = FormatDiagnosis(DiagnoseGame(engine), text, sizeof text);
         // The diagnosis must agree with the replay just made.
         EXPECT_EQ(d == nullptr, !engine.StartFault() && err == 0 && failed == 0) << file << " game " << i;
         scan.faulty.push_back(d != nullptr);
@@ -139,7 +139,7 @@ TEST_F(Corpus, StoreHandsOutTheGamesItOnceHeld) {
         SCOPED_TRACE(file.string());
         std::vector<HeldGame> held;
         ASSERT_TRUE(ReadHeldGames(file.c_str(), held));
-        ASSERT_STREQ(store.LoadGames(file.c_str()), "0: file loaded");
+        ASSERT_EQ(store.LoadGames(file.c_str()), StoreStatus::Loaded);
         EXPECT_EQ(StoreDifference(store, held), "");
         ++files;
     }
@@ -167,7 +167,7 @@ TEST_F(Corpus, CompressedFilesHandOutTheGamesItOnceHeld) {
     store.SetRestartSpacing(128 << 10);
     for (const auto& [name, compressed] : shapes) {
         SCOPED_TRACE(name);
-        ASSERT_STREQ(store.LoadGames(dir.Write("c.pgn", compressed).c_str()), "0: file loaded");
+        ASSERT_EQ(store.LoadGames(dir.Write("c.pgn", compressed).c_str()), StoreStatus::Loaded);
         EXPECT_FALSE(store.ReReadsFromStart());
         EXPECT_EQ(StoreDifference(store, held), "");
     }

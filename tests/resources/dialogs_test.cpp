@@ -1,5 +1,7 @@
 #include "resources/dialogs.h"
 
+#include "version.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,7 +38,7 @@ TEST(AboutDialog, BoxAndControlsInResourceOrder) {
 
     EXPECT_EQ(Text(t, 0), "OK");
     EXPECT_EQ(Text(t, 1), "IDI_ZelApp");
-    EXPECT_EQ(Text(t, 2), "Kavrin 1.51");
+    EXPECT_EQ(Text(t, 2), "Kavrin " KAVRIN_VERSION);
     EXPECT_EQ(Text(t, 3), "Reads chess games in Portable Game Notation (.pgn) format.");
     EXPECT_EQ(Text(t, 6), "please help those in need:");
     EXPECT_EQ(Text(t, 7), std::string(24, '_'));

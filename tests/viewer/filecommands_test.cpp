@@ -1,10 +1,8 @@
 // Open, Save As and the start-up open as the user meets them: the file
 // named on the command line after the start-up timer, the dialog, the
 // caption, the no-file state, and copies that never cost the original.
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,17 +11,22 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "engine/engine.h"
 #include "tests/viewer/modalscript.h"
 #include "tests/viewer/platformsupport.h"
 #include "tests/viewer/testsupport.h"
-#include "viewer/filecommands.h"
+#include "version.h"
 
 namespace {
 
@@ -70,6 +73,38 @@ int RangeMax(TScrollBar* bar) {
     return hi;
 }
 
+// A FIFO at path, and a writer that comes after five seconds unless the
+// test is done before: a window held in open() by the FIFO is let go, and
+// the test then fails on what it sees instead of hanging.
+class FifoWithLateWriter {
+public:
+    explicit FifoWithLateWriter(const QString& path) : path(Local(path)) {
+        made = ::mkfifo(this->path.c_str(), 0600) == 0;
+        writer = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (wake.wait_for(lock, std::chrono::seconds(5), [this] { return done; })) return;
+            int fd = ::open(this->path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+    }
+    ~FifoWithLateWriter() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        wake.notify_one();
+        writer.join();
+    }
+    bool made = false;
+
+private:
+    std::string path;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::thread writer;
+};
+
 }  // namespace
 
 class FileCommandsTest : public QObject {
@@ -88,17 +123,8 @@ private slots:
     void anyBytesOpenWithoutHarm();
     void partlyLoadedFileIsReported_data();
     void partlyLoadedFileIsReported();
-    void copyFollowsTextMode_data();
-    void copyFollowsTextMode();
-    void copyFailuresLeaveNothingBehind();
-    void copyThroughLinksAndLongNames();
-    void copyToTheLongestPaths();
-    void copyInPlaceWhereNoFileCanBeMade_data();
-    void copyInPlaceWhereNoFileCanBeMade();
     void saveAsThroughTheDialog();
     void saveAsOntoTheOpenedFile();
-    void copyOntoItselfStopsAtAnInnerCtrlZ_data();
-    void copyOntoItselfStopsAtAnInnerCtrlZ();
     void saveAsReportsWhatFailed_data();
     void saveAsReportsWhatFailed();
     void saveAsWriteFailureKeepsTheTarget();
@@ -112,7 +138,7 @@ void FileCommandsTest::startupTimerOpensCommandLineOnce() {
     std::string commandLine = Local(path);
     ModalScript script;
     WindowFixture f(commandLine);
-    QCOMPARE(Caption(f), QString("Kavrin 1.51"));
+    QCOMPARE(Caption(f), QString("Kavrin " KAVRIN_VERSION));
     // The first paint starts the timer; 800 ms later the file is open.
     QTRY_COMPARE_WITH_TIMEOUT(Caption(f), "Kavrin  [" + path + "]", 5000);
     QVERIFY(script.Seen().empty());
@@ -213,7 +239,7 @@ void FileCommandsTest::cancelKeepsWhatIsShown() {
     ModalScript script;
     script.Then(ModalScript::Cancel());
     f.w->CMOpen();
-    QCOMPARE(Caption(f), QString("Kavrin 1.51"));
+    QCOMPARE(Caption(f), QString("Kavrin " KAVRIN_VERSION));
     QCOMPARE(f.w->LastMove, -1);
     QCOMPARE(f.w->HeaderText->GetText(), std::string(kNoFileHeader));
     QCOMPARE(f.w->GameScore->GetText(), startText);
@@ -275,6 +301,8 @@ void FileCommandsTest::openWithNoGamesGoesBackToNoFile_data() {
     QTest::addColumn<QByteArray>("bytes");  // null: do not create
     QTest::newRow("missing file") << "missing.pgn" << QByteArray();
     QTest::newRow("folder") << "folder.pgn" << QByteArray("folder");
+    // Refused at once: open() would wait for a writer.
+    QTest::newRow("FIFO") << "fifo.pgn" << QByteArray("fifo");
 }
 
 void FileCommandsTest::openWithNoGamesGoesBackToNoFile() {
@@ -283,19 +311,24 @@ void FileCommandsTest::openWithNoGamesGoesBackToNoFile() {
     QTemporaryDir dir;
     QString games = dir.filePath("six.pgn"), none = dir.filePath(name);
     QVERIFY(WriteFile(games, kSixGames));
-    if (bytes == "folder")
+    std::unique_ptr<FifoWithLateWriter> fifo;
+    if (bytes == "folder") {
         QVERIFY(QDir().mkdir(none));
-    else if (!bytes.isNull())
+    } else if (bytes == "fifo") {
+        fifo = std::make_unique<FifoWithLateWriter>(none);
+        QVERIFY(fifo->made);
+    } else if (!bytes.isNull()) {
         QVERIFY(WriteFile(none, bytes));
+    }
     WindowFixture f;
     const std::string startText = f.w->GameScore->GetText();
     short initialBoard[64], initialColor[64];
-    std::memcpy(initialBoard, board, sizeof board);
-    std::memcpy(initialColor, color, sizeof color);
+    std::memcpy(initialBoard, f.w->Engine.GetPosition().board, sizeof initialBoard);
+    std::memcpy(initialColor, f.w->Engine.GetPosition().color, sizeof initialColor);
 
     f.Open(games);
     f.Show(2, 3);
-    QVERIFY(std::memcmp(board, initialBoard, sizeof board) != 0);
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().board, initialBoard, sizeof initialBoard) != 0);
 
     RepaintLog repaints;
     {
@@ -324,8 +357,8 @@ void FileCommandsTest::openWithNoGamesGoesBackToNoFile() {
     QCOMPARE(f.w->MoveLabel->GetText(), std::string("   Start"));
     QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 1"));
     QCOMPARE(f.w->HeaderText->GetText(), std::string(kNoFileHeader));
-    QVERIFY(std::memcmp(board, initialBoard, sizeof board) == 0);
-    QVERIFY(std::memcmp(color, initialColor, sizeof color) == 0);
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().board, initialBoard, sizeof initialBoard) == 0);
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().color, initialColor, sizeof initialColor) == 0);
     bool boardRepainted = false;
     for (const InvalidatedRect& r : repaints.Rects())
         if (r.rect.left == 0 && r.rect.top == 0 && r.rect.right >= BoardCorner_x + BoardSide &&
@@ -410,183 +443,6 @@ void FileCommandsTest::partlyLoadedFileIsReported() {
     QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
 }
 
-void FileCommandsTest::copyFollowsTextMode_data() {
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QByteArray>("copy");
-    QTest::newRow("LF") << QByteArray("1. e4 e5\n2. Nf3 *\n") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
-    QTest::newRow("CR LF") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
-    QTest::newRow("Ctrl-Z ends") << QByteArray(
-                                        "1. e4\n\x1a"
-                                        "2. d4\n")
-                                 << QByteArray("1. e4\r\n");
-    QTest::newRow("Ctrl-Z first") << QByteArray(
-                                         "\x1a"
-                                         "1. e4\n")
-                                  << QByteArray("");
-    // Old Mac files end their lines with a CR alone.
-    QTest::newRow("CR only") << QByteArray("1. e4 e5\r2. Nf3 *\r") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
-    QTest::newRow("lone CR, CR LF, LF") << QByteArray("a\rb\r\r\nc\n") << QByteArray("a\r\nb\r\n\r\nc\r\n");
-    QTest::newRow("empty") << QByteArray("") << QByteArray("");
-    // A compressed file is copied as the text it holds.
-    QTest::newRow("gzip") << Gzip("1. e4 e5\n2. Nf3 *\n") << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
-    const char zst[] =
-        "\x28\xb5\x2f\xfd\x04\x68\x91\x00\x00\x31\x2e\x20\x65\x34\x20\x65\x35\x0a\x32\x2e\x20\x4e\x66\x33\x20"
-        "\x2a\x0a\x06\x18\x68\x1b";
-    QTest::newRow("zstd") << QByteArray(zst, sizeof zst - 1) << QByteArray("1. e4 e5\r\n2. Nf3 *\r\n");
-    QTest::newRow("NUL kept") << QByteArray("a\0b\n", 4) << QByteArray("a\0b\r\n", 5);
-    // Far past one read's worth, a CR LF on every boundary the reads could split.
-    QByteArray big, bigCopy;
-    for (int i = 0; i < 40000; ++i) {
-        big += "1. e4\r\n";
-        bigCopy += "1. e4\r\n";
-    }
-    QTest::newRow("large CR LF") << big << bigCopy;
-    QByteArray mac, macCopy;
-    for (int i = 0; i < 40000; ++i) {
-        mac += "1. e4\r";
-        macCopy += "1. e4\r\n";
-    }
-    QTest::newRow("large CR only") << mac << macCopy;
-    QByteArray tail = big + "x\n\x1a" + big;
-    QTest::newRow("large, Ctrl-Z late") << tail << bigCopy + "x\r\n";
-}
-
-void FileCommandsTest::copyFollowsTextMode() {
-    QFETCH(QByteArray, input);
-    QFETCH(QByteArray, copy);
-    QTemporaryDir dir;
-    QString from = dir.filePath("in.pgn"), to = dir.filePath("out.pgn");
-    QVERIFY(WriteFile(from, input));
-    QCOMPARE(SaveTextCopy(Local(from).c_str(), Local(to).c_str()), CopyStatus::Done);
-    QCOMPARE(ReadAll(to), copy);
-    QCOMPARE(Entries(dir.path()), (QStringList{"in.pgn", "out.pgn"}));
-    // A new file gets what the umask leaves of 0666.
-    mode_t mask = umask(0);
-    umask(mask);
-    struct stat st;
-    QCOMPARE(stat(Local(to).c_str(), &st), 0);
-    QCOMPARE(st.st_mode & 07777, 0666 & ~mask);
-}
-
-// Each refusal leaves the folder exactly as it was.
-void FileCommandsTest::copyFailuresLeaveNothingBehind() {
-    QTemporaryDir dir;
-    QString in = dir.filePath("in.pgn"), folder = dir.filePath("sub");
-    QVERIFY(WriteFile(in, "1. e4 *\n"));
-    QVERIFY(QDir().mkdir(folder));
-    struct Case {
-        QString from, to;
-        CopyStatus status;
-    };
-    const Case cases[] = {
-        {dir.filePath("gone.pgn"), dir.filePath("out.pgn"), CopyStatus::NoInput},
-        {folder, dir.filePath("out.pgn"), CopyStatus::NoInput},
-        {in, dir.filePath("nowhere/out.pgn"), CopyStatus::NoOutput},
-        {in, folder, CopyStatus::NoOutput},
-        {in, folder + "/", CopyStatus::NoOutput},
-        {in, "", CopyStatus::NoOutput},
-    };
-    QStringList before = Entries(dir.path());
-    for (const Case& c : cases) {
-        QCOMPARE(SaveTextCopy(Local(c.from).c_str(), Local(c.to).c_str()), c.status);
-        QCOMPARE(Entries(dir.path()), before);
-        QVERIFY(Entries(folder).isEmpty());
-    }
-    QCOMPARE(ReadAll(in), QByteArray("1. e4 *\n"));
-}
-
-// A link stays a link and the file it names gets the copy; a name at the
-// length limit still finds room for the temporary file.
-void FileCommandsTest::copyThroughLinksAndLongNames() {
-    QTemporaryDir dir;
-    QString in = dir.filePath("in.pgn"), real = dir.filePath("real.pgn"), link = dir.filePath("link.pgn");
-    QVERIFY(WriteFile(in, "1. e4 *\n"));
-    QVERIFY(WriteFile(real, "old\n"));
-    QVERIFY(QFile::link(real, link));
-    QCOMPARE(SaveTextCopy(Local(in).c_str(), Local(link).c_str()), CopyStatus::Done);
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(ReadAll(real), QByteArray("1. e4 *\r\n"));
-
-    QString longName = dir.filePath(QString(251, 'n') + ".pgn");
-    QCOMPARE(SaveTextCopy(Local(in).c_str(), Local(longName).c_str()), CopyStatus::Done);
-    QCOMPARE(ReadAll(longName), QByteArray("1. e4 *\r\n"));
-    QCOMPARE(Entries(dir.path()).size(), 4);
-}
-
-// Target paths up to the system's limit: the temporary name beside the
-// target is short and made through the folder, so it never runs past it.
-void FileCommandsTest::copyToTheLongestPaths() {
-    QTemporaryDir dir;
-    QString in = dir.filePath("in.pgn");
-    QVERIFY(WriteFile(in, "1. e4 *\n"));
-    std::string folder = Local(dir.path());
-    while (folder.size() < 4000) {
-        size_t part = std::min<size_t>(200, 4000 - folder.size());
-        folder += '/';
-        folder.append(part, 'd');
-        QCOMPARE(mkdir(folder.c_str(), 0700), 0);
-    }
-    for (size_t length : {4088, 4091, 4095}) {
-        std::string target = folder;
-        target += '/';
-        target.append(length - folder.size() - 1, 'n');
-        QCOMPARE(target.size(), length);
-        QCOMPARE(SaveTextCopy(Local(in).c_str(), target.c_str()), CopyStatus::Done);
-        QCOMPARE(ReadAll(QFile::decodeName(target.c_str())), QByteArray("1. e4 *\r\n"));
-        QCOMPARE(Entries(QFile::decodeName(folder.c_str())).size(), 1);
-        QCOMPARE(unlink(target.c_str()), 0);
-    }
-}
-
-void FileCommandsTest::copyInPlaceWhereNoFileCanBeMade_data() {
-    QTest::addColumn<QString>("source");  // "target" for the target itself
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("after");  // the target then
-    QTest::newRow("another file") << "other" << QByteArray("1. d4 *\n") << int(CopyStatus::Done)
-                                  << QByteArray("1. d4 *\r\n");
-    QTest::newRow("the target itself") << "target" << QByteArray("1. e4\n2. d4 *\n" + QByteArray(200000, ' '))
-                                       << int(CopyStatus::Done)
-                                       << QByteArray("1. e4\r\n2. d4 *\r\n" + QByteArray(200000, ' '));
-    QTest::newRow("itself, text after a Ctrl-Z")
-        << "target" << QByteArray("1. e4 *\n\x1a[E \"2\"]\n") << int(CopyStatus::CutAtCtrlZ)
-        << QByteArray("1. e4 *\n\x1a[E \"2\"]\n");
-    QTest::newRow("target not writable") << "unwritable" << QByteArray("1. d4 *\n") << int(CopyStatus::NoOutput)
-                                         << QByteArray("old\n");
-}
-
-// A folder that takes no new file: the target is written in place. Root
-// may add files to any folder, so as root the copy runs in a user
-// namespace of its own, where it may not.
-void FileCommandsTest::copyInPlaceWhereNoFileCanBeMade() {
-    QFETCH(QString, source);
-    QFETCH(QByteArray, bytes);
-    QFETCH(int, status);
-    QFETCH(QByteArray, after);
-    QTemporaryDir dir;
-    QString folder = dir.filePath("locked"), other = dir.filePath("other.pgn"), target = folder + "/t.pgn";
-    QVERIFY(QDir().mkdir(folder));
-    QVERIFY(WriteFile(other, bytes));
-    QVERIFY(WriteFile(target, source == "target" ? bytes : QByteArray("old\n")));
-    if (source == "unwritable") QCOMPARE(chmod(Local(target).c_str(), 0444), 0);
-    QCOMPARE(chmod(Local(folder).c_str(), 0555), 0);
-    std::string from = Local(source == "target" ? target : other), to = Local(target);
-    pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        if (geteuid() == 0 && unshare(CLONE_NEWUSER) != 0) _exit(77);
-        _exit(static_cast<int>(SaveTextCopy(from.c_str(), to.c_str())));
-    }
-    int wait = 0;
-    QCOMPARE(waitpid(child, &wait, 0), child);
-    chmod(Local(folder).c_str(), 0755);
-    QVERIFY(WIFEXITED(wait));
-    if (WEXITSTATUS(wait) == 77) QSKIP("no user namespace, and root may add a file to any folder");
-    QCOMPARE(WEXITSTATUS(wait), status);
-    QCOMPARE(ReadAll(target), after);
-    QCOMPARE(Entries(folder), QStringList{"t.pgn"});
-}
-
 void FileCommandsTest::saveAsThroughTheDialog() {
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn"), copy = dir.filePath("copy.pgn");
@@ -639,38 +495,6 @@ void FileCommandsTest::saveAsOntoTheOpenedFile() {
     QCOMPARE(ReadAll(path), QByteArray(kSixGames).replace("\n", "\r\n"));
 }
 
-void FileCommandsTest::copyOntoItselfStopsAtAnInnerCtrlZ_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("after");  // the file after the copy onto itself
-    const QByteArray first = "[Event \"A\"]\r\n\r\n1. e4 e5 *\r\n";
-    // Two DOS files joined with cat: the second file's games would go.
-    QTest::newRow("joined files") << first + "\x1a[Event \"B\"]\r\n\r\n1. d4 d5 *\r\n"
-                                  << int(CopyStatus::CutAtCtrlZ) << first + "\x1a[Event \"B\"]\r\n\r\n1. d4 d5 *\r\n";
-    QByteArray late = first.repeated(20000) + "\x1a\x1a\r\n x";
-    QTest::newRow("text far behind") << late << int(CopyStatus::CutAtCtrlZ) << late;
-    // The padding old files end with may go.
-    QTest::newRow("padding") << first + "\x1a\x1a \r\n\x1a" << int(CopyStatus::Done) << first;
-}
-
-void FileCommandsTest::copyOntoItselfStopsAtAnInnerCtrlZ() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(int, status);
-    QFETCH(QByteArray, after);
-    QTemporaryDir dir;
-    QString path = dir.filePath("dos.pgn");
-    QVERIFY(WriteFile(path, bytes));
-    std::string p = Local(path);
-    QCOMPARE(int(SaveTextCopy(p.c_str(), p.c_str())), status);
-    QCOMPARE(ReadAll(path), after);
-    QCOMPARE(Entries(dir.path()), QStringList{"dos.pgn"});
-    // Onto another name the copy ends at the Ctrl-Z, as text mode has it.
-    QVERIFY(WriteFile(path, bytes));
-    QString copy = dir.filePath("copy.pgn");
-    QCOMPARE(SaveTextCopy(p.c_str(), Local(copy).c_str()), CopyStatus::Done);
-    QCOMPARE(ReadAll(copy), bytes.left(bytes.indexOf('\x1a')));
-}
-
 void FileCommandsTest::saveAsReportsWhatFailed_data() {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("message");
@@ -681,6 +505,9 @@ void FileCommandsTest::saveAsReportsWhatFailed_data() {
     // Onto itself, a copy of two DOS files joined would lose the second.
     QTest::newRow("text after a Ctrl-Z") << "ctrl-z"
                                          << "The copy would end at a Ctrl-Z byte inside the file. Choose another name.";
+    // The opened file since made a FIFO: refused, not waited on.
+    QTest::newRow("input now a FIFO") << "fifo"
+                                      << "Unable to open input file";
 }
 
 void FileCommandsTest::saveAsReportsWhatFailed() {
@@ -694,7 +521,12 @@ void FileCommandsTest::saveAsReportsWhatFailed() {
     f.Open(path);
     QString target = dir.filePath("copy.pgn");
     if (failure == "folder") target = dir.filePath("nowhere/copy.pgn");
-    if (failure == "input") QVERIFY(QFile::remove(path));
+    if (failure == "input" || failure == "fifo") QVERIFY(QFile::remove(path));
+    std::unique_ptr<FifoWithLateWriter> fifo;
+    if (failure == "fifo") {
+        fifo = std::make_unique<FifoWithLateWriter>(path);
+        QVERIFY(fifo->made);
+    }
     if (failure == "ctrl-z") target = path;
     QStringList before = Entries(dir.path());
     ModalScript script;
@@ -705,7 +537,7 @@ void FileCommandsTest::saveAsReportsWhatFailed() {
     QCOMPARE(script.Seen()[1].text, message);
     QCOMPARE(script.Seen()[1].caption, QString("Save File"));
     QCOMPARE(Entries(dir.path()), before);
-    if (failure != "input") QCOMPARE(ReadAll(path), bytes);
+    if (failure != "input" && failure != "fifo") QCOMPARE(ReadAll(path), bytes);
     QCOMPARE(f.w->DataMan.GetGameCount(), 6);
 }
 

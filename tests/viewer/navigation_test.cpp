@@ -15,6 +15,7 @@
 #include "tests/viewer/modalscript.h"
 #include "tests/viewer/platformsupport.h"
 #include "tests/viewer/testsupport.h"
+#include "version.h"
 
 using enginetest::Sq;
 
@@ -136,7 +137,7 @@ void NavigationTest::keysDoNothingWithoutGamesButReverseWorks() {
     }
     const std::string header = f.w->HeaderText->GetText(), text = f.w->GameScore->GetText();
     QCOMPARE(header, std::string("No .pgn file selected.\nPlease select a game file."));
-    QVERIFY(QString::fromStdString(text).startsWith("Kavrin 1.51"));
+    QVERIFY(QString::fromStdString(text).startsWith("Kavrin " KAVRIN_VERSION));
     RepaintLog repaints;
     for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right, Qt::Key_Return, Qt::Key_T,
                       Qt::Key_End, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Home}) {
@@ -148,7 +149,7 @@ void NavigationTest::keysDoNothingWithoutGamesButReverseWorks() {
     QCOMPARE(f.w->HeaderText->GetText(), header);
     QCOMPARE(f.w->GameScore->GetText(), text);
     QCOMPARE(f.w->LastMove, -1);
-    QCOMPARE(board[Sq("e2")], short(PAWN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e2")], short(PAWN));
     QVERIFY(repaints.Rects().empty());
     f.Key(Qt::Key_R);
     QCOMPARE(f.w->Reversed, short(1));
@@ -191,9 +192,9 @@ void NavigationTest::stepsAndLabels() {
         QVERIFY(!f.w->HWindow->isAncestorOf(QApplication::focusWidget()));
     }
     f.Key(Qt::Key_Down);
-    QCOMPARE(board[Sq("e4")], short(PAWN));
-    QCOMPARE(color[Sq("e4")], short(WHITE));
-    QCOMPARE(board[Sq("e2")], short(EMPTY));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e4")], short(PAWN));
+    QCOMPARE(f.w->Engine.GetPosition().color[Sq("e4")], short(WHITE));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e2")], short(EMPTY));
     // Up at the start invalidates nothing.
     f.Key(Qt::Key_Up);
     f.w->HWindow->grab();
@@ -266,7 +267,7 @@ void NavigationTest::keysAndWheelStepFurther() {
     const char* labels[] = {"   Start", "1. Nf3", "1...Nf6"};
     if (to <= 2) QCOMPARE(f.MoveLabel(), std::string(labels[to]));
     if (to == 24) QCOMPARE(f.MoveLabel(), std::string("12...Ng8"));
-    QCOMPARE(board[Sq("f3")], short(to % 4 == 1 || to % 4 == 2 ? KNIGHT : EMPTY));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("f3")], short(to % 4 == 1 || to % 4 == 2 ? KNIGHT : EMPTY));
     QVERIFY(!f.w->HWindow->isAncestorOf(QApplication::focusWidget()));
 }
 
@@ -301,13 +302,13 @@ void NavigationTest::shortGameKeepsTheCarriedHalfMove() {
     QCOMPARE(f.MoveHigh(), 2);
     QCOMPARE(f.w->MoveBar->GetPosition(), 2);
     QCOMPARE(f.MoveLabel(), std::string("1...d5"));
-    QCOMPARE(board[Sq("d5")], short(PAWN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("d5")], short(PAWN));
     QCOMPARE(f.w->LastMove, 6);
     f.Key(Qt::Key_Left);
     QCOMPARE(f.GameLabel(), std::string("Game 1"));
     QCOMPARE(f.w->MoveBar->GetPosition(), 6);
     QCOMPARE(f.MoveLabel(), std::string("3...Bc5"));
-    QCOMPARE(board[Sq("c5")], short(BISHOP));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("c5")], short(BISHOP));
     f.Key(Qt::Key_Left);  // game 1 stays game 1
     QCOMPARE(f.GameLabel(), std::string("Game 1"));
     QCOMPARE(f.w->MoveBar->GetPosition(), 6);
@@ -347,7 +348,7 @@ void NavigationTest::resultWithoutMoves() {
     f.Key(Qt::Key_Down, 2);
     QCOMPARE(f.w->MoveBar->GetPosition(), 1);
     QCOMPARE(f.MoveLabel(), "1. " + std::string(f.w->Engine.GetCurtok()));
-    QCOMPARE(board[Sq("e2")], short(PAWN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e2")], short(PAWN));
 }
 
 void NavigationTest::moveThatCannotBePlayed() {
@@ -357,13 +358,13 @@ void NavigationTest::moveThatCannotBePlayed() {
     f.Key(Qt::Key_Right, 4);
     f.Key(Qt::Key_Down, 3);
     QCOMPARE(f.MoveLabel(), std::string("2. Nf6"));
-    QCOMPARE(board[Sq("e5")], short(PAWN));
-    QCOMPARE(color[Sq("e5")], short(BLACK));
-    QCOMPARE(board[Sq("g1")], short(KNIGHT));
-    QCOMPARE(board[Sq("f6")], short(EMPTY));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e5")], short(PAWN));
+    QCOMPARE(f.w->Engine.GetPosition().color[Sq("e5")], short(BLACK));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("g1")], short(KNIGHT));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("f6")], short(EMPTY));
     f.Key(Qt::Key_Up);
     QCOMPARE(f.MoveLabel(), std::string("1...e5"));
-    QCOMPARE(board[Sq("e5")], short(PAWN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e5")], short(PAWN));
 }
 
 void NavigationTest::repaintsOnlyChangedSquares_data() {
@@ -410,8 +411,8 @@ void NavigationTest::repaintsOnlyChangedSquares() {
     QRect arrived = CellOf(Sq(squares.last().toLatin1().constData()), reversed);
     QVERIFY(img.pixelColor(arrived.center()) != img.pixelColor(arrived.topLeft() + QPoint(2, 2)));
     for (int i = 0; i < 64; ++i) {
-        QCOMPARE(boarddraw[i], board[i]);
-        QCOMPARE(colordraw[i], color[i]);
+        QCOMPARE(boarddraw[i], f.w->Engine.GetPosition().board[i]);
+        QCOMPARE(colordraw[i], f.w->Engine.GetPosition().color[i]);
     }
 }
 
@@ -479,7 +480,7 @@ void NavigationTest::halfMovesPastSixteenBits() {
     QCOMPARE(f.MoveLabel(), std::string("32768. Ng1"));
     f.Key(Qt::Key_Down);
     QCOMPARE(f.MoveLabel(), std::string("32768...Ng8"));
-    QCOMPARE(board[Sq("g8")], short(KNIGHT));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("g8")], short(KNIGHT));
     QCOMPARE(f.w->LastMove, 65536);
 }
 
@@ -497,16 +498,16 @@ void NavigationTest::setUpGames() {
     QVERIFY(f.Activate());
     // Position 0 is the set-up, and the moves count from it.
     QCOMPARE(f.MoveLabel(), std::string("   Start"));
-    QCOMPARE(board[Sq("d8")], short(QUEEN));
-    QCOMPARE(board[Sq("g1")], short(ROOK));
-    QCOMPARE(board[Sq("e2")], short(EMPTY));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("d8")], short(QUEEN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("g1")], short(ROOK));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e2")], short(EMPTY));
     QCOMPARE(f.MoveHigh(), 3);
     f.Key(Qt::Key_Down);
     QCOMPARE(f.MoveLabel(), std::string("32...Qe7"));
-    QCOMPARE(board[Sq("e7")], short(QUEEN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e7")], short(QUEEN));
     f.Key(Qt::Key_Down);
     QCOMPARE(f.MoveLabel(), std::string("33. Rf1"));
-    QCOMPARE(board[Sq("f1")], short(ROOK));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("f1")], short(ROOK));
     f.Key(Qt::Key_Down);
     QCOMPARE(f.MoveLabel(), std::string("33...Qe6"));
     // T goes to Black's first move, here the first half-move.
@@ -522,10 +523,10 @@ void NavigationTest::setUpGames() {
     f.Key(Qt::Key_Down, 2);
     QCOMPARE(f.w->MoveBar->GetPosition(), 1);
     QCOMPARE(f.MoveLabel(), std::string("   Start"));
-    QCOMPARE(board[Sq("e1")], short(KING));
-    QCOMPARE(board[Sq("e2")], short(PAWN));
-    QCOMPARE(board[Sq("d8")], short(QUEEN));
-    QCOMPARE(board[Sq("a8")], short(ROOK));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e1")], short(KING));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e2")], short(PAWN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("d8")], short(QUEEN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("a8")], short(ROOK));
 
     // Enter: half-move 2 of an ordinary game, 1 of a game Black begins.
     f.Key(Qt::Key_Return);
@@ -534,8 +535,8 @@ void NavigationTest::setUpGames() {
     f.Key(Qt::Key_Return);
     QCOMPARE(f.GameLabel(), std::string("Game 4"));
     QCOMPARE(f.MoveLabel(), std::string("   Start"));
-    QCOMPARE(board[Sq("e2")], short(PAWN));
-    QCOMPARE(board[Sq("e4")], short(EMPTY));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e2")], short(PAWN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e4")], short(EMPTY));
     f.Key(Qt::Key_Return);
     QCOMPARE(f.GameLabel(), std::string("Game 1"));
     QCOMPARE(f.w->MoveBar->GetPosition(), 1);

@@ -122,8 +122,8 @@ void RenderTest::initialPosition() {
         }
     }
     for (int i = 0; i < 64; ++i) {
-        QCOMPARE(boarddraw[i], board[i]);
-        QCOMPARE(colordraw[i], color[i]);
+        QCOMPARE(boarddraw[i], f.w->Engine.GetPosition().board[i]);
+        QCOMPARE(colordraw[i], f.w->Engine.GetPosition().color[i]);
     }
 }
 

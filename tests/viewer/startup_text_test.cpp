@@ -1,5 +1,7 @@
 #include "viewer/fortune.h"
 
+#include "version.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -145,11 +147,11 @@ TEST(StartUpText, IsBannerEmptyLineAndTheEntryAsStored) {
     ASSERT_NE(text, nullptr);
     const std::string s = text.get();
 
-    ASSERT_EQ(s.rfind("Kavrin 1.51 ", 0), 0u) << s;
+    ASSERT_EQ(s.rfind("Kavrin " KAVRIN_VERSION " ", 0), 0u) << s;
     const std::size_t bannerEnd = s.find("\r\n");
     ASSERT_NE(bannerEnd, std::string::npos);
     const std::string banner = s.substr(0, bannerEnd);
-    EXPECT_GT(banner.size(), std::strlen("Kavrin 1.51 ")) << "no credit on the banner line";
+    EXPECT_GT(banner.size(), std::strlen("Kavrin " KAVRIN_VERSION " ")) << "no credit on the banner line";
     EXPECT_EQ(banner.find('\n'), std::string::npos);
     ASSERT_EQ(s.compare(bannerEnd, 4, "\r\n\r\n"), 0);
 

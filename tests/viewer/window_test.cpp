@@ -14,6 +14,7 @@
 #include "tests/viewer/modalscript.h"
 #include "tests/viewer/platformsupport.h"
 #include "tests/viewer/testsupport.h"
+#include "version.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ void WindowTest::initDimentions() {
     QFETCH(int, height);
     QFETCH(int, square);
     QFETCH(int, stretched);
-    TZelWindow w(nullptr, "Kavrin 1.51");
+    TZelWindow w(nullptr, "Kavrin " KAVRIN_VERSION);
     w.InitDimentions(width, height);
     QCOMPARE(int(SquareSide), square);
     QCOMPARE(int(BoardSide), 8 * square);
@@ -335,7 +336,7 @@ void WindowTest::resizeLaysOutAgain() {
 void WindowTest::startsInNoFileState() {
     WindowFixture f;
     TZelWindow* w = f.w;
-    QCOMPARE(f.Frame()->windowTitle(), QString("Kavrin 1.51"));
+    QCOMPARE(f.Frame()->windowTitle(), QString("Kavrin " KAVRIN_VERSION));
     QCOMPARE(f.Frame()->objectName(), QString("TZelWindow"));
     QVERIFY(!f.Frame()->windowIcon().isNull());
     QCOMPARE(w->MoveLabel->GetText(), std::string("   Start"));
@@ -344,7 +345,7 @@ void WindowTest::startsInNoFileState() {
     QCOMPARE(w->HeaderText->GetText(), std::string("No .pgn file selected.\nPlease select a game file."));
     QCOMPARE(static_cast<QPushButton*>(w->ReverseButton->HWindow)->text(), QString("Reverse"));
     QCOMPARE(static_cast<QPushButton*>(w->NextGameButton->HWindow)->text(), QString("Next Game"));
-    QVERIFY(QString::fromStdString(w->GameScore->GetText()).startsWith("Kavrin 1.51"));
+    QVERIFY(QString::fromStdString(w->GameScore->GetText()).startsWith("Kavrin " KAVRIN_VERSION));
     QVERIFY(static_cast<QPlainTextEdit*>(w->GameScore->HWindow)->isReadOnly());
     for (TScrollBar* bar : {w->MoveBar, w->GameBar}) {
         int lo = -1, hi = -1;

@@ -1,0 +1,127 @@
+#include "viewer/layout.h"
+
+#include <algorithm>
+
+namespace {
+
+// The design for a 1024 x 768 screen, in this order so each sum sees the
+// values before it. The globals hold it from program start, and
+// AdaptLayout puts it back before it adapts it.
+struct Design {
+    short squareSide = 48;
+    short boardSide = static_cast<short>(8 * squareSide);
+    short boardCorner_x = 20;
+    short boardCorner_y = 40;
+    short barWidth = 100;
+    short barGap = 30;
+    short firstBar_x = static_cast<short>(boardCorner_x + boardSide + squareSide);
+    short firstBar_y = 40;
+    short textWindow_x = 20;
+    short textWindow_y = static_cast<short>(boardSide + firstBar_y + 55);
+    short bitmapSide = 32;
+};
+constexpr Design kDesign;
+
+constexpr int32_t kDesignWidth = 1024, kDesignHeight = 768;
+// The first window on the design screen, and the smallest screen laid out.
+constexpr int32_t kWindowWidth = 970, kWindowHeight = 760;
+constexpr int32_t kLeastWidth = 640, kLeastHeight = 480;
+// The 16-bit places hold the layout of a screen up to this size.
+constexpr int32_t kLargestLayout = 16384;
+
+// Design values are unsigned 16-bit sums; the scaled value is a 32-bit
+// product and a truncating division, kept in 16 bits. x scales by the
+// effective width.
+short ScaledX(int32_t effectiveWidth, unsigned short v) {
+    return static_cast<short>(effectiveWidth * static_cast<int32_t>(v) / kDesignWidth);
+}
+short ScaledY(int32_t screenHeight, unsigned short v) {
+    return static_cast<short>(screenHeight * static_cast<int32_t>(v) / kDesignHeight);
+}
+unsigned short Sum(int a, int b = 0, int c = 0) { return static_cast<unsigned short>(a + b + c); }
+unsigned short Half(short v) { return static_cast<unsigned short>(static_cast<unsigned short>(v) >> 1); }
+
+}  // namespace
+
+short SquareSide = kDesign.squareSide;
+short BoardSide = kDesign.boardSide;
+short BoardCorner_x = kDesign.boardCorner_x;
+short BoardCorner_y = kDesign.boardCorner_y;
+short BarWidth = kDesign.barWidth;
+short BarGap = kDesign.barGap;
+short FirstBar_x = kDesign.firstBar_x;
+short FirstBar_y = kDesign.firstBar_y;
+short TextWindow_x = kDesign.textWindow_x;
+short TextWindow_y = kDesign.textWindow_y;
+short BitmapSide = kDesign.bitmapSide;
+short StretchedBitmapSide = 0;
+
+int32_t EffectiveWidth(int32_t width, int32_t height) {
+    return std::min(width, height * kDesignWidth / kDesignHeight);
+}
+
+void AdaptLayout(long width, long height) {
+    SquareSide = kDesign.squareSide;
+    BoardSide = kDesign.boardSide;
+    BoardCorner_x = kDesign.boardCorner_x;
+    BoardCorner_y = kDesign.boardCorner_y;
+    BarWidth = kDesign.barWidth;
+    BarGap = kDesign.barGap;
+    FirstBar_x = kDesign.firstBar_x;
+    FirstBar_y = kDesign.firstBar_y;
+    TextWindow_x = kDesign.textWindow_x;
+    TextWindow_y = kDesign.textWindow_y;
+    BitmapSide = kDesign.bitmapSide;
+
+    auto w = EffectiveWidth(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    SquareSide = static_cast<short>(w * kDesign.squareSide / kDesignWidth);
+    BoardSide = static_cast<short>(SquareSide * 8);
+    // The divisor changes at exactly 1024: 1023 draws pieces of 42 in
+    // cells of 47, 1024 pieces of 32 in cells of 48.
+    StretchedBitmapSide = static_cast<short>(w < 1024 ? w * 32 / 768 : w * 32 / 1024);
+}
+
+void CornerLocation(short col, short row, POINT* p) {
+    p->x = static_cast<short>(col * SquareSide + BoardCorner_x);
+    p->y = static_cast<short>(row * SquareSide + BoardCorner_y);
+}
+
+RECT BoardArea() { return RECT{0, 0, 10 * SquareSide + 20, 10 * SquareSide + 40}; }
+
+WindowLayout LayoutFor(int32_t width, int32_t height) {
+    const int32_t sw = EffectiveWidth(width, height), sh = height;
+    auto place = [&](unsigned short x, unsigned short y, unsigned short w, unsigned short h) {
+        return Place{ScaledX(sw, x), ScaledY(sh, y), ScaledX(sw, w), ScaledY(sh, h)};
+    };
+    // The bars are half the drawn board high, scaled once more, so they
+    // shrink twice on small screens. A board above its design size would
+    // push the header text into the edit control that way, so it counts
+    // as the design board.
+    const unsigned short barsHeight = Half(std::min<short>(BoardSide, kDesign.boardSide));
+    const unsigned short moveBarX = Sum(FirstBar_x, BarWidth, BarGap);
+    const unsigned short buttonX = Sum(FirstBar_x, 2 * (BarWidth + BarGap));
+    const unsigned short buttonW = Sum(3 * BarWidth / 2);
+    return WindowLayout{ScaledX(sw, kWindowWidth),
+                        ScaledY(sh, kWindowHeight),
+                        {
+                            place(moveBarX, FirstBar_y, BarWidth, barsHeight),
+                            place(Sum(moveBarX, 15), Sum(FirstBar_y, -26), 120, 26),
+                            place(FirstBar_x, FirstBar_y, BarWidth, barsHeight),
+                            place(Sum(FirstBar_x, 15), Sum(FirstBar_y, -26), 120, 26),
+                            place(TextWindow_x, TextWindow_y, 925, 200),
+                            place(TextWindow_x, Sum(TextWindow_y, -26), 220, 22),
+                            place(FirstBar_x, Sum(barsHeight, FirstBar_y, 30), 350, 200),
+                            place(buttonX, FirstBar_y, buttonW, 24),
+                            place(buttonX, Sum(barsHeight, FirstBar_y, -24), buttonW, 24),
+                        }};
+}
+
+ScreenSize ScreenForWindow(int32_t width, int32_t height) {
+    auto screen = [](int32_t size, int32_t screenUnit, int32_t windowUnit, int32_t least) {
+        int32_t s =
+            static_cast<int32_t>((static_cast<int64_t>(std::max(size, 0)) * screenUnit + windowUnit - 1) / windowUnit);
+        return std::clamp(s, least, kLargestLayout);
+    };
+    return ScreenSize{screen(width, kDesignWidth, kWindowWidth, kLeastWidth),
+                      screen(height, kDesignHeight, kWindowHeight, kLeastHeight)};
+}

@@ -1,0 +1,224 @@
+// The copy Save As writes, put in place only once it is whole.
+#include "viewer/textcopy.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "pgn/decompress.h"
+#include "pgn/textmode.h"
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd; }
+    // Closes now, so that the caller sees whether the last data reached the file.
+    bool Close() {
+        int f = fd;
+        fd = -1;
+        return f < 0 || ::close(f) == 0;
+    }
+
+private:
+    int fd;
+};
+
+bool WriteAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+constexpr size_t kChunk = 64 * 1024;
+
+// Text mode writes every line feed as CR LF; appended to out.
+void WriteLineEnds(const char* in, size_t n, std::vector<char>& out) {
+    for (size_t k = 0; k < n; ++k) {
+        if (in[k] == '\n') out.push_back('\r');
+        out.push_back(in[k]);
+    }
+}
+
+mode_t NewFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Where the copy goes: a link is followed, so the file it names is
+// replaced and the link stays. False when the target exists and is not a
+// file that may be written.
+bool ResolveTarget(const char* to, std::string& target, struct stat& st, bool& exists) {
+    target = to;
+    exists = false;
+    if (target.empty() || target.back() == '/') return false;
+    if (::stat(to, &st) != 0) return errno == ENOENT;
+    if (!S_ISREG(st.st_mode) || ::access(to, W_OK) != 0) return false;
+    exists = true;
+    if (char* resolved = ::realpath(to, nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
+    return true;
+}
+
+// A new file with a short hidden name in the folder dir; -1, errno set,
+// when none can be made there.
+int CreateTemporary(int dir, std::string& name) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char bytes[6];
+        if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+            unsigned long long mix = static_cast<unsigned long long>(::getpid()) * 0x9E3779B97F4A7C15ULL +
+                                     static_cast<unsigned long long>(attempt) * 0xBF58476D1CE4E5B9ULL;
+            for (unsigned char& b : bytes) b = static_cast<unsigned char>(mix >>= 8);
+        }
+        name = ".kavrin-";
+        for (unsigned char b : bytes) name += kLetters[b % (sizeof kLetters - 1)];
+        int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// The copy written over the target itself, for a folder that takes no new
+// file. All of the source is read first, so the target may be the source,
+// and room for the copy is asked of the file system before a byte is
+// written, so that a full disk leaves the target as it was.
+CopyStatus CopyInPlace(DecompressingInput& in, const char* target, bool ontoSource) {
+    std::vector<char> chunk(kChunk);
+    std::vector<char> copy;
+    TextModeInput text;
+    try {
+        while (!text.Ended() || (ontoSource && !text.TextAfterCtrlZ())) {
+            ssize_t n = in.Read(chunk.data(), chunk.size());
+            if (n < 0) return CopyStatus::NoInput;
+            if (n == 0) break;
+            WriteLineEnds(chunk.data(), text.Take(chunk.data(), static_cast<size_t>(n)), copy);
+        }
+    } catch (const std::bad_alloc&) {
+        return CopyStatus::WriteFailed;
+    }
+    if (ontoSource && text.TextAfterCtrlZ()) return CopyStatus::CutAtCtrlZ;
+    Descriptor out(::open(target, O_WRONLY | O_CLOEXEC));
+    if (out.Get() < 0) return CopyStatus::NoOutput;
+    if (!copy.empty() && ::fallocate(out.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(copy.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        return CopyStatus::WriteFailed;
+    if (!WriteAll(out.Get(), copy.data(), copy.size()) ||
+        ::ftruncate(out.Get(), static_cast<off_t>(copy.size())) != 0 || ::fsync(out.Get()) != 0 || !out.Close())
+        return CopyStatus::WriteFailed;
+    return CopyStatus::Done;
+}
+
+}  // namespace
+
+int OpenInputFile(const char* path) {
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))
+        error = ENXIO;
+    else if (int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error == 0) return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+CopyStatus SaveTextCopy(const char* from, const char* to) {
+    Descriptor in(OpenInputFile(from));
+    struct stat inStat;
+    if (in.Get() < 0 || ::fstat(in.Get(), &inStat) != 0) return CopyStatus::NoInput;
+
+    std::string target;
+    struct stat st;
+    bool exists = false;
+    if (!ResolveTarget(to, target, st, exists)) return CopyStatus::NoOutput;
+    // A compressed file is copied as the text it holds.
+    DecompressingInput source;
+    if (!source.Start(in.Get())) return CopyStatus::NoInput;
+    // Written over the file it copies, a copy cut at a Ctrl-Z would lose
+    // whatever the file holds behind it, so that is looked for to the end.
+    const bool ontoSource = exists && st.st_dev == inStat.st_dev && st.st_ino == inStat.st_ino;
+
+    // The copy is made beside the target, so the rename stays in one file
+    // system, under a short name made through the folder's descriptor, so
+    // that a target name at the length limit leaves room for it.
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0) return CopyStatus::NoOutput;
+    std::string temp;
+    Descriptor out(CreateTemporary(dir.Get(), temp));
+    if (out.Get() < 0) {
+        // A folder that takes no new file may still hold a file that takes writes.
+        return exists ? CopyInPlace(source, target.c_str(), ontoSource) : CopyStatus::NoOutput;
+    }
+
+    auto fail = [&](CopyStatus status) {
+        out.Close();
+        ::unlinkat(dir.Get(), temp.c_str(), 0);
+        return status;
+    };
+    if (exists && ::fchown(out.Get(), st.st_uid, st.st_gid) != 0) {
+        // Only root may give the file to another owner; anyone else keeps it.
+    }
+    if (::fchmod(out.Get(), exists ? (st.st_mode & 07777) : NewFileMode()) != 0) return fail(CopyStatus::WriteFailed);
+
+    std::vector<char> chunk(kChunk);
+    std::vector<char> translated;
+    translated.reserve(2 * chunk.size());
+    TextModeInput text;
+    while (!text.Ended() || (ontoSource && !text.TextAfterCtrlZ())) {
+        ssize_t n = source.Read(chunk.data(), chunk.size());
+        if (n < 0) return fail(CopyStatus::NoInput);
+        if (n == 0) break;
+        translated.clear();
+        WriteLineEnds(chunk.data(), text.Take(chunk.data(), static_cast<size_t>(n)), translated);
+        if (!WriteAll(out.Get(), translated.data(), translated.size())) return fail(CopyStatus::WriteFailed);
+    }
+    if (ontoSource && text.TextAfterCtrlZ()) return fail(CopyStatus::CutAtCtrlZ);
+    source.Stop();
+    in.Close();
+    if (::fsync(out.Get()) != 0) return fail(CopyStatus::WriteFailed);
+    if (!out.Close()) {
+        ::unlinkat(dir.Get(), temp.c_str(), 0);
+        return CopyStatus::WriteFailed;
+    }
+    if (::renameat(dir.Get(), temp.c_str(), dir.Get(), name.c_str()) != 0) {
+        ::unlinkat(dir.Get(), temp.c_str(), 0);
+        return CopyStatus::WriteFailed;
+    }
+    // The new name should survive a crash as well; nothing to report if not.
+    ::fsync(dir.Get());
+    return CopyStatus::Done;
+}
