@@ -113,6 +113,7 @@ struct StoreFile {
 
     std::mutex lock;
     std::condition_variable changed;
+    std::atomic<int> holdAfter{0};  // the reading waits after this many games, until released
     bool firstRead = false;  // a first game is read, or the reading has ended
     bool done = false;
     StoreStatus status = StoreStatus::Loaded;
@@ -228,11 +229,15 @@ pgnDataMan::~pgnDataMan() { ReleaseGames(); }
 void pgnDataMan::ReleaseGames() {
     StopLongRead();
     if (indexer.joinable()) {
-        file->stop = true;
+        {
+            std::lock_guard<std::mutex> l(file->lock);
+            file->stop = true;
+            file->changed.notify_all();
+        }
         indexer.join();
     }
     windowCursor.reset();
-    shown.game = 0;
+    shown.game = previous.game = 0;
     lastRead = ReadStatus::Done;
     file = std::make_shared<StoreFile>();
     file->firstRead = file->done = true;
@@ -298,6 +303,10 @@ void IndexGames(StoreFile& f, int resumeAfter, int limit, size_t bufferSize, uns
                 f.firstRead = true;
                 f.changed.notify_all();
             }
+            if (static_cast<int>(k) == f.holdAfter) {
+                std::unique_lock<std::mutex> l(f.lock);
+                f.changed.wait(l, [&] { return f.holdAfter == 0 || f.stop.load(std::memory_order_relaxed); });
+            }
         }
         const int error = reader.Error();
         if (full || error == ENOMEM)
@@ -316,10 +325,17 @@ void IndexGames(StoreFile& f, int resumeAfter, int limit, size_t bufferSize, uns
 
 }  // namespace
 
+void pgnDataMan::ReleaseIndexing() {
+    std::lock_guard<std::mutex> l(file->lock);
+    file->holdAfter = 0;
+    file->changed.notify_all();
+}
+
 void pgnDataMan::StartIndexing(int resumeAfter) {
     StoreFile& f = *file;
     {
         std::lock_guard<std::mutex> l(f.lock);
+        f.holdAfter = holdAfter;
         f.firstRead = f.done = false;
         f.status = StoreStatus::Loaded;
     }
@@ -383,7 +399,11 @@ double pgnDataMan::IndexedShare() const {
     return share < 1 ? share : 1;
 }
 
-bool pgnDataMan::ReReadsFromStart() const { return file->map && !file->map->HasRestartPoints(); }
+bool pgnDataMan::ReReadsFromStart() const {
+    // Only worth saying once the way back is long.
+    const int count = file->Count();
+    return file->map && count > 0 && file->End(count) > LongReadBytes() && !file->map->HasRestartPoints();
+}
 
 StoreStatus pgnDataMan::ReloadGames(bool& resumed) {
     resumed = false;
@@ -406,7 +426,7 @@ StoreStatus pgnDataMan::ReloadGames(bool& resumed) {
         !file->map->Refresh())
         return OpenGames(name.c_str());
     windowCursor.reset();
-    shown.game = 0;
+    shown.game = previous.game = 0;
     lastRead = ReadStatus::Done;
     resumed = true;
     StartIndexing(count + file->first);
@@ -424,14 +444,14 @@ GameText* pgnDataMan::Game(int i) {
             longRead.join();
             lastRead = longReadStatus;
             if (lastRead != ReadStatus::Done) return nullptr;
-            std::swap(shown, spare);
+            std::swap(previous, spare);
+            std::swap(shown, previous);
             return &shown;
         }
         StopLongRead();
     }
-    if (!windowCursor) windowCursor.reset(new GameCursor(file, i, INT_MAX));
-    windowCursor->MoveTo(i);
-    lastRead = windowCursor->Next(shown);
+    std::swap(shown, previous);
+    lastRead = ReadForWindow(i, shown);
     if (lastRead != ReadStatus::Done) {
         shown.game = 0;
         return nullptr;
@@ -439,16 +459,27 @@ GameText* pgnDataMan::Game(int i) {
     return &shown;
 }
 
+ReadStatus pgnDataMan::ReadForWindow(int i, GameText& text) {
+    if (i < 1 || i > file->Count()) return ReadStatus::NoSuchGame;
+    StopLongRead();
+    if (!windowCursor) windowCursor.reset(new GameCursor(file, i, INT_MAX));
+    windowCursor->MoveTo(i);
+    const ReadStatus status = windowCursor->Next(text);
+    if (status != ReadStatus::Done) lastRead = status;
+    return status;
+}
+
 bool pgnDataMan::IsLongRead(int i) const {
     if (i < 1 || i > file->Count() || shown.game == i || !file->map || file->map->Format() == Compression::None)
         return false;
-    if (longRead.joinable() && i == longReadGame && !longReadEnded.load(std::memory_order_acquire)) return true;
+    // A long read of i that has ended holds the game for the getters.
+    if (longRead.joinable() && i == longReadGame) return !longReadEnded.load(std::memory_order_acquire);
     // The window's cursor is the long read's while it runs.
     if (!windowCursor || longRead.joinable()) {
         GameCursor probe(file, i, i);
-        return probe.CostOf(i) >= kLongRead;
+        return probe.CostOf(i) >= LongReadBytes();
     }
-    return windowCursor->CostOf(i) >= kLongRead;
+    return windowCursor->CostOf(i) >= LongReadBytes();
 }
 
 void pgnDataMan::StartLongRead(int i) {
@@ -487,7 +518,7 @@ void pgnDataMan::StopLongRead() {
     if (windowCursor) windowCursor->MoveTo(windowCursor->NextGame());
 }
 
-bool pgnDataMan::IsGameStored(int i) { return Game(i) != nullptr; }
+bool pgnDataMan::IsGameStored(int i) { return i >= 1 && i <= file->Count(); }
 
 char* pgnDataMan::GetpHeader(int i) {
     GameText* game = Game(i);
@@ -578,10 +609,7 @@ bool pgnDataMan::AnyTagValue(int i, const std::function<bool(const char* value, 
     if (i < 1 || i > file->Count()) return false;
     // The game shown stays where the engine holds it.
     if (shown.game == i) return AnyTagValueOf(shown, test);
-    StopLongRead();
-    if (!windowCursor) windowCursor.reset(new GameCursor(file, i, INT_MAX));
-    windowCursor->MoveTo(i);
-    lastRead = windowCursor->Next(tagScratch);
+    lastRead = ReadForWindow(i, tagScratch);
     return lastRead == ReadStatus::Done && AnyTagValueOf(tagScratch, test);
 }
 

@@ -129,9 +129,12 @@ public:
 
     // Any thread: the number of games that can be read.
     int GetGameCount() const;
-    // Whether game i is held; the getters below give null for any other number.
+    // Whether game i is in the index, 1 to GetGameCount(); the getters
+    // below give null for any other number, and when the game cannot be
+    // read (LastReadStatus says why). What they hand out stays valid while
+    // the getters read one other game, so a caller may hold one game while
+    // it looks at the next.
     bool IsGameStored(int i);
-    // Game numbers run from 1 to GetGameCount(); any other gives null.
     char* GetpHeader(int i);
     char* GetpGame(int i);
     // The header without the brackets that open and close its tags; empty
@@ -180,11 +183,16 @@ public:
     // How much of the file has been read, from 0 to 1.
     double IndexedShare() const;
     // Whether going back in the file costs a read from its start: a
-    // compressed file with no restart point after its start.
+    // compressed file with no restart point after its start, once more
+    // than a long read's worth of it is read.
     bool ReReadsFromStart() const;
     // What the last of the window's getters met when it gave null for a
     // game number in range.
     ReadStatus LastReadStatus() const { return lastRead; }
+    // The window's thread: game i into text, by the cursor the getters
+    // read with, which reads on cheaply from the game it read last; what
+    // the getters hand out stays as it is. For the window's own scans.
+    ReadStatus ReadForWindow(int i, GameText& text);
 
     // File > Reload. A file that only grew keeps its games and has the
     // rest read (the last game again, as it may have grown); any other
@@ -207,6 +215,12 @@ public:
 
     // Test seam: pretends memory runs out for the index past this many games.
     void SetGameLimit(int games);
+    // Test seam: the reading begun by the next loads waits after this many
+    // games (0: never) until ReleaseIndexing.
+    void HoldIndexingAfter(int games) { holdAfter = games; }
+    void ReleaseIndexing();
+    // Test seam: a long read is one of at least this many bytes (0: kLongRead).
+    void SetLongRead(unsigned long long bytes) { longReadBytes = bytes; }
     // Test seam: the next loads note restart points in compressed files at
     // least this many bytes of text apart (0: the usual spacing).
     void SetRestartSpacing(unsigned long long bytes) { restartSpacing = bytes; }
@@ -225,12 +239,15 @@ private:
     // resumeAfter of them, and waits for the first game read.
     void StartIndexing(int resumeAfter);
     GameText* Game(int i);
+    unsigned long long LongReadBytes() const { return longReadBytes ? longReadBytes : kLongRead; }
 
     std::shared_ptr<StoreFile> file;
     std::thread indexer;
     std::string filename;
     int gameLimit;
     unsigned long long restartSpacing = 0;
+    int holdAfter = 0;
+    unsigned long long longReadBytes = 0;
     size_t readBufferSize;
     unsigned long long failAfter;
     int failError;
@@ -238,6 +255,7 @@ private:
     // The window's thread only: the game its getters hand out, the
     // cursor they read it with, and the converted forms.
     GameText shown;
+    GameText previous;  // the game shown before, still valid
     std::unique_ptr<GameCursor> windowCursor;
     ReadStatus lastRead;
     std::vector<char> readbuf;

@@ -72,6 +72,7 @@ int VirtualKeyOf(int qtKey) {
     case Qt::Key_F4: return VK_F4;
     case Qt::Key_Return:
     case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
     default: return -1;
     }
 }

@@ -26,6 +26,7 @@ struct MenuTemplate {
 // Virtual keys an accelerator can name; a letter's is its capital ('C').
 enum : int {
     VK_RETURN = 0x0D,
+    VK_ESCAPE = 0x1B,
     VK_PRIOR = 0x21,
     VK_NEXT = 0x22,
     VK_END = 0x23,

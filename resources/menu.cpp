@@ -7,6 +7,7 @@ namespace {
 
 const MenuItemTemplate kFileItems[] = {
     {"&Open...", 102, nullptr},
+    {"&Reload", 160, nullptr},
     {"&Save As...", 113, nullptr},
     {nullptr, 0, nullptr},
     {"E&xit", 101, nullptr},
@@ -40,7 +41,7 @@ const AccelEntry kAccels[] = {
     {AccelKind::VirtKey, VK_HOME, 114},  {AccelKind::VirtKey, VK_END, 115},    {AccelKind::VirtKey, VK_PRIOR, 116},
     {AccelKind::VirtKey, VK_NEXT, 117},  {AccelKind::CtrlKey, 'C', 118},       {AccelKind::CtrlKey, 'G', 119},
     {AccelKind::VirtKey, VK_F3, 120},    {AccelKind::ShiftKey, VK_F3, 121},    {AccelKind::VirtKey, VK_F4, 122},
-    {AccelKind::ShiftKey, VK_F4, 123},
+    {AccelKind::ShiftKey, VK_F4, 123},  {AccelKind::VirtKey, VK_ESCAPE, 161},
 };
 
 }  // namespace

@@ -61,7 +61,13 @@ void TZelWindow::CMErrors() {
             nextPaint = Clock::now() + kPaintInterval;
         }
         if (!DataMan.IsGameStored(i)) continue;
-        GiveEngineGame(ScanEngine, i);
+        // A game that could not be read must not be passed over unsaid.
+        if (!GiveEngineGame(ScanEngine, i)) {
+            showList();
+            ReportReadFailure();
+            ranToTheEnd = false;
+            break;
+        }
         const char* diagnosis = FormatDiagnosis(DiagnoseGame(ScanEngine), ErrorText, sizeof ErrorText);
         if (ScanEngine.OutOfMemory()) {
             // The list would go on past a game it could not judge.
@@ -114,9 +120,13 @@ void TZelWindow::FindFaultyGame(int step) {
     SetCursor(LoadCursor(IDC_WAIT));
     int found = 0, stop = 0;
     bool outOfMemory = false;
+    bool unread = false;
     for (int i = shown + step; i >= 1 && i <= DataMan.GetGameCount(); i += step) {
         if (!DataMan.IsGameStored(i)) continue;
-        GiveEngineGame(ScanEngine, i);
+        if (!GiveEngineGame(ScanEngine, i)) {
+            unread = true;
+            break;
+        }
         const Diagnosis d = DiagnoseGame(ScanEngine);
         const bool faulty = FormatDiagnosis(d, ErrorText, sizeof ErrorText) != nullptr;
         stop = d.halfMove;
@@ -134,6 +144,10 @@ void TZelWindow::FindFaultyGame(int step) {
     if (!found) {
         if (outOfMemory) {
             ShowInsufficientMemory(HWindow);
+            return;
+        }
+        if (unread) {
+            ReportReadFailure();
             return;
         }
         MessageBeep(0);

@@ -1,10 +1,6 @@
 // The File commands: Open (from the dialog, or once from the command line
 // when the start-up timer fires) and Save As, which copies the opened file.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <string>
 
 #include "engine/engine.h"
@@ -17,21 +13,16 @@ namespace {
 
 const char kNoFileHeader[] = "No .pgn file selected.\nPlease select a game file.";
 
-// LoadGames of path, opened as OpenInputFile opens it, so that a FIFO is
-// refused at once instead of holding the window until a writer comes. The
-// store opens by name; given the name of the descriptor already checked,
-// it reads that very file, and nothing can be put in its place between.
-StoreStatus LoadInputFile(pgnDataMan& store, const std::string& path) {
-    const int fd = OpenInputFile(path.c_str());
-    // No name: the store lets its games go, as for any file it cannot open.
-    if (fd < 0) return store.LoadGames(nullptr);
-    const std::string held = "/proc/self/fd/" + std::to_string(fd);
-    struct stat opened, named;
-    const bool byDescriptor = ::fstat(fd, &opened) == 0 && ::stat(held.c_str(), &named) == 0 &&
-                              opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-    const StoreStatus status = store.LoadGames(byDescriptor ? held.c_str() : path.c_str());
-    ::close(fd);
-    return status;
+// The store's tick, often enough for the bar and caption to keep up with
+// the reading, seldom enough to cost nothing.
+constexpr unsigned kStoreTick = 100;
+
+// A share as the caption shows it: whole percents, 100 only at the end.
+std::string Percent(double share) {
+    int p = static_cast<int>(share * 100);
+    if (p > 99) p = 99;
+    if (p < 0) p = 0;
+    return std::to_string(p) + "%";
 }
 
 }  // namespace
@@ -47,11 +38,21 @@ void TZelWindow::CMOpen() {
         if (GetApplication()->ExecDialog(new TFileDialog(this, SD_FILEOPEN, FilePath)) != IDOK) return;
     }
 
+    // The store opens the file as OpenInputFile does, so a FIFO is refused
+    // at once; it reads the first game and goes on with the rest on a
+    // thread of its own.
     SetCursor(LoadCursor(IDC_WAIT));
-    const StoreStatus status = LoadInputFile(DataMan, FilePath);
+    const StoreStatus status = DataMan.OpenGames(FilePath.c_str());
     SetCursor(LoadCursor(IDC_ARROW));
+    ShowOpenedFile(status);
+}
 
+void TZelWindow::ShowOpenedFile(StoreStatus status) {
+    PendingGame = 0;
+    GameOnShow = LastShownGame = 0;
+    ReadFailureReported = false;
     int count = DataMan.GetGameCount();
+    GamesInBar = count;
     if (count > 0) {
         LastMove = 0;
         GameBar->SetRange(1, count);
@@ -75,17 +76,118 @@ void TZelWindow::CMOpen() {
         InvalidateRect(HWindow, &boardArea, false);
     }
 
-    CaptionBuf = "Kavrin  [" + FilePath + "]";
-    SetCaption(CaptionBuf.c_str());
-
+    Indexing = !DataMan.IndexingDone();
+    IndexEndReported = false;
+    ShowCaption();
     if (status == StoreStatus::CannotOpen)
         MessageBox(HWindow, "Unable to open input file", "Open", MB_OK | MB_ICONEXCLAMATION);
-    const char* cut = nullptr;
-    if (status == StoreStatus::OutOfMemory) cut = "Not enough memory";
-    if (status == StoreStatus::ReadError) cut = "Read error";
-    if (cut) {
-        std::string text = std::string(cut) + ": only the first " + std::to_string(count) + " games were loaded.";
-        MessageBox(HWindow, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
+    if (Indexing)
+        StartWatchingStore();
+    else
+        WatchStore();
+}
+
+void TZelWindow::CMReload() {
+    if (FilePath.empty() || FilePath[0] == '*') return;
+    // The reading still going on takes in whatever has come.
+    if (Indexing) return;
+    bool resumed = false;
+    SetCursor(LoadCursor(IDC_WAIT));
+    const StoreStatus status = DataMan.ReloadGames(resumed);
+    SetCursor(LoadCursor(IDC_ARROW));
+    if (!resumed) {
+        ShowOpenedFile(status);
+        return;
+    }
+    // The games read stay; the last one may have grown, so the game shown
+    // is read again, at the same place.
+    ReadFailureReported = false;
+    PendingGame = 0;
+    GamesInBar = DataMan.GetGameCount();
+    GameBar->SetRange(1, GamesInBar);
+    KeepLastMove = 0;
+    const int p = MoveBar->GetPosition();
+    HandleGameBarMsg();
+    MoveBar->SetPosition(p);
+    HandleMoveBarMsg();
+    Indexing = !DataMan.IndexingDone();
+    IndexEndReported = false;
+    ShowCaption();
+    if (Indexing)
+        StartWatchingStore();
+    else
+        WatchStore();
+}
+
+void TZelWindow::StartWatchingStore() {
+    if (Watching) return;
+    Watching = SetTimer(HWindow, kStoreTimer, kStoreTick) != 0;
+}
+
+void TZelWindow::WatchStore() {
+    // Asked before the count, so a count taken after the end is whole.
+    if (Indexing && DataMan.IndexingDone()) Indexing = false;
+    const int count = DataMan.GetGameCount();
+    if (count > GamesInBar && LastMove != -1) {
+        GameBar->SetRange(1, count);
+        GamesInBar = count;
+    }
+    // What the reading met is said once, when it has ended.
+    if (!Indexing && !IndexEndReported) {
+        IndexEndReported = true;
+        const char* cut = nullptr;
+        switch (DataMan.IndexStatus()) {
+        case StoreStatus::OutOfMemory: cut = "Not enough memory"; break;
+        case StoreStatus::ReadError: cut = "Read error"; break;
+        case StoreStatus::Loaded:
+        case StoreStatus::CannotOpen:
+        case StoreStatus::NoGames: break;
+        }
+        if (cut) {
+            std::string text = std::string(cut) + ": only the first " + std::to_string(DataMan.GetGameCount()) +
+                               " games were loaded.";
+            ShowCaption();
+            MessageBox(HWindow, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
+        }
+    }
+    if (PendingGame && DataMan.LongReadDone()) {
+        PendingGame = 0;
+        HandleGameBarMsg();
+    }
+    if (!Indexing && !PendingGame && Watching) {
+        KillTimer(HWindow, kStoreTimer);
+        Watching = false;
+    }
+    ShowCaption();
+}
+
+void TZelWindow::ShowCaption() {
+    std::string caption = "Kavrin  [" + FilePath + "]";
+    if (Indexing) caption += "  " + Percent(DataMan.IndexedShare());
+    if (PendingGame)
+        caption += "  reading to game " + GroupDigits(static_cast<unsigned long long>(PendingGame)) + ": " +
+                   Percent(DataMan.LongReadShare());
+    else if (DataMan.ReReadsFromStart())
+        caption += "  going back re-reads from the start";
+    if (caption == CaptionBuf) return;
+    CaptionBuf = caption;
+    SetCaption(CaptionBuf.c_str());
+}
+
+void TZelWindow::ReportReadFailure() {
+    if (ReadFailureReported) return;
+    ReadFailureReported = true;
+    switch (DataMan.LastReadStatus()) {
+    case ReadStatus::FileChanged:
+        MessageBox(HWindow, "The file has changed on disk; reload it.", "Open", MB_OK | MB_ICONEXCLAMATION);
+        break;
+    case ReadStatus::ReadError:
+        MessageBox(HWindow, "Read error: the game could not be read.", "Open", MB_OK | MB_ICONEXCLAMATION);
+        break;
+    case ReadStatus::OutOfMemory: ShowInsufficientMemory(HWindow); break;
+    case ReadStatus::Done:
+    case ReadStatus::NoSuchGame:
+    case ReadStatus::Stopped: ReadFailureReported = false; break;
     }
 }
 
@@ -111,7 +213,11 @@ void TZelWindow::CMSave() {
     if (text) MessageBox(HWindow, text, "Save File", MB_OK);
 }
 
-void TZelWindow::WMTimer(TMessage&) {
+void TZelWindow::WMTimer(TMessage& msg) {
+    if (msg.WParam == static_cast<int>(kStoreTimer)) {
+        WatchStore();
+        return;
+    }
     if (TimerPending == 0) return;
     TimerPending = 0;
     if (!KillTimer(HWindow, 1)) MessageBox(HWindow, "Timer not killed", "sorry", MB_OK);

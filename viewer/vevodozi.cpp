@@ -70,10 +70,20 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     StartTimer = 1;
     TimerId = 0;
     WheelTurn = 0;
+    Indexing = false;
+    Watching = false;
+    IndexEndReported = true;
+    GamesInBar = 0;
+    GameOnShow = 0;
+    LastShownGame = 0;
+    PendingGame = 0;
+    ReadFailureReported = false;
 
     RouteCommand(101, &TZelWindow::CMQuit, "CMQuit");
     RouteCommand(102, &TZelWindow::CMOpen, "CMOpen");
     RouteCommand(113, &TZelWindow::CMSave, "CMSave");
+    RouteCommand(160, &TZelWindow::CMReload, "CMReload");
+    RouteCommand(161, &TZelWindow::HandleStopKeyMsg, "HandleStopKeyMsg");
     RouteCommand(111, &TZelWindow::CMHelp, "CMHelp");
     RouteCommand(103, &TZelWindow::CMAbout, "CMAbout");
     RouteCommand(110, &TZelWindow::CMErrors, "CMErrors");

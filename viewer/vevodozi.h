@@ -55,6 +55,9 @@ public:
 
     void CMQuit();
     void CMOpen();
+    // File > Reload: a file that only grew keeps its games and the game
+    // shown, and the rest is read; any other is opened afresh.
+    void CMReload();
     void CMSave();
     void CMHelp();
     void CMAbout(TMessage& msg);
@@ -63,9 +66,10 @@ public:
     // sound. Leaves the engine restarted on the same game.
     const char* FindError();
     // Hands Engine (or engine) game g, which the store holds, with its
-    // header, so that it starts where the game does.
-    void GiveEngineGame(int g);
-    void GiveEngineGame(ParseAndPlayEngine& engine, int g);
+    // header, so that it starts where the game does. False, the engine
+    // holding an empty game, when the game could not be read.
+    bool GiveEngineGame(int g);
+    bool GiveEngineGame(ParseAndPlayEngine& engine, int g);
     // The Go menu. Each does nothing while no file is loaded.
     void CMGoToGame();
     void CMFindNext();
@@ -106,6 +110,25 @@ public:
     // Selects the current half-move's token in the game text.
     void MarkCurrentMove();
     void WMTimer(TMessage& msg);
+    // Esc: gives up reading the file to a game and shows the game shown
+    // before.
+    void HandleStopKeyMsg();
+    // The games of a file just opened, or read afresh: game 1 at its
+    // start, the game bar, the caption, and what the opening met.
+    void ShowOpenedFile(StoreStatus status);
+    // Each tick of the store timer, while the file is being read or a
+    // long read runs: the game bar grows with the count, the caption
+    // shows the share read, and a game read at length is shown.
+    void WatchStore();
+    void StartWatchingStore();
+    // "Kavrin  [path]", with what is being read and how far.
+    void ShowCaption();
+    // Says once why the store could not read a game: the file changed,
+    // a read error, or memory.
+    void ReportReadFailure();
+    // Shows that game g is being read from afar, on a thread of the
+    // store's, until WatchStore shows it.
+    void BeginLongRead(int g);
     // A new window size: the layout of the screen that the first window
     // would have this size on, never less than that of 640 x 480.
     void WMSize(TMessage& msg);
@@ -151,4 +174,25 @@ public:
     short GameTextShown;
     short StartTimer;
     short TimerId;
+    // The file is still being read; the store timer runs.
+    bool Indexing;
+    bool Watching;
+    // How the reading ended has been said.
+    bool IndexEndReported;
+    // The game count the game bar was last given.
+    int GamesInBar;
+    // The game Engine holds, read whole (0: none), and the last one shown,
+    // which Esc goes back to.
+    int GameOnShow;
+    int LastShownGame;
+    // The game a long read is reading, 0 when none runs.
+    int PendingGame;
+    // A failed read was reported; the next failure is not, until a file
+    // is opened or reloaded.
+    bool ReadFailureReported;
+    // ScanEngine's game.
+    GameText ScanText;
 };
+
+// The store timer's id; 1 is the start-up timer.
+constexpr unsigned kStoreTimer = 2;

@@ -79,12 +79,20 @@ struct WindowFixture {
         }
     }
 
-    // Opens path through Open as it opens the command line's file: no dialog.
+    // Opens path through Open as it opens the command line's file: no
+    // dialog. The store reads the file on a thread of its own; this waits
+    // for the window to see it read to its end, as most tests look at the
+    // whole file.
     void Open(const std::string& path) {
         commandLine = path;
         lpCommandLine = commandLine.data();
         UseCommandLine = 1;
         w->CMOpen();
+        WaitForTheFile();
+    }
+    // Until the window has seen the file read to its end.
+    bool WaitForTheFile() {
+        return QTest::qWaitFor([this] { return !w->Indexing && !w->PendingGame; }, 60000);
     }
     void Open(const QString& path) { Open(Local(path)); }
 

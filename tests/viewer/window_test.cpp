@@ -385,6 +385,7 @@ void WindowTest::menuItemsReachTheirHandlers_data() {
     QTest::addColumn<int>("command");
     QTest::addColumn<QString>("handler");
     QTest::newRow("open") << "&Open..." << 102 << "CMOpen";
+    QTest::newRow("reload") << "&Reload" << 160 << "CMReload";
     QTest::newRow("save as") << "&Save As..." << 113 << "CMSave";
     QTest::newRow("help") << "&Help..." << 111 << "CMHelp";
     QTest::newRow("find errors") << "&Find Errors..." << 110 << "CMErrors";
@@ -410,7 +411,7 @@ void WindowTest::menuItemsReachTheirHandlers() {
     }
     // The Go menu's items name their keys after a tab, in the menu's key column.
     QCOMPARE(layout,
-             (QStringList{"&File", "&Open...", "&Save As...", "-", "E&xit", "&Go", "Go to &Game...\tCtrl+G",
+             (QStringList{"&File", "&Open...", "&Reload", "&Save As...", "-", "E&xit", "&Go", "Go to &Game...\tCtrl+G",
                           "Find &Next\tF3", "Find &Previous\tShift+F3", "-", "Next &Faulty Game\tF4",
                           "Previous Faulty Game\tShift+F4", "&Help", "&Help...", "&Find Errors...", "&About..."}));
     // The handler may open a box; a script with no steps closes any that comes up.
