@@ -153,11 +153,19 @@ unsigned long long GameCursor::WayDone() const { return impl->text.SkipDone(); }
 
 unsigned long long GameCursor::WayTotal() const { return impl->text.SkipTotal(); }
 
+// Whether the open reader reads on to the game at [s, e) more cheaply
+// than a fresh start from the restart point before it.
+bool GameCursor::ReadsOnTo(unsigned long long s, unsigned long long e) const {
+    const Impl& c = *impl;
+    if (!c.open || c.readerNext > s || e > c.readerEnd) return false;
+    if (file->map->Format() == Compression::None) return s == c.readerNext;
+    return s - c.readerNext <= s - file->map->RestartBefore(s);
+}
+
 unsigned long long GameCursor::CostOf(int first) const {
     if (first < 1 || first > file->Count()) return 0;
     const unsigned long long s = file->Start(first);
-    // Games the open reader will come to are read on to.
-    if (impl->open && impl->readerNext <= s && s < impl->readerEnd) return 0;
+    if (ReadsOnTo(s, file->End(first))) return s - impl->readerNext;
     return impl->text.CostOf(s);
 }
 
@@ -168,9 +176,8 @@ ReadStatus GameCursor::Next(GameText& out) {
     const unsigned long long s = file->Start(next), e = file->End(next);
     Impl& c = *impl;
     // A plain file is read afresh at a game at the cost of one read, a
-    // compressed one is read on while the game lies ahead.
-    const bool ahead = c.open && c.readerNext <= s && e <= c.readerEnd;
-    if (!ahead || (s > c.readerNext && file->map->Format() == Compression::None)) {
+    // compressed one is read on while that is nearer than a restart point.
+    if (!ReadsOnTo(s, e)) {
         const int to = last < count ? last : count;
         c.readerEnd = file->End(to);
         c.text.Seek(s, c.readerEnd);
@@ -462,8 +469,11 @@ GameText* pgnDataMan::Game(int i) {
 ReadStatus pgnDataMan::ReadForWindow(int i, GameText& text) {
     if (i < 1 || i > file->Count()) return ReadStatus::NoSuchGame;
     StopLongRead();
-    if (!windowCursor) windowCursor.reset(new GameCursor(file, i, INT_MAX));
+    if (!windowCursor) windowCursor.reset(new GameCursor(file, i, i));
     windowCursor->MoveTo(i);
+    // The window reads one game at a time: reading ahead of it would cost
+    // a jump the next block of a compressed file for nothing.
+    windowCursor->last = i;
     const ReadStatus status = windowCursor->Next(text);
     if (status != ReadStatus::Done) lastRead = status;
     return status;
@@ -485,7 +495,8 @@ bool pgnDataMan::IsLongRead(int i) const {
 void pgnDataMan::StartLongRead(int i) {
     StopLongRead();
     if (i < 1 || i > file->Count()) return;
-    if (!windowCursor) windowCursor.reset(new GameCursor(file, i, INT_MAX));
+    if (!windowCursor) windowCursor.reset(new GameCursor(file, i, i));
+    windowCursor->last = i;
     longReadGame = i;
     longReadStop = false;
     longReadEnded = false;

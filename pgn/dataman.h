@@ -103,6 +103,7 @@ private:
     friend class pgnDataMan;
     struct Impl;
     GameCursor(std::shared_ptr<StoreFile> file, int first, int last);
+    bool ReadsOnTo(unsigned long long start, unsigned long long end) const;
 
     std::shared_ptr<StoreFile> file;
     std::unique_ptr<Impl> impl;
