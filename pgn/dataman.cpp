@@ -318,7 +318,7 @@ void IndexGames(StoreFile& f, int resumeAfter, int limit, size_t bufferSize, uns
         const int error = reader.Error();
         if (full || error == ENOMEM)
             status = StoreStatus::OutOfMemory;
-        else if (error != 0 && error != ECANCELED)
+        else if ((error != 0 && error != ECANCELED) || (error == 0 && text.TrailingError() != 0))
             status = StoreStatus::ReadError;
     }
     f.taken.store(text.FileBytesTaken(), std::memory_order_relaxed);

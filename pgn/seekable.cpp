@@ -20,6 +20,8 @@ namespace {
 constexpr size_t kInputSize = size_t{256} << 10;
 // A zlib window: the most a deflate match reaches back.
 constexpr size_t kWindowSize = size_t{32} << 10;
+// What CompressionOf needs to tell a format.
+constexpr size_t kMagicBytes = 10;
 // bzip2 marks a block's start and its stream's end with these 48 bits.
 constexpr uint64_t kBlockMagic = 0x314159265359ULL;
 constexpr uint64_t kEndMagic = 0x177245385090ULL;
@@ -123,8 +125,42 @@ public:
     // An error met after some text: that text is given first, the error
     // at the next Run.
     bool pending = false;
+    // Set with err and words when Run gave 0 at data behind a whole
+    // stream that starts no stream of the format: the text before it is
+    // whole, as sequential reading has it, but the file is not.
+    bool trailing = false;
 
 protected:
+    enum class Gap { End, Stream, Other, Failed };
+    // Behind a whole stream, at in: zero bytes are padding, and the text
+    // ends at the file's end, goes on with a stream of the same format, or
+    // ends before other data.
+    Gap BetweenStreams(Compression format) {
+        for (;;) {
+            while (in.avail > 0 && *in.Next() == 0) in.Take(1);
+            if (in.avail > 0) break;
+            if (!in.Fill()) return in.error != 0 ? (InputFailed(NameOf(format)), Gap::Failed) : Gap::End;
+        }
+        while (in.avail < kMagicBytes && !in.eof && in.Fill()) {
+        }
+        if (in.error != 0) return InputFailed(NameOf(format)), Gap::Failed;
+        if (CompressionOf(in.Next(), std::min(in.avail, kMagicBytes)) == format) return Gap::Stream;
+        trailing = true;
+        err = EBADMSG;
+        words = std::string("not ") + NameOf(format) + " data at offset " + std::to_string(in.Offset()) +
+                ", after a complete " + NameOf(format) + " stream";
+        return Gap::Other;
+    }
+    static const char* NameOf(Compression c) {
+        switch (c) {
+        case Compression::None: return "plain";
+        case Compression::Gzip: return "gzip";
+        case Compression::Zstd: return "zstd";
+        case Compression::Bzip2: return "bzip2";
+        case Compression::Xz: return "xz";
+        }
+        return "plain";
+    }
     ssize_t FailAfter(size_t produced, int e, std::string w) {
         if (produced == 0) return Fail(e, std::move(w));
         err = e;
@@ -227,9 +263,11 @@ public:
             }
             if (phase == Phase::Between) {
                 // Members joined one after the other read as one text.
-                if (in.avail == 0 && !in.Fill()) {
-                    if (in.error != 0) return InputFailed("gzip");
-                    return 0;
+                switch (BetweenStreams(Compression::Gzip)) {
+                case Gap::End:
+                case Gap::Other: return 0;
+                case Gap::Failed: return -1;
+                case Gap::Stream: break;
                 }
                 Note(RestartPoint{text, in.Offset(), 0, 0, 0, true, nullptr});
                 inflateReset2(&z, 31);
@@ -288,45 +326,67 @@ public:
     using Decoder::Decoder;
     ~ZstdDecoder() override { ZSTD_freeDCtx(d); }
     bool Start(const RestartPoint& point) override {
-        if (!d) d = ZSTD_createDCtx();
+        if (!d) {
+            // Frames made with --long ask for windows past the library's
+            // own limit, up to the reader's.
+            d = ZSTD_createDCtx();
+            if (d && ZSTD_isError(ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax,
+                                                         ZSTD_dParam_getBounds(ZSTD_d_windowLogMax).upperBound))) {
+                ZSTD_freeDCtx(d);
+                d = nullptr;
+            }
+        }
         if (!d) return Refuse(ENOMEM, "not enough memory to decompress zstd data");
         ZSTD_DCtx_reset(d, ZSTD_reset_session_only);
         in.Seek(point.in);
         text = lastNoted = point.text;
-        atFrameEnd = true;
+        between = true;
         return true;
     }
     ssize_t Run(char* p, size_t n) override {
         if (!d) return -1;
         for (;;) {
-            if (in.avail == 0 && !in.Fill() && atFrameEnd) {
-                if (in.error != 0) return InputFailed("zstd");
-                return 0;
+            if (between) {
+                // Frames, skippable ones too, one after the other.
+                switch (BetweenStreams(Compression::Zstd)) {
+                case Gap::End:
+                case Gap::Other: return 0;
+                case Gap::Failed: return -1;
+                case Gap::Stream: break;
+                }
+                Note(RestartPoint{text, in.Offset(), 0, 0, 0, false, nullptr});
+                unsigned long long window = 0;
+                while (!ZstdWindowOf(in.Next(), in.avail, window) && !in.eof && in.Fill()) {
+                }
+                const unsigned long long limit = ZstdWindowLimit();
+                if (window > limit) {
+                    constexpr unsigned long long kMB = 1ULL << 20;
+                    return Fail(EBADMSG, "zstd window of " + std::to_string((window + kMB - 1) / kMB) +
+                                             " MB is over the limit of " + std::to_string(limit / kMB) + " MB");
+                }
+                between = false;
             }
-            // A frame ended here, and another follows: a restart point.
-            if (atFrameEnd && in.avail > 0) Note(RestartPoint{text, in.Offset(), 0, 0, 0, false, nullptr});
             ZSTD_inBuffer ib{in.Next(), in.avail, 0};
             ZSTD_outBuffer ob{p, n, 0};
             size_t r = ZSTD_decompressStream(d, &ob, &ib);
             in.Take(ib.pos);
             text += ob.pos;
             if (ZSTD_isError(r)) {
-                ZSTD_ErrorCode code = ZSTD_getErrorCode(r);
-                if (code == ZSTD_error_memory_allocation || code == ZSTD_error_frameParameter_windowTooLarge)
+                if (ZSTD_getErrorCode(r) == ZSTD_error_memory_allocation)
                     return FailAfter(ob.pos, ENOMEM, "not enough memory to decompress zstd data");
                 return FailAfter(ob.pos, EBADMSG, std::string("corrupt zstd data: ") + ZSTD_getErrorName(r));
             }
             // Zero once a frame is whole and all of it written out; the
-            // next byte starts a frame of its own.
-            if (ib.pos > 0 || ob.pos > 0) atFrameEnd = r == 0;
+            // library stops there.
+            if (r == 0) between = true;
             if (ob.pos > 0) return static_cast<ssize_t>(ob.pos);
-            if (ib.pos == 0 && in.avail == 0 && !in.Fill() && !atFrameEnd) return InputFailed("zstd");
+            if (!between && ib.pos == 0 && in.avail == 0 && !in.Fill()) return InputFailed("zstd");
         }
     }
 
 private:
     ZSTD_DCtx* d = nullptr;
-    bool atFrameEnd = true;
+    bool between = true;
 };
 
 // Bits of the file taken from any bit on, as a bzip2 stream holds them.
@@ -441,14 +501,22 @@ private:
             return 1;
         }
         if (!haveBlock) {
-            // A stream's header, then its first block or its end.
+            // A stream's header, then its first block or its end; behind a
+            // stream, zeros are padding, and another stream or the end of
+            // the file may follow.
+            in.Seek(streamAt);
+            if (streamAt > 0) {
+                switch (BetweenStreams(Compression::Bzip2)) {
+                case Gap::End:
+                case Gap::Other: ended = true; return 0;
+                case Gap::Failed: return -1;
+                case Gap::Stream: break;
+                }
+                streamAt = in.Offset();
+            }
             unsigned char head[4];
             if (!PreadAll(map.Descriptor(), head, 4, streamAt)) {
                 if (errno != 0) return Fail(errno, std::strerror(errno));
-                if (streamAt > 0 && AllZero(streamAt)) {
-                    ended = true;
-                    return 0;
-                }
                 return Fail(EBADMSG, "truncated bzip2 data");
             }
             if (std::memcmp(head, "BZh", 3) != 0 || head[3] < '1' || head[3] > '9')
@@ -503,16 +571,6 @@ private:
         map.RelyOn(streamAt);
         taken.store(streamAt, std::memory_order_relaxed);
         return 1;
-    }
-    bool AllZero(unsigned long long at) {
-        unsigned char b[4096];
-        for (;;) {
-            ssize_t r = ::pread(map.Descriptor(), b, sizeof b, static_cast<off_t>(at));
-            if (r <= 0) return r == 0;
-            for (ssize_t k = 0; k < r; ++k)
-                if (b[k]) return false;
-            at += static_cast<unsigned long long>(r);
-        }
     }
     // The first bit at or after from where a block's or a stream end's
     // magic stands; false when the file ends first.
@@ -615,9 +673,7 @@ public:
         if (!map.XzIndexed()) {
             blocks = false;
             in.Seek(0);
-            if (lzma_stream_decoder(&s, uint64_t{1} << 30, LZMA_CONCATENATED) != LZMA_OK)
-                return Refuse(ENOMEM, "not enough memory to decompress xz data");
-            return true;
+            return StartStream();
         }
         blocks = true;
         ended = false;
@@ -637,13 +693,26 @@ public:
             s.next_out = reinterpret_cast<uint8_t*>(p);
             s.avail_out = n;
             const size_t availIn = s.avail_in;
-            lzma_ret r = lzma_code(&s, !blocks && in.eof ? LZMA_FINISH : LZMA_RUN);
+            lzma_ret r = lzma_code(&s, LZMA_RUN);
             in.Take(availIn - s.avail_in);
             const size_t produced = n - s.avail_out;
             text += produced;
             switch (r) {
             case LZMA_STREAM_END:
-                if (!blocks || !map.NextBlock(block.in, block)) {
+                if (!blocks) {
+                    // Streams one after the other, with padding between.
+                    switch (BetweenStreams(Compression::Xz)) {
+                    case Gap::End:
+                    case Gap::Other: ended = true; break;
+                    case Gap::Failed:
+                        if (produced == 0) return -1;
+                        pending = true;
+                        return static_cast<ssize_t>(produced);
+                    case Gap::Stream:
+                        if (!StartStream()) return -1;
+                        break;
+                    }
+                } else if (!map.NextBlock(block.in, block)) {
                     ended = true;
                 } else if (!StartBlock()) {
                     return -1;
@@ -665,6 +734,13 @@ public:
     }
 
 private:
+    // One stream, as sequential reading decodes it, xz -9 needing 65 MB and
+    // a header asking for no more than this.
+    bool StartStream() {
+        if (lzma_stream_decoder(&s, uint64_t{1} << 30, 0) != LZMA_OK)
+            return Refuse(ENOMEM, "not enough memory to decompress xz data");
+        return true;
+    }
     // liblzma keeps the block's options to check its sizes at its end, so
     // they live as long as the decoder.
     bool StartBlock() {
@@ -898,7 +974,7 @@ bool TextCursor::Restart(const RestartPoint& point) {
         }
     }
     error = 0;
-    decoder->pending = false;
+    decoder->pending = decoder->trailing = false;
     started = decoder->Start(point);
     if (!started) {
         Fail(decoder->err, decoder->words);
@@ -931,6 +1007,10 @@ ssize_t TextCursor::Produce(char* p, size_t n) {
     }
     ssize_t r = decoder->Run(p, n);
     if (r < 0) return Fail(decoder->err, decoder->words);
+    if (r == 0 && decoder->trailing) {
+        trailingError = decoder->err;
+        trailingMessage = decoder->words;
+    }
     decoded += static_cast<unsigned long long>(r);
     return r;
 }

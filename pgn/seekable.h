@@ -137,6 +137,11 @@ public:
     // says what), ESTALE when the file changed, or the system's errno.
     int Error() const { return error; }
     const char* Message() const { return message.c_str(); }
+    // Once Read has given 0: EBADMSG when the text ended at data behind a
+    // whole stream that starts no stream of the format (so the text before
+    // it is whole, but the file is damaged), with what it is; else 0.
+    int TrailingError() const { return trailingError; }
+    const char* TrailingMessage() const { return trailingMessage.c_str(); }
 
     class Decoder;
 
@@ -159,5 +164,7 @@ private:
     const std::atomic<bool>* stop = nullptr;
     int error = 0;
     std::string message;
+    int trailingError = 0;
+    std::string trailingMessage;
     std::vector<char> skip;
 };

@@ -1,10 +1,10 @@
 #include "platform/application.h"
 
 #include <QApplication>
-#include <cstdio>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QWidget>
+#include <cstdio>
 #include <vector>
 
 #include "platform/dialog.h"

@@ -165,9 +165,7 @@ void TEdit::AppendText(const char* text) {
     c.insertText(edit->pieces.Add(TextFromBytes(text)));
 }
 
-std::string TEdit::GetText() const {
-    return TextToUtf8(PlainOf(edit->pieces.Given(edit->document()->toRawText())));
-}
+std::string TEdit::GetText() const { return TextToUtf8(PlainOf(edit->pieces.Given(edit->document()->toRawText()))); }
 
 void TEdit::SelectBytes(size_t from, size_t to) {
     QTextCursor c(edit->document());

@@ -71,8 +71,8 @@ QString PiecedText::Add(const QString& text) {
         const QChar c = text[i];
         const bool blank = c == u' ' || c == u'\t';
         // Never between the two halves of a character outside the BMP.
-        if (c != u'\n' && ((piece >= kLongestPiece && afterBlank) ||
-                            (run >= kLongestRun && !blank && !c.isLowSurrogate()))) {
+        if (c != u'\n' &&
+            ((piece >= kLongestPiece && afterBlank) || (run >= kLongestRun && !blank && !c.isLowSurrogate()))) {
             cuts.push_back(length + i);
             out.append(QChar(u'\n'));
             piece = run = 0;

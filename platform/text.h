@@ -48,8 +48,8 @@ public:
     QString Given(const QString& shown, qsizetype from = 0) const;
 
 private:
-    std::vector<qsizetype> cuts;  // in the text given, each before the character it stands before
-    qsizetype length = 0;         // of the text given so far
+    std::vector<qsizetype> cuts;   // in the text given, each before the character it stands before
+    qsizetype length = 0;          // of the text given so far
     qsizetype piece = 0, run = 0;  // lengths at its end
     bool afterBlank = false;
 };

@@ -156,11 +156,14 @@ void TZelWindow::FindFaultyGame(int step) {
         MessageBox(HWindow, text, "Find Errors", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    // The line as the list would hold it, shown until the next move or game.
-    char line[sizeof ErrorText + 32];
-    FormatLineHead(line, sizeof line, found);
-    std::snprintf(line + std::strlen(line), sizeof line - std::strlen(line), "%s", ErrorText);
     ShowGameAt(found, stop);
+    ShowFaultLine(found);
+}
+
+void TZelWindow::ShowFaultLine(int g) {
+    char line[sizeof ErrorText + 32];
+    FormatLineHead(line, sizeof line, g);
+    std::snprintf(line + std::strlen(line), sizeof line - std::strlen(line), "%s", ErrorText);
     GameScore->SetText(line);
     GameTextShown = 0;
 }

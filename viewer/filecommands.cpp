@@ -144,7 +144,8 @@ void TZelWindow::WatchStore() {
         case StoreStatus::NoGames: break;
         }
         if (cut) {
-            std::string text = std::string(cut) + ": only the first " + std::to_string(DataMan.GetGameCount()) +
+            std::string text = std::string(cut) + ": only the first " +
+                               GroupDigits(static_cast<unsigned long long>(DataMan.GetGameCount())) +
                                " games were loaded.";
             ShowCaption();
             MessageBox(HWindow, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
@@ -208,6 +209,9 @@ void TZelWindow::CMSave() {
     case CopyStatus::WriteFailed: text = "Unable to write output file"; break;
     case CopyStatus::CutAtCtrlZ:
         text = "The copy would end at a Ctrl-Z byte inside the file. Choose another name.";
+        break;
+    case CopyStatus::EndsAtCtrlZ:
+        text = "The copy ends at a Ctrl-Z byte inside the file; the text after it was not copied.";
         break;
     }
     if (text) MessageBox(HWindow, text, "Save File", MB_OK);

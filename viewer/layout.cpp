@@ -56,9 +56,7 @@ short TextWindow_y = kDesign.textWindow_y;
 short BitmapSide = kDesign.bitmapSide;
 short StretchedBitmapSide = 0;
 
-int32_t EffectiveWidth(int32_t width, int32_t height) {
-    return std::min(width, height * kDesignWidth / kDesignHeight);
-}
+int32_t EffectiveWidth(int32_t width, int32_t height) { return std::min(width, height * kDesignWidth / kDesignHeight); }
 
 void AdaptLayout(long width, long height) {
     SquareSide = kDesign.squareSide;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "engine/engine.h"
 #include "viewer/vevodozi.h"
@@ -70,9 +71,22 @@ void TZelWindow::HandleMoveBarMsg() {
     // view stays at the start. A game whose start cannot be played from
     // shows the start whatever p.
     const bool stored = g == GameOnShow;
+    bool pastStop = false;
     if (stored) {
-        Engine.SetPositionToMove(p);
-        FormatMoveLabel(label, sizeof label, Engine.StartFault() ? 0 : p, Engine, Engine.GetCurtok());
+        // The label and the mark name only a move the board shows played:
+        // the one that cannot be played is named at its own half-move, but
+        // past it, and past what the game's shape lets the replay reach,
+        // the view stays where the replay stops, with the game's line of
+        // the error list.
+        int shown = std::min(p, ReplayLimit);
+        const int failed = Engine.SetPositionToMove(shown);
+        if (failed != 0 && failed < p) shown = failed - 1;
+        if (shown < p) {
+            // The diagnosis restarts the engine.
+            pastStop = FindError() != nullptr;
+            Engine.SetPositionToMove(shown);
+        }
+        FormatMoveLabel(label, sizeof label, Engine.StartFault() ? 0 : shown, Engine, Engine.GetCurtok());
     } else {
         FormatMoveLabel(label, sizeof label, 0, Engine, nullptr);
     }
@@ -81,6 +95,11 @@ void TZelWindow::HandleMoveBarMsg() {
     if (KeepLastMove == 0) LastMove = p;
     KeepLastMove = 0;
     FocusChildHandle = SavedFocus;
+
+    if (pastStop) {
+        ShowFaultLine(g);
+        return;
+    }
 
     if (stored && Engine.comment && Engine.comment[0] != '\0') {
         GameScore->SetText(Engine.comment);
@@ -135,6 +154,7 @@ void TZelWindow::HandleGameBarMsg() {
     bool tooLarge = false;
     bool unread = false;
     GameOnShow = 0;
+    ReplayLimit = 0;
     if (DataMan.IsGameStored(g) && !GiveEngineGame(g)) {
         unread = true;
         HeaderText->SetText("");
@@ -147,7 +167,9 @@ void TZelWindow::HandleGameBarMsg() {
         if (!Engine.StartFault()) {
             Engine.Reset();
             short err = 0;
-            n = Engine.CountMoves(&err) - 1;
+            const int count = Engine.CountMoves(&err);
+            n = count - 1;
+            ReplayLimit = err != 0 ? ParseAndPlayEngine::LastCounted(count, err) : std::numeric_limits<int>::max();
             Engine.Reset();
         }
         // A game the engine cannot hold whole is shown as an empty one.
@@ -155,6 +177,7 @@ void TZelWindow::HandleGameBarMsg() {
             tooLarge = true;
             Engine.Reset(nullptr);
             n = 0;
+            ReplayLimit = std::numeric_limits<int>::max();
             GameScore->SetText("");
             GameTextShown = 1;
         }

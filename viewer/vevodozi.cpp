@@ -67,6 +67,7 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     KeepLastMove = 0;
     SavedFocus = FocusChildHandle;
     GameTextShown = 0;
+    ReplayLimit = 0;
     StartTimer = 1;
     TimerId = 0;
     WheelTurn = 0;

@@ -88,6 +88,9 @@ public:
     void FindFaultyGame(int step);
     // Game g at position p, through the game update.
     void ShowGameAt(int g, int p);
+    // Game g's line of the error list for the diagnosis in ErrorText, in
+    // the edit control until the next move or game.
+    void ShowFaultLine(int g);
     void HandleMoveBarMsg();
     void HandleUpKeyMsg();
     void HandleDownKeyMsg();
@@ -171,6 +174,9 @@ public:
     // The text the last search looked for in the tag values; empty before
     // the first. Kept from file to file.
     std::string FindText;
+    // The last half-move the shape of the game shown lets the replay reach:
+    // past it the tokens stand out of their places, and nothing is played.
+    int ReplayLimit;
     short GameTextShown;
     short StartTimer;
     short TimerId;

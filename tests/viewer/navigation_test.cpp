@@ -11,6 +11,7 @@
 #include <set>
 
 #include "engine/engine.h"
+#include "tests/corpus.h"
 #include "tests/engine/position.h"
 #include "tests/viewer/modalscript.h"
 #include "tests/viewer/platformsupport.h"
@@ -106,6 +107,9 @@ private slots:
     void nextGameWrapsAtHalfMoveTwo();
     void resultWithoutMoves();
     void moveThatCannotBePlayed();
+    void pastWhereTheReplayStops_data();
+    void pastWhereTheReplayStops();
+    void coordinateMovesOfTheCorpus();
     void repaintsOnlyChangedSquares_data();
     void repaintsOnlyChangedSquares();
     void longTokenIsCutToTheLabel_data();
@@ -365,6 +369,75 @@ void NavigationTest::moveThatCannotBePlayed() {
     f.Key(Qt::Key_Up);
     QCOMPARE(f.MoveLabel(), std::string("1...e5"));
     QCOMPARE(f.w->Engine.GetPosition().board[Sq("e5")], short(PAWN));
+}
+
+// 1: coordinate moves without move numbers, as engines write them. 2: the
+// same shape, read past its first token as moves that can be played. 3: a
+// move that cannot be played. 4: a set-up that cannot be played from.
+const char kStops[] =
+    "[Event \"Coordinates\"]\n\ng1f3 c7c5 e2e4 d7d6 1/2-1/2\n\n"
+    "[Event \"Misread\"]\n\ne3 e4 e5 *\n\n"
+    "[Event \"Illegal\"]\n\n1. e4 e5 2. Nf6 Nc6 0-1\n\n"
+    "[Event \"Refused\"]\n[FEN \"3qk3/8/8/8/8/8/8/6RK b K - 0 32\"]\n\n32... Qe7 33. Rf1 *\n";
+
+void NavigationTest::pastWhereTheReplayStops_data() {
+    QTest::addColumn<int>("game");
+    QTest::addColumn<int>("p");      // on the move bar
+    QTest::addColumn<int>("stop");   // the position shown
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("line");  // in the edit control; empty: the game text
+    QTest::newRow("coordinates") << 1 << 1 << 0 << "   Start" << "Game 1 Bad move number at move 0";
+    QTest::newRow("misread, yet legal") << 2 << 1 << 0 << "   Start" << "Game 2 Bad move number at move 0";
+    // At the move that cannot be played the label names it; past it, the
+    // view stays where the replay stopped.
+    QTest::newRow("at the illegal move") << 3 << 3 << 2 << "2. Nf6" << "";
+    QTest::newRow("past the illegal move") << 3 << 4 << 2 << "1...e5" << "Game 3 White's move 2 illegal";
+    QTest::newRow("refused set-up") << 4 << 1 << 0 << "   Start" << "Game 4 Bad set-up position";
+}
+
+// The label and the selection name only a move the board shows played.
+void NavigationTest::pastWhereTheReplayStops() {
+    QFETCH(int, game);
+    QFETCH(int, p);
+    QFETCH(int, stop);
+    QFETCH(QString, label);
+    QFETCH(QString, line);
+    Loaded f;
+    QVERIFY(f.Open(kStops));
+    f.Show(game, stop);
+    const Position shown = f.w->Engine.GetPosition();
+    const std::string gameText = f.w->GameScore->GetText();
+
+    f.Show(game, p);
+    QCOMPARE(f.w->MoveBar->GetPosition(), p);
+    QCOMPARE(QString::fromStdString(f.MoveLabel()), label);
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().board, shown.board, sizeof shown.board) == 0);
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().color, shown.color, sizeof shown.color) == 0);
+    if (line.isEmpty()) {
+        QCOMPARE(f.w->GameScore->GetText(), gameText);
+        return;
+    }
+    QCOMPARE(QString::fromStdString(f.w->GameScore->GetText()), line);
+    QCOMPARE(f.w->GameScore->GetSelectedText(), std::string());
+    // Back where the replay reaches, the game text returns.
+    f.w->MoveBar->SetPosition(stop);
+    f.w->HandleMoveBarMsg();
+    QCOMPARE(f.w->GameScore->GetText(), gameText);
+}
+
+// The corpus's own file of coordinate moves: the first step shows the
+// start with the Find Errors line, as the checker has it.
+void NavigationTest::coordinateMovesOfTheCorpus() {
+    const std::filesystem::path file = CorpusDir() / "peer" / "uci-moves.pgn";
+    if (!std::filesystem::exists(file)) QSKIP("the corpus is not there (../shared/corpus or $KAVRIN_CORPUS)");
+    WindowFixture f;
+    const Position initial = f.w->Engine.GetPosition();
+    f.Open(file.string());
+    QCOMPARE(f.w->DataMan.GetGameCount(), 1);
+    f.w->HandleDownKeyMsg();
+    QCOMPARE(f.w->MoveLabel->GetText(), std::string("   Start"));
+    QCOMPARE(f.w->GameScore->GetText(), std::string("Game 1 Bad move number at move 0"));
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().board, initial.board, sizeof initial.board) == 0);
 }
 
 void NavigationTest::repaintsOnlyChangedSquares_data() {
