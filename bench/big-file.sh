@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The window on a file of the real-games corpus concatenated to SIZE_GB
-# (default 4) gigabytes, plain, zstd in one frame (zstd -T0) and in frames
-# of 16 MB of text each (as parallel compressors write them), against
+# (default 4) gigabytes, plain, zstd in one frame (zstd -T0), in frames of
+# 16 MB of text each and as pzstd writes it, against
 # samples/classics.pgn: time to the first game, to read
 # the whole file, resident memory, and the time to show game 1, the middle
 # and the last game, the middle and the first again, and game 6,000,000.
 # Then restart-point jumps in gzip and bzip2 on a smaller file of
 # SMALL_COPIES (default 4) copies of the corpus, beside decompressing it
-# whole with gzip and bzip2. The files are made in a temporary folder
-# under TMPDIR and removed at the end.
+# whole with gzip and bzip2. Save As copies the plain and the pzstd file
+# on its own, with its time and peak memory. The files are made in a
+# temporary folder under TMPDIR and removed at the end.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,7 +28,8 @@ one=$tmp/real-games.pgn
 concat_real_games "$corpus" "$one"
 target=$((size_gb * 1000 * 1000 * 1000))
 bytes=$(stat -c %s "$one")
-copies=$(((target + bytes - 1) / bytes))
+# One copy more than the size needs, so that game 6,000,000 is in it.
+copies=$(((target + bytes - 1) / bytes + 1))
 big=$tmp/big.pgn
 for ((i = 0; i < copies; i++)); do cat "$one"; done > "$big"
 echo "big-file: $copies copies of the corpus, $(stat -c %s "$big") bytes; made with zstd $(zstd -V | grep -o 'v[0-9.]*')"
@@ -37,9 +39,14 @@ split -b 16M -a 5 -d "$big" "$tmp/parts/p"
 find "$tmp/parts" -type f -name 'p*' -print0 | xargs -0 -P "$(nproc)" -n 8 zstd -q -3 --rm
 find "$tmp/parts" -type f -name 'p*.zst' | LC_ALL=C sort | xargs cat > "$big.frames.zst"
 rm -rf "$tmp/parts"
-ls -l "$big" "$big".zst "$big".frames.zst | awk '{ print "big-file: " $5 " " $9 }'
+pzstd -q -p "$(nproc)" -3 -c "$big" > "$big.pzstd.zst"
+ls -l "$big" "$big".zst "$big".frames.zst "$big".pzstd.zst | awk '{ print "big-file: " $5 " " $9 }'
 
-"$driver" "$repo/samples/classics.pgn" "$big" "$big.zst" "$big.frames.zst"
+"$driver" "$repo/samples/classics.pgn" "$big" "$big.zst" "$big.frames.zst" "$big.pzstd.zst"
+"$driver" --save "$big" "$tmp/copy.pgn"
+rm -f "$tmp/copy.pgn"
+"$driver" --save "$big.pzstd.zst" "$tmp/copy.pgn"
+rm -f "$tmp/copy.pgn" "$big" "$big".zst "$big".frames.zst "$big".pzstd.zst
 
 small=$tmp/small.pgn
 for ((i = 0; i < small_copies; i++)); do cat "$one"; done > "$small"

@@ -155,7 +155,8 @@ void TZelWindow::WatchStore() {
         PendingGame = 0;
         HandleGameBarMsg();
     }
-    if (!Indexing && !PendingGame && Watching) {
+    EndSave();
+    if (!Indexing && !PendingGame && !Saving && Watching) {
         KillTimer(HWindow, kStoreTimer);
         Watching = false;
     }
@@ -170,6 +171,11 @@ void TZelWindow::ShowCaption() {
                    Percent(DataMan.LongReadShare());
     else if (DataMan.ReReadsFromStart())
         caption += "  going back re-reads from the start";
+    if (Saving) {
+        const unsigned long long total = SaveProgress.total.load(std::memory_order_relaxed);
+        const unsigned long long done = SaveProgress.done.load(std::memory_order_relaxed);
+        caption += "  saving " + Percent(total ? static_cast<double>(done) / static_cast<double>(total) : 0);
+    }
     if (caption == CaptionBuf) return;
     CaptionBuf = caption;
     SetCaption(CaptionBuf.c_str());
@@ -194,16 +200,43 @@ void TZelWindow::ReportReadFailure() {
 
 void TZelWindow::CMSave() {
     if (FilePath.empty() || FilePath[0] == '*') return;
+    // One copy at a time.
+    if (Saving) {
+        MessageBeep(0);
+        return;
+    }
     std::string target = "*.pgn";
     if (GetApplication()->ExecDialog(new TFileDialog(this, SD_FILESAVE, target)) != IDOK) return;
 
-    SetCursor(LoadCursor(IDC_WAIT));
-    CopyStatus status = SaveTextCopy(FilePath.c_str(), target.c_str());
-    SetCursor(LoadCursor(IDC_ARROW));
+    // A copy of gigabytes takes a while: it is made on a thread of its own,
+    // with its progress in the caption, and Esc stops it.
+    SaveProgress.done = 0;
+    SaveProgress.total = 0;
+    SaveProgress.stop = false;
+    SaveEnded = false;
+    Saving = true;
+    try {
+        SaveThread = std::thread([this, from = FilePath, target] {
+            SaveStatus = SaveTextCopy(from.c_str(), target.c_str(), &SaveProgress);
+            SaveEnded.store(true, std::memory_order_release);
+        });
+    } catch (const std::exception&) {
+        SaveStatus = SaveTextCopy(FilePath.c_str(), target.c_str());
+        SaveEnded = true;
+    }
+    StartWatchingStore();
+    WatchStore();
+}
 
+void TZelWindow::EndSave() {
+    if (!Saving || !SaveEnded.load(std::memory_order_acquire)) return;
+    if (SaveThread.joinable()) SaveThread.join();
+    Saving = false;
+    ShowCaption();
     const char* text = nullptr;
-    switch (status) {
-    case CopyStatus::Done: break;
+    switch (SaveStatus) {
+    case CopyStatus::Done:
+    case CopyStatus::Stopped: break;
     case CopyStatus::NoInput: text = "Unable to open input file"; break;
     case CopyStatus::NoOutput: text = "Unable to open output file"; break;
     case CopyStatus::WriteFailed: text = "Unable to write output file"; break;

@@ -212,6 +212,7 @@ void TZelWindow::BeginLongRead(int g) {
 }
 
 void TZelWindow::HandleStopKeyMsg() {
+    if (Saving) SaveProgress.stop = true;
     if (!PendingGame) return;
     DataMan.StopLongRead();
     PendingGame = 0;

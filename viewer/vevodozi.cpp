@@ -79,6 +79,9 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     LastShownGame = 0;
     PendingGame = 0;
     ReadFailureReported = false;
+    Saving = false;
+    SaveEnded = false;
+    SaveStatus = CopyStatus::Done;
 
     RouteCommand(101, &TZelWindow::CMQuit, "CMQuit");
     RouteCommand(102, &TZelWindow::CMOpen, "CMOpen");
@@ -140,6 +143,11 @@ void TZelWindow::WMSize(TMessage& msg) {
 
 // Engine and DataMan go after the bitmaps, as members, in that order.
 TZelWindow::~TZelWindow() {
+    // A copy still being made is given up; its target stays as it was.
+    if (SaveThread.joinable()) {
+        SaveProgress.stop = true;
+        SaveThread.join();
+    }
     for (auto& row : PieceBmpArray) {
         for (HBITMAP& bmp : row) {
             DeleteObject(bmp);

@@ -3,8 +3,10 @@
 // replay engine the window owns for its whole life.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "pgn/dataman.h"
 #include "pgn/pape.h"
@@ -13,6 +15,7 @@
 #include "platform/gdi.h"
 #include "platform/winapi.h"
 #include "platform/window.h"
+#include "viewer/textcopy.h"
 #include "viewer/layout.h"
 #include "viewer/render.h"
 
@@ -59,6 +62,8 @@ public:
     // shown, and the rest is read; any other is opened afresh.
     void CMReload();
     void CMSave();
+    // Once the copy Save As began has ended: what it met, in a box.
+    void EndSave();
     void CMHelp();
     void CMAbout(TMessage& msg);
     void CMErrors();
@@ -113,8 +118,8 @@ public:
     // Selects the current half-move's token in the game text.
     void MarkCurrentMove();
     void WMTimer(TMessage& msg);
-    // Esc: gives up reading the file to a game and shows the game shown
-    // before.
+    // Esc: stops a copy Save As is making, or gives up reading the file
+    // to a game and shows the game shown before.
     void HandleStopKeyMsg();
     // The games of a file just opened, or read afresh: game 1 at its
     // start, the game bar, the caption, and what the opening met.
@@ -198,6 +203,12 @@ public:
     bool ReadFailureReported;
     // ScanEngine's game.
     GameText ScanText;
+    // Save As's copy, on a thread of its own while Saving.
+    bool Saving;
+    std::thread SaveThread;
+    CopyProgress SaveProgress;
+    std::atomic<bool> SaveEnded;
+    CopyStatus SaveStatus;
 };
 
 // The store timer's id; 1 is the start-up timer.

@@ -8,27 +8,33 @@
 // file without restart points near it) counts until it is shown.
 //
 // Usage: bench_bigfile FILE... ; one line of figures per file.
+// bench_bigfile --save FROM TO: Save As's copy alone, its time and the
+// process's peak resident memory.
 #include <QApplication>
 #include <QTest>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/viewer/testsupport.h"
+#include "viewer/textcopy.h"
 
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-long ResidentKb() {
+// VmRSS (now) or VmHWM (the peak) of this process, in kB.
+long StatusKb(const char* field = "VmRSS:") {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
     return -1;
 }
+long ResidentKb() { return StatusKb(); }
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -49,8 +55,17 @@ double ShowGame(WindowFixture& f, int g, bool& ok) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_bigfile FILE...\n");
+        std::fprintf(stderr, "usage: bench_bigfile FILE... | --save FROM TO\n");
         return 2;
+    }
+    if (std::strcmp(argv[1], "--save") == 0 && argc == 4) {
+        const long before = StatusKb("VmHWM:");
+        const Clock::time_point t = Clock::now();
+        CopyProgress progress;
+        const CopyStatus status = SaveTextCopy(argv[2], argv[3], &progress);
+        std::printf("save as: %.2f s, %s, peak resident %.1f MB (%.1f MB before the copy)\n", Since(t),
+                    status == CopyStatus::Done ? "done" : "failed", StatusKb("VmHWM:") / 1024.0, before / 1024.0);
+        return status == CopyStatus::Done ? 0 : 1;
     }
     WindowFixture f(1024, 768);
     std::printf("%-28s %10s %12s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "file", "games", "first_ms",

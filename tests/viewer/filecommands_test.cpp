@@ -279,6 +279,7 @@ void FileCommandsTest::cancelKeepsWhatIsShown() {
     QCOMPARE(f.w->FilePath, std::string("*.pgn *.pgn.gz *.pgn.zst *.pgn.bz2 *.pgn.xz"));
     // With no file named, Save As asks nothing.
     f.w->CMSave();
+    QVERIFY(f.WaitForTheCopy());
     QCOMPARE(script.Seen().size(), size_t(3));
     QVERIFY(!script.Unexpected());
 }
@@ -498,6 +499,7 @@ void FileCommandsTest::saveAsThroughTheDialog() {
         ModalScript::Choose(copy)(w);
     });
     f.MenuItem("&Save As...")->trigger();
+    QVERIFY(f.WaitForTheCopy());
     QCOMPARE(script.Seen().size(), size_t(1));
     QVERIFY(saving);
     QCOMPARE(filters.first(), QString("*.pgn"));
@@ -519,6 +521,7 @@ void FileCommandsTest::saveAsOntoTheOpenedFile() {
     ModalScript script;
     script.Then(ModalScript::Choose(path));
     f.w->CMSave();
+    QVERIFY(f.WaitForTheCopy());
     QCOMPARE(script.Seen().size(), size_t(1));
     QCOMPARE(ReadAll(path), QByteArray(kSixGames).replace("\n", "\r\n"));
     QCOMPARE(Entries(dir.path()), QStringList{"six.pgn"});
@@ -529,6 +532,7 @@ void FileCommandsTest::saveAsOntoTheOpenedFile() {
     // Saved again, the file is unchanged: CR LF copies as it is.
     script.Then(ModalScript::Choose(path));
     f.w->CMSave();
+    QVERIFY(f.WaitForTheCopy());
     QCOMPARE(ReadAll(path), QByteArray(kSixGames).replace("\n", "\r\n"));
 }
 
@@ -569,6 +573,7 @@ void FileCommandsTest::saveAsReportsWhatFailed() {
     ModalScript script;
     script.Then(ModalScript::Choose(target)).Then(ModalScript::Press(QMessageBox::Ok));
     f.w->CMSave();
+    QVERIFY(f.WaitForTheCopy());
     QCOMPARE(script.Seen().size(), size_t(2));
     QVERIFY(!script.Unexpected());
     QCOMPARE(script.Seen()[1].text, message);
@@ -588,6 +593,7 @@ void FileCommandsTest::saveAsSaysTheCopyEndsAtACtrlZ() {
     ModalScript script;
     script.Then(ModalScript::Choose(copy)).Then(ModalScript::Press(QMessageBox::Ok));
     f.w->CMSave();
+    QVERIFY(f.WaitForTheCopy());
     QCOMPARE(script.Seen().size(), size_t(2));
     QVERIFY(!script.Unexpected());
     QCOMPARE(script.Seen()[1].caption, QString("Save File"));
@@ -625,6 +631,7 @@ void FileCommandsTest::saveAsWriteFailureKeepsTheTarget() {
             ModalScript::Press(QMessageBox::Ok)(w);
         });
     f.w->CMSave();
+    QVERIFY(f.WaitForTheCopy());
     restore();
     QCOMPARE(script.Seen().size(), size_t(2));
     QCOMPARE(script.Seen()[1].text, QString("Unable to write output file"));

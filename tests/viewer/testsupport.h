@@ -90,6 +90,10 @@ struct WindowFixture {
         w->CMOpen();
         WaitForTheFile();
     }
+    // Until the copy Save As makes on its thread has ended and been said.
+    bool WaitForTheCopy() {
+        return QTest::qWaitFor([this] { return !w->Saving; }, 60000);
+    }
     // Until the window has seen the file read to its end.
     bool WaitForTheFile() {
         return QTest::qWaitFor([this] { return !w->Indexing && !w->PendingGame; }, 60000);
