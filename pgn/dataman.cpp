@@ -470,10 +470,11 @@ ReadStatus pgnDataMan::ReadForWindow(int i, GameText& text) {
     if (i < 1 || i > file->Count()) return ReadStatus::NoSuchGame;
     StopLongRead();
     if (!windowCursor) windowCursor.reset(new GameCursor(file, i, i));
+    // Games read one after the other are read ahead, as a scan reads them;
+    // a jump reads its game alone, as reading ahead of it could cost the
+    // next block of a compressed file for nothing.
+    windowCursor->last = i == windowCursor->NextGame() ? INT_MAX : i;
     windowCursor->MoveTo(i);
-    // The window reads one game at a time: reading ahead of it would cost
-    // a jump the next block of a compressed file for nothing.
-    windowCursor->last = i;
     const ReadStatus status = windowCursor->Next(text);
     if (status != ReadStatus::Done) lastRead = status;
     return status;

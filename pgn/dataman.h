@@ -1,4 +1,9 @@
-// The games of one PGN file, in file order.
+// The games of one PGN file, in file order. The store keeps where each
+// game starts in the file's text, one 64-bit word a game, not the text:
+// a game is read from the file when it is asked for, with one read from a
+// plain file, or decompressed from the nearest restart point before it in
+// a compressed one (seekable.h). The file is read through once, on a
+// thread of the store's, to find the games; the count grows as it goes.
 //
 // Two ways in. The window's getters (GetpHeader, GetpGame, the converted
 // forms, AnyTagValue, and the loading calls) are for the window's thread
@@ -6,8 +11,9 @@
 // thread" (GetGameCount, ReadGame, OpenCursor, ReadTagValues,
 // CursorStarts) may run on any number of threads at once, each with its
 // own GameText and cursors, beside the window's getters and while the
-// file is still being read; none of them may overlap a LoadGames or
-// GetGame, which replace the games.
+// file is still being read; none of them may overlap a LoadGames,
+// OpenGames, GetGame or ReloadGames, which replace the games (cursors
+// already open read on in the file they were opened on).
 #pragma once
 
 #include <atomic>

@@ -32,16 +32,15 @@ public:
     unsigned long long Taken() const { return taken; }
 
 private:
-    size_t FoldLineEnds(char* p, size_t n);
+    // With kRecord, the drops go to log, which has room for n / 2 + 1.
+    template <bool kRecord>
+    size_t FoldLineEnds(char* p, size_t n, unsigned long long* log, size_t& logged);
     void LookAfterCtrlZ(const char* p, size_t n);
-
-    void Drop(size_t at) {
-        if (drops) drops->push_back(produced + at);
-    }
 
     unsigned long long taken = 0;
     unsigned long long produced = 0;
     std::vector<unsigned long long>* drops = nullptr;
+    std::vector<unsigned long long> log;  // the drops of one Take, before they go to drops
     unsigned long long ctrlZAt = 0;
     bool ended = false;
     bool textAfter = false;
