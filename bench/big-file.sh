@@ -42,7 +42,11 @@ rm -rf "$tmp/parts"
 pzstd -q -p "$(nproc)" -3 -c "$big" > "$big.pzstd.zst"
 ls -l "$big" "$big".zst "$big".frames.zst "$big".pzstd.zst | awk '{ print "big-file: " $5 " " $9 }'
 
-"$driver" "$repo/samples/classics.pgn" "$big" "$big.zst" "$big.frames.zst" "$big.pzstd.zst"
+# Each file in a process of its own, after the peer, so that resident
+# memory is that file's alone.
+for f in "$big" "$big.zst" "$big.frames.zst" "$big.pzstd.zst"; do
+  "$driver" "$repo/samples/classics.pgn" "$f"
+done
 "$driver" --save "$big" "$tmp/copy.pgn"
 rm -f "$tmp/copy.pgn"
 "$driver" --save "$big.pzstd.zst" "$tmp/copy.pgn"
@@ -54,4 +58,6 @@ gzip -6 -c "$small" > "$small.gz"
 bzip2 -9 -c "$small" > "$small.bz2"
 echo "big-file: $small_copies copies, $(stat -c %s "$small") bytes, for gzip and bzip2"
 echo "big-file: gunzip -c alone $(timed gzip -dc "$small.gz") s, bunzip2 -c alone $(timed bzip2 -dc "$small.bz2") s"
-"$driver" "$repo/samples/classics.pgn" "$small.gz" "$small.bz2"
+for f in "$small.gz" "$small.bz2"; do
+  "$driver" "$repo/samples/classics.pgn" "$f"
+done
