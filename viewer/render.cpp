@@ -1,10 +1,17 @@
 #include "viewer/render.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
 #include "engine/engine.h"
 #include "platform/winapi.h"
+#include "resources/pieceshapes.h"
 #include "viewer/layout.h"
 
 HBITMAP PieceBmpArray[6][3] = {};
+HPATH PiecePathArray[6][2] = {};
 
 short boarddraw[64] = {};
 short colordraw[64] = {};
@@ -16,6 +23,38 @@ constexpr COLORREF kWhitePieceColour = RGB(255, 255, 128);
 constexpr COLORREF kBlackPieceColour = RGB(255, 0, 0);
 // Columns of PieceBmpArray, image variants 1 to 3.
 enum { kBody = 0, kSilhouette = 1, kOutline = 2 };
+// Columns of PiecePathArray.
+enum { kShape = 0, kDetails = 1 };
+// The grid the shapes are given on, as the images' side.
+constexpr double kShapeGrid = 32;
+
+void AddShapes(HPATH path, const PieceShape* shapes, int count) {
+    for (int i = 0; i < count; ++i) {
+        const float* v = shapes[i].values;
+        switch (shapes[i].kind) {
+        case PieceShapeKind::Rect: AddPathRect(path, v[0], v[1], v[2], v[3]); break;
+        case PieceShapeKind::Ellipse: AddPathEllipse(path, v[0], v[1], v[2], v[3]); break;
+        case PieceShapeKind::Polygon: AddPathPolygon(path, v, shapes[i].count / 2); break;
+        case PieceShapeKind::Stroke: AddPathStroke(path, v[0], v[1], v[2], v[3], v[4]); break;
+        }
+    }
+}
+
+// The smooth pieces as drawn at the size on show, by piece and colour: a
+// paint draws each as an image, as fast as the 1-bit ones, not as shapes.
+// Made as a paint first needs them, dropped when the size changes.
+struct SmoothImages {
+    short side = 0;
+    int pad = 0;  // room for the outline around the piece's square
+    std::map<std::pair<short, COLORREF>, HBITMAP> images;
+};
+SmoothImages smoothImages;
+
+void DropSmoothImages() {
+    for (auto& [key, image] : smoothImages.images) DeleteObject(image);
+    smoothImages.images.clear();
+    smoothImages.side = 0;
+}
 
 }  // namespace
 
@@ -65,7 +104,67 @@ void ShowPiece(HDC dc, short col, short y, short piece, unsigned long colour) {
     if (!DeleteDC(memory)) MessageBeep(0);
 }
 
-void DrawBoard(HDC dc, short reversed, unsigned long darkColour, unsigned long lightColour) {
+void MakePiecePaths() {
+    for (int p = 0; p < 6; ++p) {
+        const PieceDrawing& d = PieceDrawingOf(p + 1);
+        HPATH shape = CreatePath();
+        HPATH details = CreatePath();
+        AddShapes(shape, d.silhouette, d.silhouetteCount);
+        AddShapes(details, d.details, d.detailCount);
+        PiecePathArray[p][kShape] = shape;
+        PiecePathArray[p][kDetails] = details;
+    }
+}
+
+void DeletePiecePaths() {
+    DropSmoothImages();
+    for (auto& row : PiecePathArray) {
+        for (HPATH& path : row) {
+            DeletePath(path);
+            path = nullptr;
+        }
+    }
+}
+
+namespace {
+
+// The outline is one grid unit wide, as the images' is one pixel, but
+// never thinner than a pixel. It lies just outside the silhouette: each
+// shape's edge is drawn twice as wide, and the shapes then filled over
+// their own half of it.
+HBITMAP DrawSmoothPiece(short piece, COLORREF colour, short side, int pad) {
+    HBITMAP image = CreateColorBitmap(side + 2 * pad, side + 2 * pad);
+    HDC dc = CreateBitmapDC(image);
+    if (!dc) return image;
+    const double scale = side / kShapeGrid;
+    const double outline = scale >= 1 ? 1 : 1 / scale;
+    HPATH shape = PiecePathArray[piece - 1][kShape];
+    StrokePath(dc, shape, pad, pad, scale, 2 * outline, RGB(0, 0, 0));
+    FillPath(dc, shape, pad, pad, scale, colour);
+    FillPath(dc, PiecePathArray[piece - 1][kDetails], pad, pad, scale, RGB(0, 0, 0));
+    DeleteDC(dc);
+    return image;
+}
+
+}  // namespace
+
+// In the square the images are stretched to.
+void ShowSmoothPiece(HDC dc, short col, short y, short piece, unsigned long colour) {
+    if (piece < 1 || piece > 6 || !PiecePathArray[piece - 1][kShape] || StretchedBitmapSide <= 0) return;
+    if (smoothImages.side != StretchedBitmapSide) {
+        DropSmoothImages();
+        smoothImages.side = StretchedBitmapSide;
+        smoothImages.pad = static_cast<int>(std::ceil(std::max(1.0, StretchedBitmapSide / kShapeGrid))) + 1;
+    }
+    HBITMAP& image = smoothImages.images[{piece, colour}];
+    if (!image) image = DrawSmoothPiece(piece, colour, StretchedBitmapSide, smoothImages.pad);
+    POINT at;
+    CornerLocation(col, static_cast<short>(7 - y), &at);
+    const unsigned short inset = static_cast<unsigned short>(SquareSide - StretchedBitmapSide) >> 1;
+    AlphaBlend(dc, at.x + inset - smoothImages.pad, at.y + inset - smoothImages.pad, image);
+}
+
+void DrawBoard(HDC dc, short reversed, unsigned long darkColour, unsigned long lightColour, PieceStyle style) {
     HBRUSH light = CreateSolidBrush(lightColour);
     HBRUSH dark = CreateSolidBrush(darkColour);
     HGDIOBJ oldBrush = SelectObject(dc, light);
@@ -78,9 +177,12 @@ void DrawBoard(HDC dc, short reversed, unsigned long darkColour, unsigned long l
             SelectObject(dc, (col + row) % 2 == 0 ? light : dark);
             DrawSquare(dc, col, row);
             int square = reversed ? row * 8 + (7 - col) : (7 - row) * 8 + col;
-            if (boarddraw[square] != 0)
-                ShowPiece(dc, col, static_cast<short>(7 - row), boarddraw[square],
-                          colordraw[square] == 1 ? kWhitePieceColour : kBlackPieceColour);
+            if (boarddraw[square] == 0) continue;
+            const COLORREF tint = colordraw[square] == 1 ? kWhitePieceColour : kBlackPieceColour;
+            if (style == PieceStyle::Classic)
+                ShowPiece(dc, col, static_cast<short>(7 - row), boarddraw[square], tint);
+            else
+                ShowSmoothPiece(dc, col, static_cast<short>(7 - row), boarddraw[square], tint);
         }
     }
 

@@ -4,8 +4,10 @@
 // BM_StepBack is the Up key at the last half-move: the replay from the
 // start, the label and the invalidation; BM_StepForward, its peer, is the
 // Down key to the last half-move, which continues from the position before.
-// BM_PaintBoard paints the whole board and labels; BM_PaintTwoSquares, its
-// peer, runs the same Paint with only the two squares of one move invalid.
+// BM_PaintBoard paints the whole board and labels, with the smooth pieces;
+// BM_PaintTwoSquares, its peer, runs the same Paint with only the two
+// squares of one move invalid, and BM_PaintBoardClassic, the other peer,
+// the whole board with the 1-bit pieces.
 // The last lines give the ratios of the medians.
 #include <benchmark/benchmark.h>
 
@@ -113,9 +115,10 @@ void BM_StepForward(benchmark::State& state) {
     if (TheViewer().w->MoveLabel->GetText() != "150...Ng8") state.SkipWithError("not at half-move 300");
 }
 
-void TimePaint(benchmark::State& state, const QRegion& region) {
+void TimePaint(benchmark::State& state, const QRegion& region, PieceStyle style = PieceStyle::Smooth) {
     if (!Ready(state)) return;
     Viewer& v = TheViewer();
+    v.w->Pieces = style;
     v.GoTo(kHalfMoves / 2);
     QImage target(v.w->HWindow->size(), QImage::Format_ARGB32_Premultiplied);
     target.fill(Qt::white);
@@ -130,6 +133,9 @@ void TimePaint(benchmark::State& state, const QRegion& region) {
 void BM_PaintBoard(benchmark::State& state) {
     TimePaint(state, QRegion(0, 0, 10 * SquareSide + 20, 10 * SquareSide + 40));
 }
+void BM_PaintBoardClassic(benchmark::State& state) {
+    TimePaint(state, QRegion(0, 0, 10 * SquareSide + 20, 10 * SquareSide + 40), PieceStyle::Classic);
+}
 // g1 and f3, the squares of White's knight move.
 void BM_PaintTwoSquares(benchmark::State& state) {
     TimePaint(state, QRegion(20 + 6 * 48, 40 + 7 * 48, 48, 48) + QRegion(20 + 5 * 48, 40 + 5 * 48, 48, 48));
@@ -143,6 +149,7 @@ BENCHMARK(BM_StepBack)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iteratio
 BENCHMARK(BM_StepForward)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
 BENCHMARK(BM_PaintBoard)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_PaintTwoSquares)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_PaintBoardClassic)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 // Keeps the median of each benchmark's repetitions for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -177,6 +184,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     Ratio(reporter, "BM_StepBack", "BM_StepForward");
     Ratio(reporter, "BM_PaintBoard", "BM_PaintTwoSquares");
+    Ratio(reporter, "BM_PaintBoard", "BM_PaintBoardClassic");
     delete viewer;
     benchmark::Shutdown();
     return 0;

@@ -73,6 +73,8 @@ private slots:
     void piecesComposeTheirThreeImages();
     void pieceInset_data();
     void pieceInset();
+    void smoothPiecesHaveSoftEdges_data();
+    void smoothPiecesHaveSoftEdges();
     void labels_data();
     void labels();
     void labelsSitOnTheWindowColour();
@@ -129,9 +131,10 @@ void RenderTest::initialPosition() {
 
 // At 1024 the images are drawn 1:1, so every pixel of a piece is known:
 // outline black, body in the side's colour, the rest of the silhouette
-// black, the cell elsewhere.
+// black, the cell elsewhere. View > Classic Pieces draws them so.
 void RenderTest::piecesComposeTheirThreeImages() {
     WindowFixture f;
+    f.MenuItem("Classic Pieces")->trigger();
     QImage img = Grab(f.w);
     QCOMPARE(int(StretchedBitmapSide), 32);
     const struct {
@@ -190,6 +193,67 @@ void RenderTest::pieceInset() {
         QRect square(cell.left() - 1 + inset, cell.top() - 1 + inset, side, side);
         QVERIFY2((box | square) == square, qPrintable(QString("row %1").arg(row)));
         QVERIFY(box.width() > side / 2 && box.height() > side / 2);
+    }
+}
+
+void RenderTest::smoothPiecesHaveSoftEdges_data() {
+    QTest::addColumn<int>("sw");
+    QTest::addColumn<int>("sh");
+    QTest::addColumn<int>("square");
+    QTest::newRow("24") << 512 << 384 << 24;
+    QTest::newRow("48") << 1024 << 768 << 48;
+    QTest::newRow("90") << 1920 << 1440 << 90;
+    QTest::newRow("160") << 3414 << 2561 << 160;
+}
+
+// Drawn from their shapes, the pieces' edges blend into the cell and into
+// their outline, at every size; the 1-bit images have no such colours.
+// Each keeps to its cell.
+void RenderTest::smoothPiecesHaveSoftEdges() {
+    QFETCH(int, sw);
+    QFETCH(int, sh);
+    QFETCH(int, square);
+    AdaptLayout(sw, sh);
+    QCOMPARE(int(SquareSide), square);
+    InitProgram();
+    MakePiecePaths();
+    auto draw = [](PieceStyle style) {
+        QImage img(BoardCorner_x + BoardSide + 40, BoardCorner_y + BoardSide + 40, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        TDC dc(&painter);
+        DrawBoard(&dc, 0, RGB(128, 128, 128), RGB(192, 192, 192), style);
+        return img;
+    };
+    const QImage smooth = draw(PieceStyle::Smooth), classic = draw(PieceStyle::Classic);
+    DeletePiecePaths();
+    const struct {
+        int col, row;
+        const char* name;
+        QRgb tint, ground;
+    } cases[] = {{3, 7, "queen d1", kPaleYellow, kLight}, {6, 0, "knight g8", kRed, kLight},
+                 {4, 7, "king e1", kPaleYellow, kDark},   {2, 0, "bishop c8", kRed, kLight},
+                 {0, 1, "pawn a7", kRed, kDark},          {7, 7, "rook h1", kPaleYellow, kLight}};
+    for (const auto& c : cases) {
+        const QRect cell = Interior(c.col, c.row);
+        QMap<QRgb, int> colours = Colours(smooth, cell);
+        int between = 0;
+        for (auto it = colours.begin(); it != colours.end(); ++it)
+            if (it.key() != c.ground && it.key() != kBlack && it.key() != c.tint) between += it.value();
+        const int height = BoxOfNot(smooth, cell, c.ground).height();
+        QVERIFY2(between >= height, qPrintable(QString("%1: %2 blended pixels").arg(c.name).arg(between)));
+        QVERIFY2(colours.value(c.tint) > square * square / 20, c.name);
+        int dark = 0;  // the outline, at the smallest size never quite black
+        for (auto it = colours.begin(); it != colours.end(); ++it) dark += qGray(it.key()) < 64 ? it.value() : 0;
+        QVERIFY2(dark > square, c.name);
+        QVERIFY(height > StretchedBitmapSide * 3 / 4);
+        // Nothing of the piece reaches the cell's outline.
+        const QRect edge = cell.adjusted(-1, -1, 1, 1);
+        for (int x = edge.left(); x <= edge.right(); ++x)
+            QVERIFY(smooth.pixel(x, edge.top()) == kBlack && smooth.pixel(x, edge.bottom()) == kBlack);
+        for (int y = edge.top(); y <= edge.bottom(); ++y)
+            QVERIFY(smooth.pixel(edge.left(), y) == kBlack && smooth.pixel(edge.right(), y) == kBlack);
+        for (QRgb k : Colours(classic, cell).keys()) QVERIFY(k == c.ground || k == kBlack || k == c.tint);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
+#include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,19 @@ inline constexpr char kSixGames[] =
 // Find Errors' list for them.
 inline constexpr char kSixGamesErrors[] = "Game 2 White's move 2 illegal\r\nGame 5 No game result at move 2\r\n";
 
+// A test program keeps the program's choices in a folder of its own, never
+// in the user's: from its start, and again after each fixture, whose own
+// folder is gone with it.
+inline const QString& ChoicesAside() {
+    static QTemporaryDir dir;
+    static const QString path = dir.path();
+    return path;
+}
+inline void KeepChoicesAside(const QString& folder) {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+}
+inline const bool kChoicesAside = (KeepChoicesAside(ChoicesAside()), true);
+
 inline bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
@@ -41,11 +55,19 @@ inline std::string Local(const QString& path) { return QFile::encodeName(path).t
 // on one that ran before it. The start-up open is taken as done, so that
 // no Open dialog comes up in the middle of a test, unless the fixture is
 // made with a command line: then the timer opens that as the program does.
+// The choices the program keeps between runs go to a folder of the
+// fixture's own, unless the fixture is made to read the choices kept in a
+// folder, as a later run of the program does.
 struct WindowFixture {
     // A screen size of 0 x 0 leaves the platform's own.
     explicit WindowFixture(int screenWidth = 1024, int screenHeight = 768)
-        : WindowFixture(screenWidth, screenHeight, nullptr) {}
-    explicit WindowFixture(const std::string& startupCommandLine) : WindowFixture(1024, 768, &startupCommandLine) {}
+        : WindowFixture(screenWidth, screenHeight, nullptr, nullptr) {}
+    explicit WindowFixture(const std::string& startupCommandLine)
+        : WindowFixture(1024, 768, &startupCommandLine, nullptr) {}
+    struct KeptChoices {
+        QString folder;
+    };
+    explicit WindowFixture(const KeptChoices& kept) : WindowFixture(1024, 768, nullptr, &kept.folder) {}
 
     QWidget* Frame() const { return w->HWindow->window(); }
 
@@ -100,19 +122,28 @@ struct WindowFixture {
         ScreenSize(int width, int height) { SetScreenSizeForTesting(width, height); }
         ~ScreenSize() { SetScreenSizeForTesting(0, 0); }
     };
+    // Once it is gone, the choices of later windows go aside again.
+    struct ChoicesFolder {
+        ~ChoicesFolder() { KeepChoicesAside(ChoicesAside()); }
+        QTemporaryDir dir;
+    };
     int argc = 1;
     char arg0[7] = "kavrin";
     char* argv[2] = {arg0, nullptr};
     std::string commandLine;
+    // Before the application, so that it outlives the window, which keeps
+    // its choices as it goes.
+    ChoicesFolder choices;
     ScreenSize screen;
     TZelApp app;
     TZelWindow* w = nullptr;
 
 private:
-    WindowFixture(int screenWidth, int screenHeight, const std::string* startup)
+    WindowFixture(int screenWidth, int screenHeight, const std::string* startup, const QString* kept)
         : commandLine(startup ? *startup : std::string()),
           screen(screenWidth, screenHeight),
           app("Vevodozi Application", argc, argv) {
+        KeepChoicesAside(kept ? *kept : choices.dir.path());
         lpCommandLine = startup ? commandLine.data() : nullptr;
         UseCommandLine = 1;
         TimerPending = startup ? 1 : 0;
@@ -127,6 +158,7 @@ private:
 
 // The window with games written to a file of its own folder and opened.
 struct FileFixture : WindowFixture {
+    explicit FileFixture(int screenWidth = 1024, int screenHeight = 768) : WindowFixture(screenWidth, screenHeight) {}
     // False when the file could not be written.
     bool Open(const QByteArray& games) {
         const QString path = dir.filePath("games.pgn");
