@@ -4,7 +4,7 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test sanitize bench run fuzz install uninstall clean
+.PHONY: deps configure build test sanitize portable bench run fuzz install uninstall clean
 
 deps:
 	@scripts/install-deps
@@ -22,6 +22,12 @@ sanitize: deps
 	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKAVRIN_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
 	@ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) -LE slow
+
+# The portable paths alone, which are all a machine without SSE2 runs.
+portable: deps
+	@cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Release -DKAVRIN_SSE2=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-portable -j $(JOBS)
+	@ctest --test-dir build-portable --output-on-failure -j $(JOBS)
 
 bench: build
 	@bench/run-all
@@ -47,4 +53,4 @@ uninstall:
 	 else echo "make uninstall: nothing installed from this build" >&2; fi
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-portable build-fuzz

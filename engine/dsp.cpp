@@ -2,25 +2,16 @@
 
 #include "engine/position.h"
 
-char mvstr[5][7];
-
 namespace {
 
 const char kUpper[] = " PNBRQK";
 const char kLower[] = " pnbrqk";
-const char* const kKingSide[3] = {"o-o", "O-O", "0-0"};
-const char* const kQueenSide[3] = {"o-o-o", "O-O-O", "0-0-0"};
+const char kKingSide[3][4] = {"o-o", "O-O", "0-0"};
+const char kQueenSide[3][6] = {"o-o-o", "O-O-O", "0-0-0"};
 
 void Copy(char* dst, const char* src) {
     while ((*dst++ = *src++) != '\0') {
     }
-}
-
-// Appends the square's two characters at p and gives the end.
-char* PutSquare(char* p, short square) {
-    *p++ = static_cast<char>('a' + square % 8);
-    *p++ = static_cast<char>('1' + square / 8);
-    return p;
 }
 
 // Letter, origin, capture mark, target square.
@@ -33,17 +24,22 @@ void PieceForm(char* p, char letter, const char* origin, bool capture, short to)
 
 }  // namespace
 
+char* PutSquare(char* p, short square) {
+    *p++ = static_cast<char>('a' + square % 8);
+    *p++ = static_cast<char>('1' + square / 8);
+    return p;
+}
+
 short CharToPiece(char ch) {
     for (short i = 1; i <= KING; ++i)
         if (kUpper[i] == ch || kLower[i] == ch) return i;
     return 0;
 }
 
-void algbrGnu(short from, short to) {
+void algbrGnu(const Position& pos, short from, short to, char (&mvstr)[5][7]) {
     for (char* form : mvstr) form[0] = '\0';
     if (from == kCastleMark || to == kCastleMark) {
-        const char* const* texts = from == kCastleMark ? kKingSide : kQueenSide;
-        for (int i = 0; i < 3; ++i) Copy(mvstr[i + 1], texts[i]);
+        for (int i = 0; i < 3; ++i) Copy(mvstr[i + 1], from == kCastleMark ? kKingSide[i] : kQueenSide[i]);
         return;
     }
     if (from < 0 || from > 63 || to < 0 || to > 63 || from == to) return;
@@ -51,7 +47,7 @@ void algbrGnu(short from, short to) {
     char* p = PutSquare(mvstr[0], from);
     *PutSquare(p, to) = '\0';
 
-    const short piece = board[from];
+    const short piece = pos.board[from];
     const char fromFile = static_cast<char>('a' + from % 8);
     const char fromRank = static_cast<char>('1' + from / 8);
     const char toFile = static_cast<char>('a' + to % 8);
@@ -73,7 +69,7 @@ void algbrGnu(short from, short to) {
     }
 
     const char letter = piece >= 0 && piece <= KING ? kUpper[piece] : ' ';
-    const bool capture = board[to] != EMPTY;
+    const bool capture = pos.board[to] != EMPTY;
     const char rankOnly[] = {fromRank, '\0'};
     const char fileOnly[] = {fromFile, '\0'};
     const char both[] = {fromFile, fromRank, '\0'};

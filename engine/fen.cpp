@@ -1,5 +1,6 @@
 #include "engine/fen.h"
 
+#include "engine/dsp.h"
 #include "engine/generate.h"
 #include "engine/position.h"
 
@@ -29,12 +30,6 @@ char* PutNumber(char* p, unsigned value) {
     do digits[n++] = static_cast<char>('0' + value % 10);
     while ((value /= 10) != 0);
     while (n > 0) *p++ = digits[--n];
-    return p;
-}
-
-char* PutSquare(char* p, short square) {
-    *p++ = static_cast<char>('a' + square % 8);
-    *p++ = static_cast<char>('1' + square / 8);
     return p;
 }
 
@@ -215,8 +210,8 @@ FenFault JudgeEnPassant(const SetUp& u) {
     return FEN_OK;
 }
 
-FenFault SetUpPosition(const char* fen, bool isChess960, bool lax) {
-    InitProgram();
+FenFault SetUpPosition(Position& pos, const char* fen, bool isChess960, bool lax) {
+    InitProgram(pos);
     SetUp u;
     if (fen == nullptr || !Parse(fen, u)) return FEN_UNREADABLE;
     FenFault fault = lax ? FEN_OK : Judge(u);
@@ -225,19 +220,20 @@ FenFault SetUpPosition(const char* fen, bool isChess960, bool lax) {
     if (fault == FEN_OK) fault = ResolveRights(u, lax, rooks, offCorner);
     if (fault == FEN_OK && !lax) fault = JudgeEnPassant(u);
     if (fault != FEN_OK) return fault;
-    for (short s = 0; s < 64; ++s) PlacePiece(s, u.color[s], u.board[s]);
-    sideToMove = u.side;
-    opponent = opponentOf[u.side];
-    RebuildPieceLists();
-    SetCastlingRooks(rooks, isChess960 || offCorner);
-    epSquare = playedEpSquare = u.ep;
-    halfmoveClock = u.clock;
-    fullmoveNumber = u.fullmove;
+    for (short s = 0; s < 64; ++s) PlacePiece(pos, s, u.color[s], u.board[s]);
+    pos.sideToMove = u.side;
+    pos.opponent = opponentOf[u.side];
+    RebuildPieceLists(pos);
+    SetCastlingRooks(pos, rooks, isChess960 || offCorner);
+    pos.epSquare = pos.playedEpSquare = u.ep;
+    pos.halfmoveClock = u.clock;
+    pos.fullmoveNumber = u.fullmove;
     if (!lax) {
         // The side to move could take the other king.
-        ComputeAttacks(sideToMove);
-        if (attackMap[sideToMove][pieceList[opponent][0]] != 0) {
-            ResetGameState();
+        Generator g(pos);
+        g.ComputeAttacks(pos.sideToMove);
+        if (g.attackMap[pos.sideToMove][pos.pieceList[pos.opponent][0]] != 0) {
+            ResetGameState(pos);
             return FEN_CHECK;
         }
     }
@@ -246,11 +242,11 @@ FenFault SetUpPosition(const char* fen, bool isChess960, bool lax) {
 
 }  // namespace
 
-FenFault ReadFen(const char* fen, bool isChess960) { return SetUpPosition(fen, isChess960, false); }
+FenFault ReadFen(Position& pos, const char* fen, bool isChess960) { return SetUpPosition(pos, fen, isChess960, false); }
 
-FenFault PlaceFen(const char* fen, bool isChess960) { return SetUpPosition(fen, isChess960, true); }
+FenFault PlaceFen(Position& pos, const char* fen, bool isChess960) { return SetUpPosition(pos, fen, isChess960, true); }
 
-void WriteFen(char* out, size_t size) {
+void WriteFen(const Position& pos, char* out, size_t size) {
     if (size == 0) return;
     char fen[kFenSize];
     char* p = fen;
@@ -258,36 +254,36 @@ void WriteFen(char* out, size_t size) {
         int empty = 0;
         for (int file = 0; file < 8; ++file) {
             const int s = 8 * rank + file;
-            if (board[s] <= EMPTY || board[s] > KING || color[s] < WHITE || color[s] > BLACK) {
+            if (pos.board[s] <= EMPTY || pos.board[s] > KING || pos.color[s] < WHITE || pos.color[s] > BLACK) {
                 ++empty;
                 continue;
             }
             if (empty) *p++ = static_cast<char>('0' + empty);
             empty = 0;
-            *p++ = kLetters[color[s]][board[s]];
+            *p++ = kLetters[pos.color[s]][pos.board[s]];
         }
         if (empty) *p++ = static_cast<char>('0' + empty);
         if (rank) *p++ = '/';
     }
     *p++ = ' ';
-    *p++ = sideToMove == BLACK ? 'b' : 'w';
+    *p++ = pos.sideToMove == BLACK ? 'b' : 'w';
     *p++ = ' ';
     const char* rights = p;
     for (const auto& r : kRights) {
-        if (!CastlingRight(r.colour, r.side)) continue;
-        const short file = CastlingSquaresOf(r.colour, r.side).rookFrom % 8;
-        *p++ = !chess960 ? r.letter : static_cast<char>((r.colour == WHITE ? 'A' : 'a') + file);
+        if (!CastlingRight(pos, r.colour, r.side)) continue;
+        const short file = CastlingSquaresOf(pos, r.colour, r.side).rookFrom % 8;
+        *p++ = !pos.chess960 ? r.letter : static_cast<char>((r.colour == WHITE ? 'A' : 'a') + file);
     }
     if (p == rights) *p++ = '-';
     *p++ = ' ';
-    if (playedEpSquare >= 0 && playedEpSquare < 64)
-        p = PutSquare(p, playedEpSquare);
+    if (pos.playedEpSquare >= 0 && pos.playedEpSquare < 64)
+        p = PutSquare(p, pos.playedEpSquare);
     else
         *p++ = '-';
     *p++ = ' ';
-    p = PutNumber(p, halfmoveClock);
+    p = PutNumber(p, pos.halfmoveClock);
     *p++ = ' ';
-    p = PutNumber(p, fullmoveNumber);
+    p = PutNumber(p, pos.fullmoveNumber);
     // --positions writes one of these a game: no formatting call for them.
     const size_t length = static_cast<size_t>(p - fen);
     const size_t kept = length < size ? length : size - 1;

@@ -1,7 +1,9 @@
-// The engine's position read from and written as FEN.
+// A position read from and written as FEN.
 #pragma once
 
 #include <cstddef>
+
+struct Position;
 
 // Room for any FEN WriteFen writes, its NUL included.
 constexpr size_t kFenSize = 128;
@@ -18,7 +20,7 @@ enum FenFault : short {
     FEN_CHECK,             // the side not to move is in check
 };
 
-// Sets up the position fen gives: placement, side to move, castling rights,
+// Sets pos up as fen gives it: placement, side to move, castling rights,
 // en passant square, halfmove clock and fullmove number (0 and 1 when the
 // last two fields are missing). A castling right is "-", K or Q (k, q) for
 // the outermost rook of that wing, or the rook's file, A-H (a-h), in any
@@ -26,11 +28,11 @@ enum FenFault : short {
 // right names a rook off its corner or a king off e1 (e8). Returns FEN_OK,
 // or the fault with the initial position set up instead: nothing is
 // repaired.
-FenFault ReadFen(const char* fen, bool isChess960);
+FenFault ReadFen(Position& pos, const char* fen, bool isChess960);
 // Test seam: as ReadFen, but only a FEN that does not read is refused. The
 // position is placed whatever it holds, a right without its king or rook
 // kept on the corner, for positions play cannot reach.
-FenFault PlaceFen(const char* fen, bool isChess960);
+FenFault PlaceFen(Position& pos, const char* fen, bool isChess960);
 
 // Writes the FEN of the position: the placement, the side to move, the
 // castling rights that stand (CastlingRight; by rook file, White's first
@@ -38,4 +40,4 @@ FenFault PlaceFen(const char* fen, bool isChess960);
 // passant square the last move passed over (whether or not a pawn can take
 // there), the halfmove clock and the fullmove number. Cut to size, always
 // terminated.
-void WriteFen(char* out, size_t size);
+void WriteFen(const Position& pos, char* out, size_t size);

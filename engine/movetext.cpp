@@ -134,22 +134,22 @@ Bitboard Between(short a, short b) {
 // attack square s while the squares of occupied hold the men that block.
 // As the rule's reply captures and attack map count it: pawns by their
 // captures, sliders up to the first man in their way.
-bool Attacked(short s, short by, Bitboard occupied, Bitboard gone) {
-    const Bitboard theirs = colourBits[by] & ~gone;
-    const Bitboard steppers = (kAttacks.reach[KNIGHT][s] & pieceBits[KNIGHT]) |
-                              (kAttacks.reach[KING][s] & pieceBits[KING]) |
-                              (kAttacks.pawnTakes[opponentOf[by]][s] & pieceBits[PAWN]);
+bool Attacked(const Position& pos, short s, short by, Bitboard occupied, Bitboard gone) {
+    const Bitboard theirs = pos.colourBits[by] & ~gone;
+    const Bitboard steppers = (kAttacks.reach[KNIGHT][s] & pos.pieceBits[KNIGHT]) |
+                              (kAttacks.reach[KING][s] & pos.pieceBits[KING]) |
+                              (kAttacks.pawnTakes[opponentOf[by]][s] & pos.pieceBits[PAWN]);
     if ((steppers & theirs) != 0) return true;
-    const Bitboard queens = pieceBits[QUEEN];
-    Bitboard sliders = ((kAttacks.reach[ROOK][s] & (pieceBits[ROOK] | queens)) |
-                        (kAttacks.reach[BISHOP][s] & (pieceBits[BISHOP] | queens))) &
+    const Bitboard queens = pos.pieceBits[QUEEN];
+    Bitboard sliders = ((kAttacks.reach[ROOK][s] & (pos.pieceBits[ROOK] | queens)) |
+                        (kAttacks.reach[BISHOP][s] & (pos.pieceBits[BISHOP] | queens))) &
                        theirs;
     for (; sliders != 0; sliders &= sliders - 1)
         if ((Between(s, static_cast<short>(std::countr_zero(sliders))) & occupied) == 0) return true;
     return false;
 }
 
-Bitboard Occupied() { return ~colourBits[NOCOLOR]; }
+Bitboard Occupied(const Position& pos) { return ~pos.colourBits[NOCOLOR]; }
 
 // std::popcount without the POPCNT instruction, which the plain x86-64
 // target lacks, is a library call; this is a few instructions inline.
@@ -164,27 +164,35 @@ int CountSquares(Bitboard b) {
 // its men: every position play reaches, and the only ones where the sets
 // of squares say what the rule reads from the lists. Set-ups no game
 // reaches (no king, two kings, more men than a list holds) go to the rule.
-bool ListsHoldTheBoard() {
+bool ListsHoldTheBoard(const Position& pos) {
     for (short c = WHITE; c <= BLACK; ++c)
-        if ((pieceBits[KING] & colourBits[c]) != SquareBit(pieceList[c][0])) return false;
-    return CountSquares(Occupied()) == pieceCount[WHITE] + pieceCount[BLACK] + 2;
+        if ((pos.pieceBits[KING] & pos.colourBits[c]) != SquareBit(pos.pieceList[c][0])) return false;
+    return CountSquares(Occupied(pos)) == pos.pieceCount[WHITE] + pos.pieceCount[BLACK] + 2;
+}
+
+// En passant takes a second man, so it takes the rule's test. Kept out of
+// line: the generator's move list on the stack would keep its caller from
+// being inlined.
+[[gnu::noinline]] bool EnPassantLeavesKingCapturable(Position& pos, short mover, MoveRecord move) {
+    return Generator(pos).LeavesKingCapturable(mover, move) != 0;
 }
 
 // The rule's legality test, which plays the move and generates every reply
 // capture, answered from the sets: is the mover's king attacked once the
-// move is made? En passant takes a second man, so it takes the rule's test.
-bool LeavesKingAttacked(short mover, MoveRecord move) {
-    if (move.flags & FLAG_EP) return LeavesKingCapturable(mover, move) != 0;
-    const short king = board[move.from] == KING ? move.to : pieceList[mover][0];
-    const Bitboard occupied = (Occupied() & ~SquareBit(move.from)) | SquareBit(move.to);
-    return Attacked(king, opponentOf[mover], occupied, SquareBit(move.to));
+// move is made?
+bool LeavesKingAttacked(Position& pos, short mover, MoveRecord move) {
+    if (move.flags & FLAG_EP) return EnPassantLeavesKingCapturable(pos, mover, move);
+    const short king = pos.board[move.from] == KING ? move.to : pos.pieceList[mover][0];
+    const Bitboard occupied = (Occupied(pos) & ~SquareBit(move.from)) | SquareBit(move.to);
+    return Attacked(pos, king, opponentOf[mover], occupied, SquareBit(move.to));
 }
 
 // Whether the piece on from may move to to by the generator's rules; the
 // flags it would carry go to flags. Inlined where it is asked, as every
 // pawn move asks it: the call cost more than the pawn's test.
-[[gnu::always_inline]] inline bool CanReach(short from, short to, short mover, unsigned short& flags) {
-    const short p = board[from];
+[[gnu::always_inline]] inline bool CanReach(const Position& pos, short from, short to, short mover,
+                                            unsigned short& flags) {
+    const short p = pos.board[from];
     const unsigned char need =
         p == PAWN ? (mover == WHITE ? kWhitePawnBit : kBlackPawnBit) : static_cast<unsigned char>(1 << p);
     if ((kReach.bits[to][from] & need) == 0) return false;
@@ -193,54 +201,55 @@ bool LeavesKingAttacked(short mover, MoveRecord move) {
         const int step = mover == WHITE ? 8 : -8;
         bool ok;
         if (to % 8 != from % 8)
-            ok = color[to] == opponentOf[mover] || to == epSquare;
+            ok = pos.color[to] == opponentOf[mover] || to == pos.epSquare;
         else if (to == from + step)
-            ok = board[to] == EMPTY;
+            ok = pos.board[to] == EMPTY;
         else
-            ok = board[from + step] == EMPTY && board[to] == EMPTY;
+            ok = pos.board[from + step] == EMPTY && pos.board[to] == EMPTY;
         if (!ok) return false;
         if (to / 8 == 0 || to / 8 == 7)
             flags = FLAG_PROMOTE;
-        else if (to == epSquare)
+        else if (to == pos.epSquare)
             flags = FLAG_EP;
         return true;
     }
-    if (color[to] == mover) return false;
-    return !slides[p] || (Between(from, to) & Occupied()) == 0;
+    if (pos.color[to] == mover) return false;
+    return !slides[p] || (Between(from, to) & Occupied(pos)) == 0;
 }
 
 // The castling test of the generator, with each attack map entry it reads
 // answered from the sets.
-bool CastlingAllowed(short mover, CastleSide side) {
-    if (!CastlingRight(mover, side) || !CastlingPathClear(mover, side)) return false;
-    const CastlingSquares c = CastlingSquaresOf(mover, side);
+bool CastlingAllowed(const Position& pos, short mover, CastleSide side) {
+    if (!CastlingRight(pos, mover, side) || !CastlingPathClear(pos, mover, side)) return false;
+    const CastlingSquares c = CastlingSquaresOf(pos, mover, side);
     const short x = opponentOf[mover];
-    const Bitboard occupied = Occupied();
+    const Bitboard occupied = Occupied(pos);
     const short step = c.kingTo > c.kingFrom ? 1 : -1;
     for (short s = c.kingFrom;; s += step) {
-        if (Attacked(s, x, occupied, 0)) return false;
+        if (Attacked(pos, s, x, occupied, 0)) return false;
         if (s == c.kingTo) return true;
     }
 }
 
 // The rule's legality test of castling: the king attacked where it lands,
 // once king and rook stand on their new squares.
-bool CastlingExposesKing(short mover, CastleSide side) {
-    const CastlingSquares c = CastlingSquaresOf(mover, side);
+bool CastlingExposesKing(const Position& pos, short mover, CastleSide side) {
+    const CastlingSquares c = CastlingSquaresOf(pos, mover, side);
     const Bitboard occupied =
-        (Occupied() & ~SquareBit(c.kingFrom) & ~SquareBit(c.rookFrom)) | SquareBit(c.kingTo) | SquareBit(c.rookTo);
-    return Attacked(c.kingTo, opponentOf[mover], occupied, 0);
+        (Occupied(pos) & ~SquareBit(c.kingFrom) & ~SquareBit(c.rookFrom)) | SquareBit(c.kingTo) | SquareBit(c.rookTo);
+    return Attacked(pos, c.kingTo, opponentOf[mover], occupied, 0);
 }
 
 // The men of kind piece (not the pawn) of colour mover that may move to
 // target by the generator's rules: the target must not hold one of mover's
 // men, and the way there must be clear, which it always is for a knight or
 // a king. Every kind takes the same steps, without a branch to mispredict.
-Bitboard Origins(short piece, short mover, short target) {
-    if (color[target] == mover) return 0;
-    const Bitboard occupied = Occupied();
+Bitboard Origins(const Position& pos, short piece, short mover, short target) {
+    if (pos.color[target] == mover) return 0;
+    const Bitboard occupied = Occupied(pos);
     Bitboard origins = 0;
-    for (Bitboard b = colourBits[mover] & pieceBits[piece] & kAttacks.reach[piece][target]; b != 0; b &= b - 1) {
+    for (Bitboard b = pos.colourBits[mover] & pos.pieceBits[piece] & kAttacks.reach[piece][target]; b != 0;
+         b &= b - 1) {
         const short a = static_cast<short>(std::countr_zero(b));
         if ((Between(a, target) & occupied) == 0) origins |= SquareBit(a);
     }
@@ -278,7 +287,7 @@ constexpr LetterTable kLetters;
 
 }  // namespace
 
-short MakeStringMove(char* text) {
+short MakeStringMove(Position& pos, char* text) {
     if (text == nullptr) return 0;
     short choice = 0;
     size_t len = 0;
@@ -287,25 +296,25 @@ short MakeStringMove(char* text) {
         text[len] = '\0';
         choice = CharToPiece(text[len + 1]);
     }
-    return PlayMoveText(text, len, choice);
+    return PlayMoveText(pos, text, len, choice);
 }
 
-short PlayMoveText(const char* text, size_t len, short choice) {
-    if (!ListsHoldTheBoard()) {
+short PlayMoveText(Position& pos, const char* text, size_t len, short choice) {
+    if (!ListsHoldTheBoard(pos)) {
         // The rule compares whole texts, and none of its forms is longer
         // than six bytes.
         char whole[8];
         if (len >= sizeof whole) return 0;
         std::memcpy(whole, text, len);
         whole[len] = '\0';
-        return PlayMoveTextByRule(whole, choice);
+        return PlayMoveTextByRule(pos, whole, choice);
     }
-    return PlayMoveTextInPlay(text, len, choice);
+    return PlayMoveTextInPlay(pos, text, len, choice);
 }
 
-short PlayMoveTextInPlay(const char* text, size_t len, short choice) {
-    assert(ListsHoldTheBoard());
-    const short mover = sideToMove;
+short PlayMoveTextInPlay(Position& pos, const char* text, size_t len, short choice) {
+    assert(ListsHoldTheBoard(pos));
+    const short mover = pos.sideToMove;
 
     int count = 0;
     bool tested = false;
@@ -331,15 +340,15 @@ short PlayMoveTextInPlay(const char* text, size_t len, short choice) {
             // A capital opens only the forms of the piece with that letter:
             // letter, origin, capture mark when the target holds a man, target.
             size_t originEnd = len - 2;
-            if (board[target] != EMPTY) {
+            if (pos.board[target] != EMPTY) {
                 if (originEnd < 2 || text[originEnd - 1] != 'x') return 0;
                 --originEnd;
             }
-            for (Bitboard b = Origins(letterPiece, mover, target); b != 0; b &= b - 1) {
+            for (Bitboard b = Origins(pos, letterPiece, mover, target); b != 0; b &= b - 1) {
                 const short from = static_cast<short>(std::countr_zero(b));
                 if (!NamesOrigin(text + 1, originEnd - 1, from)) continue;
                 const MoveRecord move{from, target, 0};
-                consider(move, LeavesKingAttacked(mover, move));
+                consider(move, LeavesKingAttacked(pos, mover, move));
             }
         } else if (IsFile(lead)) {
             // A file letter opens the pawn forms and the coordinate form, and
@@ -360,12 +369,12 @@ short PlayMoveTextInPlay(const char* text, size_t len, short choice) {
                 if (shift == 1 || shift == -1) froms[0] = static_cast<short>(target + back + shift);
             }
             for (const short from : froms) {
-                if (from < 0 || from >= 64 || color[from] != mover) continue;
-                if (board[from] != PAWN && from != coordFrom) continue;
+                if (from < 0 || from >= 64 || pos.color[from] != mover) continue;
+                if (pos.board[from] != PAWN && from != coordFrom) continue;
                 unsigned short flags;
-                if (!CanReach(from, target, mover, flags)) continue;
+                if (!CanReach(pos, from, target, mover, flags)) continue;
                 const MoveRecord move{from, target, flags};
-                consider(move, LeavesKingAttacked(mover, move));
+                consider(move, LeavesKingAttacked(pos, mover, move));
             }
         } else {
             return 0;
@@ -376,31 +385,31 @@ short PlayMoveTextInPlay(const char* text, size_t len, short choice) {
         const int side = pair && len == 3 ? 0 : pair && len == 5 && text[3] == '-' && text[4] == lead ? 1 : -1;
         if (side < 0) return 0;
         const CastleSide wing = side == 0 ? KING_SIDE : QUEEN_SIDE;
-        if (CastlingAllowed(mover, wing))
+        if (CastlingAllowed(pos, mover, wing))
             consider(wing == KING_SIDE ? MoveRecord{kCastleMark, 0, 0} : MoveRecord{0, kCastleMark, 0},
-                     CastlingExposesKing(mover, wing));
+                     CastlingExposesKing(pos, mover, wing));
     } else if (len == 2 && IsFile(text[0]) && IsFile(text[1])) {
         const int shift = text[1] - text[0];
         if (shift != 1 && shift != -1) return 0;
         // The two-file form names every pawn capture from the one file to the other.
         const short rankStep = mover == WHITE ? 8 : -8;
         const Bitboard onFile = Bitboard{0x0101010101010101} << (text[0] - 'a');
-        for (Bitboard b = colourBits[mover] & pieceBits[PAWN] & onFile; b != 0; b &= b - 1) {
+        for (Bitboard b = pos.colourBits[mover] & pos.pieceBits[PAWN] & onFile; b != 0; b &= b - 1) {
             const short from = static_cast<short>(std::countr_zero(b));
             const int to = from + rankStep + shift;
             unsigned short flags;
-            if (to < 0 || to >= 64 || !CanReach(from, static_cast<short>(to), mover, flags)) continue;
+            if (to < 0 || to >= 64 || !CanReach(pos, from, static_cast<short>(to), mover, flags)) continue;
             const MoveRecord move{from, static_cast<short>(to), flags};
-            consider(move, LeavesKingAttacked(mover, move));
+            consider(move, LeavesKingAttacked(pos, mover, move));
         }
     }
 
     if (count != 1) {
         // The rule plays each candidate it tests and takes it back, which
         // clears this.
-        if (tested) epSquare = -1;
+        if (tested) pos.epSquare = -1;
         return 0;
     }
-    PlayMove(found, choice);
+    PlayMove(pos, found, choice);
     return 1;
 }

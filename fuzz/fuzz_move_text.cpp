@@ -48,20 +48,6 @@ const char* const kHeaders[] = {
 };
 constexpr int kGameCount = sizeof kGames / sizeof kGames[0];
 
-struct Snapshot {
-    short board[64], color[64], side, opponent;
-    void Take() {
-        std::memcpy(board, ::board, sizeof board);
-        std::memcpy(color, ::color, sizeof color);
-        side = sideToMove;
-        opponent = ::opponent;
-    }
-    bool Same() const {
-        return std::memcmp(board, ::board, sizeof board) == 0 && std::memcmp(color, ::color, sizeof color) == 0 &&
-               side == sideToMove && opponent == ::opponent;
-    }
-};
-
 }  // namespace
 
 // First byte: the game; second byte: the half-move to reach; the rest: move text.
@@ -79,15 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine.Reset();
     if (engine.SetPositionToMove(data[1] % count) != 0) std::abort();
     std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
-    Snapshot before;
-    before.Take();
-    short side = sideToMove;
-    short played = MakeStringMove(text.data());
+    const Position before = engine.GetPosition();
+    Position pos = before;
+    short played = MakeStringMove(pos, text.data());
     if (played != 0 && played != 1) std::abort();
-    if (played == 0 && !before.Same()) std::abort();
-    if (played == 1 && sideToMove == side) std::abort();
+    if (played == 0 && (std::memcmp(pos.board, before.board, sizeof pos.board) != 0 ||
+                        std::memcmp(pos.color, before.color, sizeof pos.color) != 0 ||
+                        pos.sideToMove != before.sideToMove || pos.opponent != before.opponent))
+        std::abort();
+    if (played == 1 && pos.sideToMove == before.sideToMove) std::abort();
     // A second move text in the new position.
     std::string again(reinterpret_cast<const char*>(data) + 2, size - 2);
-    MakeStringMove(again.data());
+    MakeStringMove(pos, again.data());
     return 0;
 }

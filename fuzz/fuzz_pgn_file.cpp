@@ -51,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
 
-    const char* status = store.LoadGames(path);
-    if (std::strcmp(status, "0: file loaded") != 0) std::abort();
+    if (store.LoadGames(path) != StoreStatus::Loaded) std::abort();
     int games = store.GetGameCount();
     const std::vector<ReferenceGame> reference = ReferenceSplit({reinterpret_cast<const char*>(data), size});
     if (games < 1 || static_cast<size_t>(games) != reference.size()) std::abort();
@@ -83,22 +82,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // the board where each leaves the replay.
         std::string expected = ComposedDiagnosis(engine);
         char stopped[kFenSize], here[kFenSize];
-        WriteFen(stopped, sizeof stopped);
+        WriteFen(engine.GetPosition(), stopped, sizeof stopped);
+        const size_t expectedOffset = ComposedTokenOffset(engine, header, static_cast<size_t>(movetext - header));
         engine.Reset();
-        const char* d = DiagnoseGame(engine, text, sizeof text, AfterDiagnosis::StayWhereStopped);
-        WriteFen(here, sizeof here);
-        if (std::strcmp(d ? d : "", expected.c_str()) != 0 || std::strcmp(stopped, here) != 0) std::abort();
-        int stop = -1;
-        d = DiagnoseGame(engine, text, sizeof text, AfterDiagnosis::Restart, &stop);
-        if (d && std::strlen(d) >= sizeof text) std::abort();
-        if (std::strcmp(d ? d : "", expected.c_str()) != 0) std::abort();
+        Diagnosis d = DiagnoseGame(engine, AfterDiagnosis::StayWhereStopped);
+        WriteFen(engine.GetPosition(), here, sizeof here);
+        const char* line = FormatDiagnosis(d, text, sizeof text);
+        if (std::strcmp(line ? line : "", expected.c_str()) != 0 || std::strcmp(stopped, here) != 0) std::abort();
+        d = DiagnoseGame(engine);
+        line = FormatDiagnosis(d, text, sizeof text);
+        if (line && std::strlen(line) >= sizeof text) std::abort();
+        if (std::strcmp(line ? line : "", expected.c_str()) != 0 || d.tokenOffset != expectedOffset) std::abort();
         if (std::strcmp(engine.GetCurtok(), "Start") != 0) std::abort();
-        // The stop named for a faulty game is where the replay left the board.
-        if (d) {
-            engine.SetPositionToMove(stop);
-            WriteFen(here, sizeof here);
-            if (std::strcmp(stopped, here) != 0) std::abort();
-        }
+        // The stop named is where the replay left the board.
+        engine.SetPositionToMove(d.halfMove);
+        WriteFen(engine.GetPosition(), here, sizeof here);
+        if (std::strcmp(stopped, here) != 0) std::abort();
         // Every tag value lies in the header and ends before a line end.
         store.AnyTagValue(i, [&](const char* value, size_t n) {
             if (value < header || value + n > movetext || std::memchr(value, '\n', n)) std::abort();

@@ -20,20 +20,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     const size_t cut = input.find('\n');
     const std::string fen = input.substr(0, cut);
-    const FenFault fault = ReadFen(fen.c_str(), chess960);
+    Position pos;
+    const FenFault fault = ReadFen(pos, fen.c_str(), chess960);
     if (fault < FEN_OK || fault > FEN_CHECK) std::abort();
     char written[kFenSize];
-    WriteFen(written, sizeof written);
+    WriteFen(pos, written, sizeof written);
     if (fault != FEN_OK) {
         if (std::strcmp(written, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1") != 0) std::abort();
         return 0;
     }
-    if (!ListsConsistent()) std::abort();
+    if (!ListsConsistent(pos)) std::abort();
     // What the writer gives reads back as the same position.
-    const Snapshot set = Snapshot::Take();
-    if (ReadFen(written, chess960) != FEN_OK || !set.SamePosition(Snapshot::Take())) std::abort();
+    const Position set = pos;
+    if (ReadFen(pos, written, chess960) != FEN_OK || !SamePosition(set, pos)) std::abort();
     char again[kFenSize];
-    WriteFen(again, sizeof again);
+    WriteFen(pos, again, sizeof again);
     if (std::strcmp(written, again) != 0) std::abort();
 
     if (cut == std::string::npos) return 0;
@@ -43,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (end == std::string::npos) end = input.size();
         std::string fast = input.substr(at, end - at), slow = fast;
         at = end + 1;
-        const Snapshot start = Snapshot::Take();
-        const short a = MakeStringMove(fast.data());
-        const Snapshot afterFast = Snapshot::Take();
-        start.Restore();
-        const short b = MakeStringMoveByRule(slow.data());
-        if (a != b || !afterFast.SamePosition(Snapshot::Take()) || fast != slow) std::abort();
-        if (!ListsConsistent()) std::abort();
+        const Position start = pos;
+        const short a = MakeStringMove(pos, fast.data());
+        const Position afterFast = pos;
+        pos = start;
+        const short b = MakeStringMoveByRule(pos, slow.data());
+        if (a != b || !SamePosition(afterFast, pos) || fast != slow) std::abort();
+        if (!ListsConsistent(pos)) std::abort();
     }
     return 0;
 }

@@ -8,13 +8,16 @@
 #include "pgn/fit.h"
 #include "pgn/pgnreader.h"
 
-namespace StoreStatus {
-const char kLoaded[] = "0: file loaded";
-const char kCannotOpen[] = "1: cannot open file";
-const char kOutOfMemory[] = "2: out of memory, file partly loaded";
-const char kReadError[] = "3: read error, file partly loaded";
-const char kNoGames[] = "3: panic! no games loaded";
-}  // namespace StoreStatus
+const char* StoreStatusText(StoreStatus status) {
+    switch (status) {
+    case StoreStatus::Loaded: return "0: file loaded";
+    case StoreStatus::CannotOpen: return "1: cannot open file";
+    case StoreStatus::OutOfMemory: return "2: out of memory, file partly loaded";
+    case StoreStatus::ReadError: return "3: read error, file partly loaded";
+    case StoreStatus::NoGames: return "3: panic! no games loaded";
+    }
+    return "";
+}
 
 pgnDataMan::pgnDataMan()
     : nGames(0),
@@ -53,7 +56,7 @@ void pgnDataMan::SetReadFailure(unsigned long long bytes, int error) {
     failError = error;
 }
 
-const char* pgnDataMan::LoadGames(const char* name) {
+StoreStatus pgnDataMan::LoadGames(const char* name) {
     ReleaseGames();
     filename = name ? name : "";
     return GetGame(0);
@@ -68,11 +71,11 @@ int pgnDataMan::LoadOneGame(PgnReader& in, int& length) {
     return 1;
 }
 
-const char* pgnDataMan::GetGame(int first) {
+StoreStatus pgnDataMan::GetGame(int first) {
     ReleaseGames();
     firstGame = first;
     PgnReader in(readBufferSize);
-    if (!in.Open(filename.c_str())) return StoreStatus::kCannotOpen;
+    if (!in.Open(filename.c_str())) return StoreStatus::CannotOpen;
     in.SetReadFailure(failAfter, failError);
     bool outOfMemory = false;
     char* text;
@@ -114,9 +117,9 @@ const char* pgnDataMan::GetGame(int first) {
     }
     int error = in.Error();
     in.Close();
-    if (outOfMemory || error == ENOMEM) return StoreStatus::kOutOfMemory;
-    if (error != 0) return StoreStatus::kReadError;
-    return nStored > 0 ? StoreStatus::kLoaded : StoreStatus::kNoGames;
+    if (outOfMemory || error == ENOMEM) return StoreStatus::OutOfMemory;
+    if (error != 0) return StoreStatus::ReadError;
+    return nStored > 0 ? StoreStatus::Loaded : StoreStatus::NoGames;
 }
 
 int pgnDataMan::GetGameCount() { return nStored; }

@@ -8,14 +8,17 @@
 
 class PgnReader;
 
-// What LoadGames and GetGame return; each text begins with its number.
-namespace StoreStatus {
-extern const char kLoaded[];       // "0: file loaded": at least one game stored
-extern const char kCannotOpen[];   // "1: cannot open file"
-extern const char kOutOfMemory[];  // "2: ...": the games before kept
-extern const char kReadError[];    // "3: read error, ...": the games before kept
-extern const char kNoGames[];      // "3: panic! no games loaded"
-}  // namespace StoreStatus
+// What LoadGames and GetGame return.
+enum class StoreStatus {
+    Loaded,       // at least one game stored
+    CannotOpen,   // the file cannot be opened
+    OutOfMemory,  // the games before kept
+    ReadError,    // the games before kept
+    NoGames,      // the file opened, but no game was stored
+};
+// The status in words, each text beginning with its number: "0: file
+// loaded", "1: cannot open file", "3: panic! no games loaded", ...
+const char* StoreStatusText(StoreStatus status);
 
 class pgnDataMan {
 public:
@@ -24,11 +27,10 @@ public:
     pgnDataMan(const pgnDataMan&) = delete;
     pgnDataMan& operator=(const pgnDataMan&) = delete;
 
-    // Drops the games held, then reads every game of the file; returns one
-    // of the StoreStatus texts.
-    const char* LoadGames(const char* name);
+    // Drops the games held, then reads every game of the file.
+    StoreStatus LoadGames(const char* name);
     // Reads the file named by the last load, storing games from file position first on.
-    const char* GetGame(int first);
+    StoreStatus GetGame(int first);
     // Reads the next game into readbuf; length counts the terminator.
     // Returns 1 when a game was read, 0 when none is left or it does not
     // fit in memory.

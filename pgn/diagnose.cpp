@@ -4,41 +4,49 @@
 
 #include "pgn/pape.h"
 
-namespace {
-
-// CheckGame on the game as given, and its one line.
-const char* Diagnose(ParseAndPlayEngine& engine, char* errorText, size_t size, bool stay, bool restart, int* stop) {
-    if (size == 0) return nullptr;
-    errorText[0] = '\0';
-    short err = 0;
-    int b = 0;
-    int count = engine.CheckGame(&err, &b, stay, restart);
-    if (engine.OutOfMemory()) return nullptr;
-    if (const char* fault = engine.StartFault()) {
-        std::snprintf(errorText, size, "%s", fault);
-        if (stop) *stop = 0;
-    } else if (err != 0) {
-        // Unlike FindError, the window names the full move, not the count.
-        std::snprintf(errorText, size, "%s at move %lld", engine.ExplainError(err), engine.FullMoveOf(count));
-        if (stop) *stop = ParseAndPlayEngine::LastCounted(count, err);
-    } else if (b != 0) {
-        std::snprintf(errorText, size, "%s%lld illegal", engine.IsBlacksHalfMove(b) ? "Black's move " : "White's move ",
-                      engine.FullMoveOf(b));
-        if (stop) *stop = b - 1;
+const char* FaultText(FaultKind kind, ShapeFault shape) {
+    switch (kind) {
+    case FaultKind::Sound:
+    case FaultKind::OutOfMemory: return nullptr;
+    case FaultKind::Illegal: return "illegal";
+    case FaultKind::BadSetUp: return "Bad set-up position";
+    case FaultKind::UnsupportedVariant: return "Unsupported variant";
+    case FaultKind::Shape:
+        switch (shape) {
+        case ShapeFault::None: return "No error";
+        case ShapeFault::NoResult: return "No game result";
+        case ShapeFault::BadMoveNumber: return "Bad move number";
+        case ShapeFault::MovesAfterGameOver: return "Moves after game over";
+        }
+        break;
     }
-    return errorText[0] ? errorText : nullptr;
+    return nullptr;
 }
 
-}  // namespace
+const char* FormatDiagnosis(const Diagnosis& d, char* out, size_t size) {
+    if (size == 0) return nullptr;
+    out[0] = '\0';
+    const char* words = FaultText(d.kind, d.shape);
+    switch (d.kind) {
+    case FaultKind::Sound:
+    case FaultKind::OutOfMemory: return nullptr;
+    case FaultKind::Shape: std::snprintf(out, size, "%s at move %lld", words, d.moveNumber); break;
+    case FaultKind::Illegal:
+        std::snprintf(out, size, "%s's move %lld %s", d.blacksMove ? "Black" : "White", d.moveNumber, words);
+        break;
+    case FaultKind::BadSetUp:
+    case FaultKind::UnsupportedVariant: std::snprintf(out, size, "%s", words); break;
+    }
+    return out;
+}
 
-const char* DiagnoseGame(ParseAndPlayEngine& engine, char* errorText, size_t size, AfterDiagnosis after, int* stop) {
+Diagnosis DiagnoseGame(ParseAndPlayEngine& engine, AfterDiagnosis after) {
     engine.Reset();
     // Counting and replaying in one pass leaves the engine as the reset did.
-    return Diagnose(engine, errorText, size, after == AfterDiagnosis::StayWhereStopped, true, stop);
+    return engine.CheckGame(after == AfterDiagnosis::StayWhereStopped, true);
 }
 
-const char* DiagnoseNextGame(ParseAndPlayEngine& engine, char* movetext, const char* header, size_t headerLength,
-                             char* errorText, size_t size) {
+Diagnosis DiagnoseNextGame(ParseAndPlayEngine& engine, char* movetext, const char* header, size_t headerLength) {
     engine.Reset(movetext, header, headerLength);
-    return Diagnose(engine, errorText, size, true, false, nullptr);
+    return engine.CheckGame(true, false);
 }

@@ -1,4 +1,5 @@
 #include "pgn/pgnreader.h"
+#include "pgn/sse2.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,10 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -30,7 +27,7 @@ inline bool IsEscapeLine(const char* p, const char* text) { return *p == '%' && 
 // The scan works through 16 bytes at a time: most of a PGN file is runs
 // of bytes the splitter does not care about.
 inline const char* FindFirstOf(const char* p, const char* e, char a, char b, char c) {
-#if defined(__SSE2__)
+#if defined(KAVRIN_USE_SSE2)
     const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
     while (e - p >= 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -44,7 +41,7 @@ inline const char* FindFirstOf(const char* p, const char* e, char a, char b, cha
     return e;
 }
 
-#if defined(__SSE2__)
+#if defined(KAVRIN_USE_SSE2)
 // Where the header bytes of a 64-byte window stand, one bit per byte.
 struct HeaderBits {
     uint64_t open = 0, close = 0, quote = 0, newline = 0, backslash = 0, nonspace = 0;
@@ -83,8 +80,6 @@ void BlankNuls(char* p, size_t n) {
     for (char* const e = p + n; z < e; ++z) *z = *z ? *z : ' ';
 }
 
-// The replay needs about three times a game's size, so a game past a
-// quarter of the machine's memory would only thrash before running out.
 size_t PhysicalMemory() {
     long pages = ::sysconf(_SC_PHYS_PAGES);
     long pageSize = ::sysconf(_SC_PAGESIZE);
@@ -109,7 +104,8 @@ PgnReader::PgnReader(size_t bufferSize)
       cap(0),
       initialCap(bufferSize < kSmallestBuffer ? kSmallestBuffer : bufferSize),
       minRead(initialCap / 4),
-      largest(PhysicalMemory() / 4),
+      gameLimit(0),
+      largest(0),
       begin(0),
       scan(0),
       end(0),
@@ -123,7 +119,11 @@ PgnReader::PgnReader(size_t bufferSize)
       memory(nullptr),
       memoryLeft(0),
       prefixUsed(0),
-      pendingError(0) {}
+      pendingError(0) {
+    SetGameLimit(DefaultGameLimit());
+}
+
+size_t PgnReader::DefaultGameLimit() { return std::min(size_t{1} << 30, PhysicalMemory() / 4); }
 
 PgnReader::~PgnReader() {
     Close();
@@ -272,7 +272,13 @@ const char* PgnReader::ErrorText() const {
     return std::strerror(error);
 }
 
-void PgnReader::SetBufferLimit(size_t bytes) { largest = bytes > initialCap ? bytes : initialCap; }
+void PgnReader::SetGameLimit(size_t bytes) {
+    gameLimit = bytes;
+    // Room for the byte that ends the game and its terminator, and slack
+    // for escape lines not yet dropped; the check of the game's length in
+    // NextGame is what holds the limit exactly.
+    largest = bytes < static_cast<size_t>(-1) - initialCap - 2 ? bytes + initialCap + 2 : static_cast<size_t>(-1);
+}
 
 void PgnReader::SetReadFailure(unsigned long long bytes, int e) {
     failAfter = bytes;
@@ -368,7 +374,7 @@ TagStop ScanTags(const char*& pos, const char* const e, TagState& state, const c
     TagStop stop = TagStop::End;
     // Each state jumps straight to the next one: a switch in a loop costs a
     // hard-to-predict indirect branch at every quote and bracket of a header.
-#if defined(__SSE2__)
+#if defined(KAVRIN_USE_SSE2)
     // Headers are dense with quotes and brackets. Taking them from bit masks
     // of 64 bytes at a time keeps each step off the memory loads. A tag
     // resumed at a line start may open an escape line there, which only the
@@ -723,6 +729,11 @@ bool PgnReader::NextGame(char*& text, size_t& length, size_t& movetext) {
     }
     text = buf + begin;
     length = CloseGame(more ? scan : end);
+    if (length > gameLimit) {
+        error = ENOMEM;
+        done = true;
+        return false;
+    }
     movetext = movetextAt == kNone ? length : movetextAt;
     if (more)
         begin = scan;

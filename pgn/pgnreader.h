@@ -55,9 +55,9 @@ void FindTagValues(const char* header, size_t length, const char* const* names, 
 class PgnReader {
 public:
     // The buffer starts at bufferSize bytes and grows to hold the biggest
-    // game, up to a quarter of the machine's memory; input is read a
-    // quarter of bufferSize to bufferSize at a time. A game that does not
-    // fit ends the input with the error ENOMEM.
+    // game, up to the game limit; input is read a quarter of bufferSize to
+    // bufferSize at a time. A game longer than the limit, or one that does
+    // not fit in memory, ends the input with the error ENOMEM.
     explicit PgnReader(size_t bufferSize = kDefaultBufferSize);
     ~PgnReader();
     PgnReader(const PgnReader&) = delete;
@@ -101,8 +101,13 @@ public:
     // Whether a Ctrl-Z ended the input.
     bool EndedAtCtrlZ() const { return textMode.Ended(); }
 
-    // Test seam: the buffer grows no further than this many bytes.
-    void SetBufferLimit(size_t bytes);
+    // The most bytes a game's text may have; DefaultGameLimit() until set.
+    // The buffer grows to little more than that.
+    void SetGameLimit(size_t bytes);
+    // 1 GiB, or a quarter of the machine's memory when that is less: the
+    // replay takes two to three times a game's size, and one process per
+    // core must not take the machine down with one huge game each.
+    static size_t DefaultGameLimit();
     // Test seam: reads fail with error once this many bytes are read.
     void SetReadFailure(unsigned long long bytes, int error);
 
@@ -133,6 +138,7 @@ private:
     size_t cap;
     size_t initialCap;
     size_t minRead;     // never read less at once, so a big game costs few copies
+    size_t gameLimit;   // the longest game text handed out
     size_t largest;     // the buffer grows no further
     size_t begin;       // first byte of the game being read
     size_t scan;        // where the boundary search resumes

@@ -1,10 +1,7 @@
 #include "pgn/textmode.h"
+#include "pgn/sse2.h"
 
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 size_t TextModeInput::Take(char* p, size_t n) {
     taken += n;
@@ -44,7 +41,7 @@ size_t TextModeInput::FoldLineEnds(char* p, size_t n) {
         out = cr;
         in = cr;
     }
-#if defined(__SSE2__)
+#if defined(KAVRIN_USE_SSE2)
     // Sixteen bytes at a time up to the next CR; the byte after it is read
     // too, so one more must be there.
     const __m128i cr = _mm_set1_epi8('\r');

@@ -4,12 +4,57 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QWidget>
+#include <cstdio>
+#include <vector>
 
 #include "platform/dialog.h"
 #include "platform/window.h"
 
 namespace {
 TApplication* theApplication = nullptr;
+NoDisplayHandler noDisplay = nullptr;
+
+// While the Qt application is made: its messages are held back, so that a
+// display that cannot be reached ends in the program's one line, and let
+// through once it is made.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<HeldMessage> held;
+QtMessageHandler previousHandler = nullptr;
+
+void Pass(QtMsgType type, const char* category, const QString& text) {
+    const QMessageLogContext context(nullptr, 0, nullptr, category);
+    if (previousHandler)
+        previousHandler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg && noDisplay) {
+        const QString why = held.empty() ? text : held.front().text;
+        noDisplay(why.toLocal8Bit().constData());
+    }
+    if (type == QtFatalMsg) {
+        for (const HeldMessage& m : held) Pass(m.type, m.category.constData(), m.text);
+        Pass(type, context.category, text);
+        return;
+    }
+    held.push_back({type, QByteArray(context.category ? context.category : "default"), text});
+}
+
+QApplication* MakeQtApplication(int& argc, char** argv) {
+    held.clear();
+    previousHandler = qInstallMessageHandler(HoldMessage);
+    auto* app = new QApplication(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    for (const HeldMessage& m : held) Pass(m.type, m.category.constData(), m.text);
+    held.clear();
+    return app;
+}
 
 int VirtualKeyOf(int qtKey) {
     // Letters and digits are their own virtual keys, as Qt numbers them.
@@ -62,7 +107,7 @@ private:
 TApplication::TApplication(const char* name, int& argc, char** argv)
     : Name(name), MainWindow(nullptr), HAccTable(nullptr), Status(0), ownApp(nullptr) {
     if (!QApplication::instance()) {
-        ownApp = new QApplication(argc, argv);
+        ownApp = MakeQtApplication(argc, argv);
         QApplication::setApplicationName(QString::fromLatin1(name));
     }
     filter = new AccelFilter(this);
@@ -134,3 +179,5 @@ int TApplication::TranslateKey(const AccelTable* table, int qtKey, int qtModifie
 }
 
 TApplication* GetApplicationObject() { return theApplication; }
+
+void SetNoDisplayHandler(NoDisplayHandler handler) { noDisplay = handler; }

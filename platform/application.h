@@ -41,3 +41,10 @@ private:
 };
 
 TApplication* GetApplicationObject();
+
+// Run in place of the toolkit's abort when the application cannot start
+// because no display can be reached (none answers, or none of the kind
+// asked for can be loaded); why is the toolkit's first word on it. It
+// must end the program. Without one the toolkit aborts.
+using NoDisplayHandler = void (*)(const char* why);
+void SetNoDisplayHandler(NoDisplayHandler handler);

@@ -136,15 +136,23 @@ QString PlainOf(QString raw) {
 
 }  // namespace
 
-// Copy and drag give exactly the characters shown.
+// Copy and drag give exactly the characters shown, without the line
+// breaks of the pieces.
 class EditWidget : public QPlainTextEdit {
 public:
     explicit EditWidget(QWidget* parent) : QPlainTextEdit(parent) {}
 
+    QString SelectedText() const {
+        const QTextCursor c = textCursor();
+        return PlainOf(pieces.Given(c.selectedText(), c.selectionStart()));
+    }
+
+    PiecedText pieces;
+
 protected:
     QMimeData* createMimeDataFromSelection() const override {
         auto* data = new QMimeData;
-        data->setText(PlainOf(textCursor().selectedText()));
+        data->setText(SelectedText());
         return data;
     }
 };
@@ -169,29 +177,28 @@ void TEdit::Create() {
 void TEdit::SetText(const char* text) {
     bytes = text ? text : "";
     utf8 = IsUtf8(bytes.data(), bytes.size());
-    edit->setPlainText(TextFromBytes(text));
+    edit->pieces.Clear();
+    edit->setPlainText(edit->pieces.Add(TextFromBytes(text)));
 }
 
 void TEdit::AppendText(const char* text) {
     QTextCursor c(edit->document());
     c.movePosition(QTextCursor::End);
-    c.insertText(TextFromBytes(text));
+    c.insertText(edit->pieces.Add(TextFromBytes(text)));
 }
 
-std::string TEdit::GetText() const { return TextToUtf8(PlainOf(edit->document()->toRawText())); }
+std::string TEdit::GetText() const { return TextToUtf8(PlainOf(edit->pieces.Given(edit->document()->toRawText()))); }
 
 void TEdit::SelectBytes(size_t from, size_t to) {
     QTextCursor c(edit->document());
-    auto position = [this](size_t offset) {
-        return static_cast<int>(TextPosition(bytes.data(), bytes.size(), offset, utf8));
-    };
-    c.setPosition(position(from));
-    if (to > from) c.setPosition(position(to), QTextCursor::KeepAnchor);
+    auto position = [this](size_t offset) { return TextPosition(bytes.data(), bytes.size(), offset, utf8); };
+    c.setPosition(static_cast<int>(edit->pieces.Shown(position(from))));
+    if (to > from) c.setPosition(static_cast<int>(edit->pieces.Shown(position(to), true)), QTextCursor::KeepAnchor);
     edit->setTextCursor(c);
     edit->ensureCursorVisible();
 }
 
-std::string TEdit::GetSelectedText() const { return TextToUtf8(PlainOf(edit->textCursor().selectedText())); }
+std::string TEdit::GetSelectedText() const { return TextToUtf8(edit->SelectedText()); }
 
 void TEdit::Copy() { edit->copy(); }
 

@@ -77,7 +77,10 @@ private:
 
 // Bordered multi-line edit with a vertical scroll bar. Lines wrap at its
 // width between words, and within a word only when it is longer than a
-// line, so it never scrolls sideways; the text itself stays as given.
+// line, so it never scrolls sideways. A paragraph of more than 32,768
+// characters, or a word of more than 4,096, starts a new line there, so
+// that text of any shape shows at once; what is read back (the text, the
+// selection, a copy) is the text as given.
 class TEdit : public TControl {
 public:
     TEdit(TWindow* parent, int id, const char* text, int x, int y, int w, int h, int textLen = 0,

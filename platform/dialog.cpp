@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 
 #include "platform/resource_p.h"
 #include "platform/text.h"
@@ -88,6 +89,26 @@ private:
 
 QWidget* OwnerWidget(TWindow* w) { return w ? w->HWindow : nullptr; }
 
+// Qt's file dialog reads its folders, sidebar and view from a settings
+// file of Qt's own (QtProject.conf in the user's configuration folder)
+// when it is made, and writes them there when it is destroyed. The
+// program keeps nothing of it: for those two moments the user's settings
+// are looked for where no file can be, and the place is given back after.
+class WithoutUserSettings {
+public:
+    WithoutUserSettings() {
+        const QSettings probe(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("kavrin"));
+        place = QFileInfo(probe.fileName()).path();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    }
+    ~WithoutUserSettings() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, place); }
+    WithoutUserSettings(const WithoutUserSettings&) = delete;
+    WithoutUserSettings& operator=(const WithoutUserSettings&) = delete;
+
+private:
+    QString place;
+};
+
 }  // namespace
 
 TDialog::TDialog(TWindow* parent, const DialogTemplate* tmpl) : HWindow(nullptr), dialog(nullptr), Parent(parent) {
@@ -106,7 +127,11 @@ int TDialog::Execute() {
 
 TFileDialog::TFileDialog(TWindow* parent, int templateId, std::string& path)
     : TDialog(parent), path(path), templateId(templateId) {
-    auto* fd = new QFileDialog(OwnerWidget(parent));
+    QFileDialog* fd;
+    {
+        WithoutUserSettings none;
+        fd = new QFileDialog(OwnerWidget(parent));
+    }
     fd->setOption(QFileDialog::DontUseNativeDialog);
     bool save = templateId == SD_FILESAVE;
     fd->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -124,6 +149,12 @@ TFileDialog::TFileDialog(TWindow* parent, int templateId, std::string& path)
     }
     dialog = fd;
     HWindow = fd;
+}
+
+TFileDialog::~TFileDialog() {
+    WithoutUserSettings none;
+    delete dialog;
+    dialog = nullptr;
 }
 
 int TFileDialog::Execute() {

@@ -33,10 +33,12 @@ protected:
 
 // Open (SD_FILEOPEN) or save-as (SD_FILESAVE) dialog. path comes in as the
 // suggested name or a filter such as "*.pgn" and, on IDOK, goes out as the
-// full path of the chosen file.
+// full path of the chosen file. It keeps nothing once the program ends:
+// the folder it was left in is where the next one of the run starts.
 class TFileDialog : public TDialog {
 public:
     TFileDialog(TWindow* parent, int templateId, std::string& path);
+    ~TFileDialog() override;
     int Execute() override;
 
 private:

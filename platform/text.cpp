@@ -63,3 +63,65 @@ qsizetype TextPosition(const char* bytes, size_t n, size_t offset, bool utf8) {
 }
 
 std::string TextToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+QString PiecedText::Add(const QString& text) {
+    QString out;
+    out.reserve(text.size() + text.size() / kLongestRun + 1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool blank = c == u' ' || c == u'\t';
+        // Never between the two halves of a character outside the BMP.
+        if (c != u'\n' &&
+            ((piece >= kLongestPiece && afterBlank) || (run >= kLongestRun && !blank && !c.isLowSurrogate()))) {
+            cuts.push_back(length + i);
+            out.append(QChar(u'\n'));
+            piece = run = 0;
+        }
+        out.append(c);
+        if (c == u'\n') {
+            piece = run = 0;
+        } else {
+            ++piece;
+            run = blank ? 0 : run + 1;
+        }
+        afterBlank = blank;
+    }
+    length += text.size();
+    return out;
+}
+
+void PiecedText::Clear() {
+    cuts.clear();
+    length = piece = run = 0;
+    afterBlank = false;
+}
+
+qsizetype PiecedText::Shown(qsizetype p, bool end) const {
+    auto before = end ? std::lower_bound(cuts.begin(), cuts.end(), p) : std::upper_bound(cuts.begin(), cuts.end(), p);
+    return p + (before - cuts.begin());
+}
+
+QString PiecedText::Given(const QString& shown, qsizetype from) const {
+    // The k-th cut stands at cuts[k] + k in the text shown: the first at or
+    // after from, then each in turn.
+    size_t lo = 0, hi = cuts.size();
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (cuts[mid] + static_cast<qsizetype>(mid) < from)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == cuts.size()) return shown;
+    QString out;
+    out.reserve(shown.size());
+    qsizetype at = 0;
+    for (size_t k = lo; k < cuts.size(); ++k) {
+        const qsizetype cut = cuts[k] + static_cast<qsizetype>(k) - from;
+        if (cut >= shown.size()) break;
+        out.append(QStringView(shown).mid(at, cut - at));
+        at = cut + 1;
+    }
+    out.append(QStringView(shown).mid(at));
+    return out;
+}

@@ -7,7 +7,6 @@
 #include "engine/engine.h"
 #include "pgn/descriptors.h"
 #include "pgn/diagnose.h"
-#include "pgn/faultline.h"
 #include "pgn/pape.h"
 #include "pgn/pgnreader.h"
 #include "tools/workers.h"
@@ -26,7 +25,7 @@
 
 namespace {
 
-const char kUsage[] = "usage: kavrin-check [--positions | --lines] [--jobs N] [--] FILE...\n";
+const char kUsage[] = "usage: kavrin-check [--positions | --lines] [--jobs N] [--max-game-size SIZE] [--] FILE...\n";
 
 const char kHelp[] =
     "Replays every game of each PGN FILE (- for standard input) and prints one\n"
@@ -38,6 +37,10 @@ const char kHelp[] =
     "               the diagnosis is about\n"
     "  -j, --jobs N check on N processes (default: the number of online cores);\n"
     "               the output is the same for every N\n"
+    "  --max-game-size SIZE\n"
+    "               take a game longer than SIZE bytes as too large for memory;\n"
+    "               K, M and G are binary multiples (default: 1G, or a quarter\n"
+    "               of the machine's memory when that is less)\n"
     "  --help       print this text\n"
     "  --version    print the version\n"
     "\n"
@@ -95,6 +98,7 @@ private:
 struct Options {
     bool positions = false;
     bool lines = false;
+    size_t maxGameSize = PgnReader::DefaultGameLimit();
 };
 Options options;
 
@@ -164,25 +168,23 @@ bool PrintLine(Progress& progress, const FileRun& run, unsigned long long game, 
 Verdict JudgeGame(char* text, size_t length, size_t movetext, char* line, size_t size) {
     Verdict v;
     ParseAndPlayEngine& engine = Engine();
-    char diagnosis[128];
     // The one diagnosis decides, and leaves the board where the replay stops.
-    const char* found = DiagnoseNextGame(engine, text + movetext, text, movetext, diagnosis, sizeof diagnosis);
-    v.faulty = found != nullptr;
+    const Diagnosis d = DiagnoseNextGame(engine, text + movetext, text, movetext);
+    v.faulty = d.Faulty();
     if (options.positions) {
-        WriteFen(line, size);
+        WriteFen(engine.GetPosition(), line, size);
         v.hasLine = true;
-        found = nullptr;
     }
     // What the engine says of a game it could not hold whole is not said.
-    if (engine.OutOfMemory()) {
+    if (d.kind == FaultKind::OutOfMemory) {
         v.outOfMemory = true;
         return v;
     }
-    if (!found) return v;
-    std::snprintf(line, size, "%s", found);
+    if (!v.faulty || options.positions) return v;
+    FormatDiagnosis(d, line, size);
     v.hasLine = true;
     if (options.lines) {
-        long at = FaultOffset(engine, text, movetext);
+        long at = d.tokenOffset == kNoToken ? -1 : static_cast<long>(d.tokenOffset);
         size_t offset = at >= 0 ? static_cast<size_t>(at) : length;
         // With no token to name, the game's last byte that is not blank.
         if (at < 0)
@@ -448,6 +450,7 @@ Checked CheckFile(const char* name, const char* prefix, WorkerPool& pool, Totals
     // Standard input may stand anywhere in its file.
     off_t origin = S_ISREG(st.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : -1;
     PgnReader reader;
+    reader.SetGameLimit(options.maxGameSize);
     if (!reader.OpenFd(fd)) return FileFailed(name, errno ? errno : EIO);
 
     Progress progress;
@@ -543,6 +546,24 @@ int JobsOf(const char* s) {
     return static_cast<int>(n);
 }
 
+// The bytes in "--max-game-size SIZE": digits, then K, M or G for binary
+// multiples; 0 when it is no size.
+size_t GameSizeOf(const char* s) {
+    if (*s < '0' || *s > '9') return 0;
+    char* e = nullptr;
+    errno = 0;
+    unsigned long long n = std::strtoull(s, &e, 10);
+    int shift = 0;
+    switch (*e) {
+    case 'K': shift = 10; break;
+    case 'M': shift = 20; break;
+    case 'G': shift = 30; break;
+    }
+    if (shift != 0) ++e;
+    if (errno != 0 || *e != '\0' || n == 0 || n > (static_cast<size_t>(-1) >> shift)) return 0;
+    return static_cast<size_t>(n) << shift;
+}
+
 // Whether workers are worth their start: not for a few small files.
 bool WorthWorkers(const std::vector<const char*>& files, size_t batchBytes) {
     unsigned long long total = 0;
@@ -590,6 +611,12 @@ int main(int argc, char** argv) {
                 std::fputs(kUsage, stderr);
                 return 2;
             }
+        } else if ((v = value("--max-game-size"))) {
+            if (!(options.maxGameSize = GameSizeOf(v))) {
+                std::fprintf(stderr, "kavrin-check: '%s' is no game size\n", v);
+                std::fputs(kUsage, stderr);
+                return 2;
+            }
         } else if ((v = value("--batch-bytes"))) {
             // Test seam: small batches, so that small files cross their edges.
             unsigned long long n = std::strtoull(v, nullptr, 10);
@@ -624,7 +651,8 @@ int main(int argc, char** argv) {
     // The workers start before any file is opened, while this process has
     // one thread: decompression runs on threads of its own.
     WorkerPool pool;
-    if (jobs > 1 && (seam || WorthWorkers(files, batchBytes))) pool.Start(jobs, JudgeGame, batchBytes, options.lines);
+    if (jobs > 1 && (seam || WorthWorkers(files, batchBytes)))
+        pool.Start(jobs, JudgeGame, batchBytes, options.lines, options.maxGameSize);
     Totals totals;
     bool several = files.size() > 1;
     for (const char* name : files) {

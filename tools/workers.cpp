@@ -143,11 +143,12 @@ void Append(std::vector<char>& to, const void* p, size_t n) {
 // It never returns and never runs the parent's exit handlers, which would
 // flush the parent's buffered output a second time.
 [[noreturn]] void Work(int orders, int verdicts, char* shared, size_t slotCapacity, const char* regions,
-                       JudgeFunction judge, bool countLines) {
+                       JudgeFunction judge, bool countLines, size_t gameLimit) {
     std::vector<char> payload;
     std::vector<char> piece;
     char line[kLineSize];
     PgnReader reader;
+    reader.SetGameLimit(gameLimit);
     int file = -1;
     try {
         for (;;) {
@@ -223,7 +224,7 @@ unsigned long long CountLineFeeds(const char* p, size_t n) {
 
 WorkerPool::~WorkerPool() { Stop(); }
 
-bool WorkerPool::Start(int n, JudgeFunction judge, size_t bytes, bool countLines) {
+bool WorkerPool::Start(int n, JudgeFunction judge, size_t bytes, bool countLines, size_t gameLimit) {
     Stop();
     if (n < 1) return false;
     batchBytes = std::max<size_t>(bytes, 1);
@@ -269,7 +270,7 @@ bool WorkerPool::Start(int n, JudgeFunction judge, size_t bytes, bool countLines
             }
             ::close(orders[1]);
             ::close(verdicts[0]);
-            Work(orders[0], verdicts[1], shared, slotCapacity, regions, judge, countLines);
+            Work(orders[0], verdicts[1], shared, slotCapacity, regions, judge, countLines, gameLimit);
         }
         ::close(orders[0]);
         ::close(verdicts[1]);

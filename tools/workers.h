@@ -60,8 +60,10 @@ public:
 
     // Forks n workers that judge games with judge. A batch is sent once it
     // holds batchBytes of games; with countLines, the line feeds of each
-    // game are counted. False, nothing started, when the machine refuses.
-    bool Start(int n, JudgeFunction judge, size_t batchBytes, bool countLines);
+    // game are counted. A piece with a game longer than gameLimit is read
+    // again by the caller, whose reader has the same limit. False, nothing
+    // started, when the machine refuses.
+    bool Start(int n, JudgeFunction judge, size_t batchBytes, bool countLines, size_t gameLimit);
     bool Started() const { return !workers.empty(); }
     size_t Workers() const { return workers.size(); }
     // Ends the workers, and forgets a failure.

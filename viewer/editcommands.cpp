@@ -9,7 +9,7 @@ void TZelWindow::CMCopyPosition() {
     if (LastMove != -1 && DataMan.IsGameStored(GameBar->GetPosition()))
         Engine.SetPositionToMove(MoveBar->GetPosition());
     char fen[kFenSize];
-    WriteFen(fen, sizeof fen);
+    WriteFen(Engine.GetPosition(), fen, sizeof fen);
     SetClipboardText(fen);
 }
 

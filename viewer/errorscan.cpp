@@ -25,7 +25,7 @@ void ShowInsufficientMemory(HWND owner) {
     MessageBox(owner, "Insufficient memory for attempted operation", "Sorry", MB_OK | MB_ICONEXCLAMATION);
 }
 
-const char* TZelWindow::FindError() { return DiagnoseGame(Engine, ErrorText, sizeof ErrorText); }
+const char* TZelWindow::FindError() { return FormatDiagnosis(DiagnoseGame(Engine), ErrorText, sizeof ErrorText); }
 
 void TZelWindow::CMErrors() {
     if (LastMove == -1) return;
@@ -61,9 +61,9 @@ void TZelWindow::CMErrors() {
             nextPaint = Clock::now() + kPaintInterval;
         }
         if (!DataMan.IsGameStored(i)) continue;
-        GiveEngineGame(i);
-        const char* diagnosis = FindError();
-        if (Engine.OutOfMemory()) {
+        GiveEngineGame(ScanEngine, i);
+        const char* diagnosis = FormatDiagnosis(DiagnoseGame(ScanEngine), ErrorText, sizeof ErrorText);
+        if (ScanEngine.OutOfMemory()) {
             // The list would go on past a game it could not judge.
             showList();
             ShowInsufficientMemory(HWindow);
@@ -111,19 +111,17 @@ void TZelWindow::CMPreviousFaultyGame() { FindFaultyGame(-1); }
 void TZelWindow::FindFaultyGame(int step) {
     if (LastMove == -1) return;
     const int shown = GameBar->GetPosition();
-    // The search replays other games on the one board; the engine goes back
-    // to this game and position before anything is painted again.
-    char* const held = Engine.pGame;
     SetCursor(LoadCursor(IDC_WAIT));
     int found = 0, stop = 0;
     bool outOfMemory = false;
     for (int i = shown + step; i >= 1 && i <= DataMan.GetGameCount(); i += step) {
         if (!DataMan.IsGameStored(i)) continue;
-        GiveEngineGame(i);
-        const bool faulty =
-            DiagnoseGame(Engine, ErrorText, sizeof ErrorText, AfterDiagnosis::Restart, &stop) != nullptr;
+        GiveEngineGame(ScanEngine, i);
+        const Diagnosis d = DiagnoseGame(ScanEngine);
+        const bool faulty = FormatDiagnosis(d, ErrorText, sizeof ErrorText) != nullptr;
+        stop = d.halfMove;
         // A game that could not be judged must not be passed over unsaid.
-        if (Engine.OutOfMemory()) {
+        if (ScanEngine.OutOfMemory()) {
             outOfMemory = true;
             break;
         }
@@ -134,13 +132,6 @@ void TZelWindow::FindFaultyGame(int step) {
     }
     SetCursor(LoadCursor(IDC_ARROW));
     if (!found) {
-        // A game shown as too large for memory is held as none.
-        if (held) {
-            GiveEngineGame(shown);
-            Engine.SetPositionToMove(MoveBar->GetPosition());
-        } else {
-            Engine.Reset(nullptr);
-        }
         if (outOfMemory) {
             ShowInsufficientMemory(HWindow);
             return;
@@ -151,11 +142,14 @@ void TZelWindow::FindFaultyGame(int step) {
         MessageBox(HWindow, text, "Find Errors", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    // The line as the list would hold it, shown until the next move or game.
-    char line[sizeof ErrorText + 32];
-    FormatLineHead(line, sizeof line, found);
-    std::snprintf(line + std::strlen(line), sizeof line - std::strlen(line), "%s", ErrorText);
     ShowGameAt(found, stop);
+    ShowFaultLine(found);
+}
+
+void TZelWindow::ShowFaultLine(int g) {
+    char line[sizeof ErrorText + 32];
+    FormatLineHead(line, sizeof line, g);
+    std::snprintf(line + std::strlen(line), sizeof line - std::strlen(line), "%s", ErrorText);
     GameScore->SetText(line);
     GameTextShown = 0;
 }

@@ -2,6 +2,9 @@
 // when the start-up timer fires, from the files last opened, or a file
 // dropped on the window) and Save As, which copies the opened file.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +42,23 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// LoadGames of path, opened as OpenInputFile opens it, so that a FIFO is
+// refused at once instead of holding the window until a writer comes. The
+// store opens by name; given the name of the descriptor already checked,
+// it reads that very file, and nothing can be put in its place between.
+StoreStatus LoadInputFile(pgnDataMan& store, const std::string& path) {
+    const int fd = OpenInputFile(path.c_str());
+    // No name: the store lets its games go, as for any file it cannot open.
+    if (fd < 0) return store.LoadGames(nullptr);
+    const std::string held = "/proc/self/fd/" + std::to_string(fd);
+    struct stat opened, named;
+    const bool byDescriptor = ::fstat(fd, &opened) == 0 && ::stat(held.c_str(), &named) == 0 &&
+                              opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    const StoreStatus status = store.LoadGames(byDescriptor ? held.c_str() : path.c_str());
+    ::close(fd);
+    return status;
+}
+
 }  // namespace
 
 void TZelWindow::CMOpen() {
@@ -62,7 +82,7 @@ void TZelWindow::OpenPath(const std::string& path) {
 
 void TZelWindow::LoadFile() {
     SetCursor(LoadCursor(IDC_WAIT));
-    const char* status = DataMan.LoadGames(FilePath.c_str());
+    const StoreStatus status = LoadInputFile(DataMan, FilePath);
     SetCursor(LoadCursor(IDC_ARROW));
 
     int count = DataMan.GetGameCount();
@@ -76,7 +96,6 @@ void TZelWindow::LoadFile() {
         LastMove = -1;
         KeepLastMove = 0;
         Engine.Reset(nullptr);
-        InitProgram();
         MoveBar->SetRange(0, 100);
         MoveBar->SetPosition(0);
         GameBar->SetRange(0, 100);
@@ -94,7 +113,7 @@ void TZelWindow::LoadFile() {
     SetCaption(CaptionBuf.c_str());
 
     // A file that cannot be opened leaves the list of those last opened.
-    const bool opened = std::strcmp(status, StoreStatus::kCannotOpen) != 0;
+    const bool opened = status != StoreStatus::CannotOpen;
     const std::string listed = FullPath(FilePath);
     if (opened)
         PutFirst(RecentFiles, listed);
@@ -104,10 +123,10 @@ void TZelWindow::LoadFile() {
     ShowRecentFiles();
     if (!opened) MessageBox(HWindow, UnableToOpen(FilePath).c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
     const char* cut = nullptr;
-    if (std::strcmp(status, StoreStatus::kOutOfMemory) == 0) cut = "Not enough memory";
-    if (std::strcmp(status, StoreStatus::kReadError) == 0) cut = "Read error";
+    if (status == StoreStatus::OutOfMemory) cut = "Not enough memory";
+    if (status == StoreStatus::ReadError) cut = "Read error";
     if (cut) {
-        std::string text = std::string(cut) + ": only the first " + std::to_string(count) + " games were loaded.";
+        std::string text = std::string(cut) + ": only the first " + GroupDigits(count) + " games were loaded.";
         MessageBox(HWindow, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
     }
 }

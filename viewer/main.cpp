@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pgn/descriptors.h"
+#include "platform/application.h"
 #include "viewer/vevodozi.h"
 
 // The command line is the program's arguments joined with single blanks,
@@ -22,6 +23,13 @@ int main(int argc, char** argv) {
             stderr);
         return 1;
     }
+    // A display that is set but does not answer ends the same way.
+    SetNoDisplayHandler([](const char* why) {
+        std::fprintf(stderr, "kavrin: cannot open the graphical display: %s. Without one, try: xvfb-run kavrin FILE\n",
+                     why);
+        std::fflush(stderr);
+        std::_Exit(1);
+    });
     auto* app = new TZelApp("Vevodozi Application", argc, argv);
     static std::string commandLine;
     for (int i = 1; i < argc; ++i) {

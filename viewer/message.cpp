@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "engine/engine.h"
 #include "viewer/vevodozi.h"
@@ -33,10 +34,12 @@ void FormatMoveLabel(char* buf, size_t size, int p, const ParseAndPlayEngine& en
 
 }  // namespace
 
-void TZelWindow::GiveEngineGame(int g) {
+void TZelWindow::GiveEngineGame(int g) { GiveEngineGame(Engine, g); }
+
+void TZelWindow::GiveEngineGame(ParseAndPlayEngine& engine, int g) {
     char* header = DataMan.GetpHeader(g);
     char* movetext = DataMan.GetpGame(g);
-    Engine.Reset(movetext, header, static_cast<size_t>(movetext - header));
+    engine.Reset(movetext, header, static_cast<size_t>(movetext - header));
 }
 
 void TZelWindow::HandleMoveBarMsg() {
@@ -51,9 +54,22 @@ void TZelWindow::HandleMoveBarMsg() {
     // nothing for, the engine is not asked and the view stays at the start.
     // A game whose start cannot be played from shows the start whatever p.
     const bool stored = DataMan.IsGameStored(g);
+    bool pastStop = false;
     if (stored) {
-        Engine.SetPositionToMove(p);
-        FormatMoveLabel(label, sizeof label, Engine.StartFault() ? 0 : p, Engine, Engine.GetCurtok());
+        // The label and the mark name only a move the board shows played:
+        // the one that cannot be played is named at its own half-move, but
+        // past it, and past what the game's shape lets the replay reach,
+        // the view stays where the replay stops, with the game's line of
+        // the error list.
+        int shown = std::min(p, ReplayLimit);
+        const int failed = Engine.SetPositionToMove(shown);
+        if (failed != 0 && failed < p) shown = failed - 1;
+        if (shown < p) {
+            // The diagnosis restarts the engine.
+            pastStop = FindError() != nullptr;
+            Engine.SetPositionToMove(shown);
+        }
+        FormatMoveLabel(label, sizeof label, Engine.StartFault() ? 0 : shown, Engine, Engine.GetCurtok());
     } else {
         FormatMoveLabel(label, sizeof label, 0, Engine, nullptr);
     }
@@ -62,6 +78,11 @@ void TZelWindow::HandleMoveBarMsg() {
     if (KeepLastMove == 0) LastMove = p;
     KeepLastMove = 0;
     FocusChildHandle = SavedFocus;
+
+    if (pastStop) {
+        ShowFaultLine(g);
+        return;
+    }
 
     if (stored && Engine.comment && Engine.comment[0] != '\0') {
         GameScore->SetText(Engine.comment);
@@ -82,7 +103,7 @@ void TZelWindow::MarkCurrentMove() {
     // The token is where the engine's own tokenizer cut it, in its copy of
     // the movetext; before the first move there is none.
     if (Engine.movenum > 1 && Engine.curtok && Engine.pGame) {
-        const auto at = static_cast<size_t>(Engine.curtok - Engine.tokbuf.data());
+        const size_t at = Engine.TokenOffset(Engine.curtok);
         // The edit control's text has a CR before every LF of the movetext.
         from = at + static_cast<size_t>(std::count(Engine.pGame, Engine.pGame + at, '\n'));
         to = from + std::strlen(Engine.curtok);
@@ -102,6 +123,7 @@ void TZelWindow::HandleGameBarMsg() {
 
     int n = 0;
     bool tooLarge = false;
+    ReplayLimit = 0;
     if (DataMan.IsGameStored(g)) {
         GiveEngineGame(g);
         const char* header = DataMan.GetpConvertedHeader(g);
@@ -109,7 +131,9 @@ void TZelWindow::HandleGameBarMsg() {
         if (!Engine.StartFault()) {
             Engine.Reset();
             short err = 0;
-            n = Engine.CountMoves(&err) - 1;
+            const int count = Engine.CountMoves(&err);
+            n = count - 1;
+            ReplayLimit = err != 0 ? ParseAndPlayEngine::LastCounted(count, err) : std::numeric_limits<int>::max();
             Engine.Reset();
         }
         // A game the engine cannot hold whole is shown as an empty one.
@@ -117,6 +141,7 @@ void TZelWindow::HandleGameBarMsg() {
             tooLarge = true;
             Engine.Reset(nullptr);
             n = 0;
+            ReplayLimit = std::numeric_limits<int>::max();
             GameScore->SetText("");
             GameTextShown = 1;
         }
@@ -240,8 +265,9 @@ void TZelWindow::InvalidateSquare(int square) {
 }
 
 void TZelWindow::HiLight_Squares() {
+    const Position& pos = Engine.GetPosition();
     for (int i = 0; i < 64; ++i)
-        if (board[i] != boarddraw[i] || color[i] != colordraw[i]) hilight[i] = 1;
+        if (pos.board[i] != boarddraw[i] || pos.color[i] != colordraw[i]) hilight[i] = 1;
     for (int i = 0; i < 64; ++i) {
         if (!hilight[i]) continue;
         hilight[i] = 0;

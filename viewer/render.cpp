@@ -67,10 +67,10 @@ void DrawSquare(HDC dc, short col, short row) {
     Polygon(dc, corners, 4);
 }
 
-void UpdateDrawBoard() {
+void UpdateDrawBoard(const Position& pos) {
     for (int i = 0; i < 64; ++i) {
-        boarddraw[i] = board[i];
-        colordraw[i] = color[i];
+        boarddraw[i] = pos.board[i];
+        colordraw[i] = pos.color[i];
     }
 }
 
@@ -164,14 +164,15 @@ void ShowSmoothPiece(HDC dc, short col, short y, short piece, unsigned long colo
     AlphaBlend(dc, at.x + inset - smoothImages.pad, at.y + inset - smoothImages.pad, image);
 }
 
-void DrawBoard(HDC dc, short reversed, unsigned long darkColour, unsigned long lightColour, PieceStyle style) {
+void DrawBoard(HDC dc, const Position& pos, short reversed, unsigned long darkColour, unsigned long lightColour,
+               PieceStyle style) {
     HBRUSH light = CreateSolidBrush(lightColour);
     HBRUSH dark = CreateSolidBrush(darkColour);
     HGDIOBJ oldBrush = SelectObject(dc, light);
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
     int oldFillMode = SetPolyFillMode(dc, WINDING);
 
-    UpdateDrawBoard();
+    UpdateDrawBoard(pos);
     for (short row = 0; row < 8; ++row) {
         for (short col = 0; col < 8; ++col) {
             SelectObject(dc, (col + row) % 2 == 0 ? light : dark);

@@ -4,6 +4,7 @@
 // orientation.
 #pragma once
 
+#include "engine/position.h"
 #include "platform/gdi.h"
 
 // Row: piece letter's place in "PNBRQK"; column: image variant 1 to 3.
@@ -27,8 +28,9 @@ extern short hilight[64];
 // The board drawing, one paint at a time. Cell (col, row) counts rows from
 // the top; ShowPiece's y counts them from the bottom.
 void DrawSquare(HDC dc, short col, short row);
-void UpdateDrawBoard();
+void UpdateDrawBoard(const Position& pos);
 void ShowPiece(HDC dc, short col, short y, short piece, unsigned long colour);
 void ShowSmoothPiece(HDC dc, short col, short y, short piece, unsigned long colour);
-void DrawBoard(HDC dc, short reversed, unsigned long darkColour, unsigned long lightColour, PieceStyle style);
+void DrawBoard(HDC dc, const Position& pos, short reversed, unsigned long darkColour, unsigned long lightColour,
+               PieceStyle style);
 void DrawCoordinates(HDC dc, short reversed);

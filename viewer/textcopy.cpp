@@ -134,10 +134,29 @@ CopyStatus CopyInPlace(DecompressingInput& in, const char* target, bool ontoSour
 
 }  // namespace
 
+int OpenInputFile(const char* path) {
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))
+        error = ENXIO;
+    else if (int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error == 0) return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
 CopyStatus SaveTextCopy(const char* from, const char* to) {
-    Descriptor in(::open(from, O_RDONLY | O_CLOEXEC));
+    Descriptor in(OpenInputFile(from));
     struct stat inStat;
-    if (in.Get() < 0 || ::fstat(in.Get(), &inStat) != 0 || S_ISDIR(inStat.st_mode)) return CopyStatus::NoInput;
+    if (in.Get() < 0 || ::fstat(in.Get(), &inStat) != 0) return CopyStatus::NoInput;
 
     std::string target;
     struct stat st;

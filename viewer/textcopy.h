@@ -1,6 +1,14 @@
 // The copy that Save As writes: the opened file in the text form a DOS
-// run-time library gives it, put in place only once it is whole.
+// run-time library gives it, put in place only once it is whole. And the
+// way the window opens a file to read.
 #pragma once
+
+// Opens path for reading without waiting on it: a FIFO would hold the
+// caller in open() until a writer came, so only a regular file or a
+// character device is opened. Returns the descriptor, in blocking mode
+// for the reads; -1 for anything else, errno set (ENXIO for a FIFO,
+// socket or block device, EISDIR for a folder).
+int OpenInputFile(const char* path);
 
 enum class CopyStatus {
     Done,
@@ -17,5 +25,6 @@ enum class CopyStatus {
 // leaves the target as it was and to may name the source itself. In a
 // folder that takes no new file, an existing target is written in place
 // instead, once all of the source is read and the file system has given
-// room for the copy. An existing target keeps its permissions.
+// room for the copy. An existing target keeps its permissions. The source
+// is opened as OpenInputFile opens it.
 CopyStatus SaveTextCopy(const char* from, const char* to);

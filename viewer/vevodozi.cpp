@@ -82,6 +82,7 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     KeepLastMove = 0;
     SavedFocus = FocusChildHandle;
     GameTextShown = 0;
+    ReplayLimit = 0;
     StartTimer = 1;
     TimerId = 0;
     WheelTurn = 0;
@@ -225,7 +226,7 @@ void TZelWindow::CMClassicPieces() {
 }
 
 void TZelWindow::Paint(TDC& dc, PaintInfo&) {
-    DrawBoard(&dc, Reversed, RGB(128, 128, 128), RGB(192, 192, 192), Pieces);
+    DrawBoard(&dc, Engine.GetPosition(), Reversed, RGB(128, 128, 128), RGB(192, 192, 192), Pieces);
     DrawCoordinates(&dc, Reversed);
     SetFocus(SavedFocus);
     if (StartTimer) {

@@ -86,9 +86,10 @@ public:
     // The diagnosis of the game Engine holds, in ErrorText; null when it is
     // sound. Leaves the engine restarted on the same game.
     const char* FindError();
-    // Hands the engine game g, which the store holds, with its header, so
-    // that it starts where the game does.
+    // Hands Engine (or engine) game g, which the store holds, with its
+    // header, so that it starts where the game does.
     void GiveEngineGame(int g);
+    void GiveEngineGame(ParseAndPlayEngine& engine, int g);
     // The Go menu. Each does nothing while no file is loaded.
     void CMGoToGame();
     void CMFindNext();
@@ -107,6 +108,9 @@ public:
     void FindFaultyGame(int step);
     // Game g at position p, through the game update.
     void ShowGameAt(int g, int p);
+    // Game g's line of the error list for the diagnosis in ErrorText, in
+    // the edit control until the next move or game.
+    void ShowFaultLine(int g);
     void HandleMoveBarMsg();
     void HandleUpKeyMsg();
     void HandleDownKeyMsg();
@@ -159,6 +163,9 @@ public:
     HWND SavedFocus;
     pgnDataMan DataMan;
     ParseAndPlayEngine Engine;
+    // Find Errors and the faulty game search replay their games on this
+    // one, so the game on show stays where it is.
+    ParseAndPlayEngine ScanEngine;
     int32_t ScreenWidth;
     int32_t ScreenHeight;
     // The screen the layout is made for: the real one until the window is
@@ -176,6 +183,9 @@ public:
     // The text the last search looked for in the tag values; empty before
     // the first. Kept from file to file.
     std::string FindText;
+    // The last half-move the shape of the game shown lets the replay reach:
+    // past it the tokens stand out of their places, and nothing is played.
+    int ReplayLimit;
     short GameTextShown;
     short StartTimer;
     short TimerId;

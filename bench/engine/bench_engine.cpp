@@ -43,7 +43,7 @@ const Corpus& RealGames() {
     return corpus;
 }
 
-template <short (*Resolve)(char*)>
+template <short (*Resolve)(Position&, char*)>
 void Replay(benchmark::State& state) {
     const Corpus& c = RealGames();
     if (c.gameEnds.empty()) {
@@ -51,14 +51,15 @@ void Replay(benchmark::State& state) {
         return;
     }
     size_t played = 0, refused = 0;
+    Position pos;
     for (auto _ : state) {
         size_t slot = 0;
         for (size_t end : c.gameEnds) {
-            InitProgram();
+            InitProgram(pos);
             for (; slot < end; ++slot) {
                 char text[kSlot];
                 std::memcpy(text, &c.slots[slot * kSlot], kSlot);
-                if (Resolve(text))
+                if (Resolve(pos, text))
                     ++played;
                 else
                     ++refused;
@@ -80,8 +81,9 @@ BENCHMARK(Replay<MakeStringMoveByRule>)->Name("ReferenceRule/real-games")->Unit(
 
 // The restart the replay engine makes before every replay from the start.
 void Restart(benchmark::State& state) {
+    Position pos;
     for (auto _ : state) {
-        InitProgram();
+        InitProgram(pos);
         benchmark::ClobberMemory();
     }
 }

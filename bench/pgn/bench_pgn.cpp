@@ -70,14 +70,13 @@ void BM_DiagnoseAll(benchmark::State& state) {
     pgnDataMan store;
     store.LoadGames(RealGamesFile().c_str());
     ParseAndPlayEngine engine;
-    char text[80];
     long long games = 0;
     int faulty = 0;
     for (auto _ : state) {
         faulty = 0;
         for (int i = 1; i <= store.GetGameCount(); ++i) {
             engine.Reset(store.GetpGame(i));
-            faulty += DiagnoseGame(engine, text, sizeof text) != nullptr;
+            faulty += DiagnoseGame(engine).Faulty();
         }
         games += store.GetGameCount();
     }

@@ -8,6 +8,12 @@
 // BM_PaintTwoSquares, its peer, runs the same Paint with only the two
 // squares of one move invalid, and BM_PaintBoardClassic, the other peer,
 // the whole board with the 1-bit pieces.
+//
+// BM_BlankFreeComment opens "1. e4 {" + 10 MB of one letter + "} e5 *", a
+// word as long as the comment, and steps Down to show the comment alone,
+// each shown and painted; BM_WordComment, its peer, does the same with a
+// comment of five-letter words and blanks.
+//
 // The last lines give the ratios of the medians.
 #include <benchmark/benchmark.h>
 
@@ -141,6 +147,51 @@ void BM_PaintTwoSquares(benchmark::State& state) {
     TimePaint(state, QRegion(20 + 6 * 48, 40 + 7 * 48, 48, 48) + QRegion(20 + 5 * 48, 40 + 5 * 48, 48, 48));
 }
 
+std::string WriteCommentGame(long long bytes, bool words) {
+    std::string path = (fs::temp_directory_path() / ("kavrin-comment-" + std::to_string(getpid()) + ".pgn")).string();
+    std::string comment(static_cast<size_t>(bytes), 'a');
+    if (words)
+        for (size_t i = 5; i < comment.size(); i += 6) comment[i] = ' ';
+    std::ofstream file(path, std::ios::binary);
+    file << "[Event \"Comment\"]\n\n1. e4 {" << comment << "} e5 *\n";
+    return path;
+}
+
+// Open, with the game text laid out and painted, then Down, with the
+// comment; the knight game is back in the window afterwards.
+void TimeComment(benchmark::State& state, bool words) {
+    if (!Ready(state)) return;
+    Viewer& v = TheViewer();
+    const long long bytes = state.range(0) * 1000 * 1000;
+    const std::string path = WriteCommentGame(bytes, words);
+    double open = 0, down = 0;
+    bool shown = true;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        v.Open(path);
+        QCoreApplication::processEvents();
+        Clock::time_point opened = Clock::now();
+        v.w->HandleDownKeyMsg();
+        QCoreApplication::processEvents();
+        Clock::time_point stepped = Clock::now();
+        open = std::chrono::duration<double>(opened - start).count();
+        down = std::chrono::duration<double>(stepped - opened).count();
+        state.SetIterationTime(open + down);
+        shown = shown && v.w->MoveLabel->GetText() == "1. e4" &&
+                v.w->GameScore->GetText().size() >= static_cast<size_t>(bytes);
+    }
+    std::remove(path.c_str());
+    v.Open(v.path);
+    QCoreApplication::processEvents();
+    if (!shown) state.SkipWithError("the comment did not show as expected");
+    state.counters["open_s"] = open;
+    state.counters["down_s"] = down;
+    state.counters["MB/s"] = static_cast<double>(bytes) / 1e6 / (open + down);
+}
+
+void BM_BlankFreeComment(benchmark::State& state) { TimeComment(state, false); }
+void BM_WordComment(benchmark::State& state) { TimeComment(state, true); }
+
 // Each step is timed alone after an untimed move to its half-move and a
 // paint, which cost far more than the step; left to the library, the
 // count would grow until the steps alone filled the time, and the run
@@ -150,6 +201,9 @@ BENCHMARK(BM_StepForward)->UseManualTime()->Unit(benchmark::kMicrosecond)->Itera
 BENCHMARK(BM_PaintBoard)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_PaintTwoSquares)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_PaintBoardClassic)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
+// Sizes in MB.
+BENCHMARK(BM_BlankFreeComment)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_WordComment)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 // Keeps the median of each benchmark's repetitions for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -162,10 +216,11 @@ public:
     std::map<std::string, double> medians;
 };
 
-void Ratio(const RatioReporter& r, const char* a, const char* b) {
+void Ratio(const RatioReporter& r, const char* a, const char* b, const char* unit) {
     auto x = r.medians.find(a), y = r.medians.find(b);
     if (x == r.medians.end() || y == r.medians.end() || y->second <= 0) return;
-    std::printf("%s / %s: %.1f (medians %.1f us / %.1f us)\n", a, b, x->second / y->second, x->second, y->second);
+    std::printf("%s / %s: %.2f (medians %.1f %s / %.1f %s)\n", a, b, x->second / y->second, x->second, unit, y->second,
+                unit);
 }
 
 // The offscreen platform says at every resize that it cannot pass size hints on.
@@ -182,9 +237,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    Ratio(reporter, "BM_StepBack", "BM_StepForward");
-    Ratio(reporter, "BM_PaintBoard", "BM_PaintTwoSquares");
-    Ratio(reporter, "BM_PaintBoard", "BM_PaintBoardClassic");
+    Ratio(reporter, "BM_StepBack", "BM_StepForward", "us");
+    Ratio(reporter, "BM_PaintBoard", "BM_PaintTwoSquares", "us");
+    Ratio(reporter, "BM_PaintBoard", "BM_PaintBoardClassic", "us");
+    Ratio(reporter, "BM_BlankFreeComment", "BM_WordComment", "ms");
     delete viewer;
     benchmark::Shutdown();
     return 0;

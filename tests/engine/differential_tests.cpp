@@ -11,8 +11,10 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,14 +24,16 @@ namespace {
 
 // Rendered forms of every pseudo-legal move, with the usual ways of getting
 // one wrong.
-std::set<std::string> TextsFor() {
-    ComputeAttacks(WHITE);
-    ComputeAttacks(BLACK);
-    const int n = GenerateMoves(sideToMove);
+std::set<std::string> TextsFor(Position& pos) {
+    Generator g(pos);
+    g.ComputeAttacks(WHITE);
+    g.ComputeAttacks(BLACK);
+    const int n = g.GenerateMoves(pos.sideToMove);
     std::set<std::string> texts = {"",     "O-O", "0-0-0", "e8Q",     "o-o", "O-O-O", "0-0", "=Q", "exd",
                                    "e1g1", "ee",  "O-O-",  "O-O-O-O", "O-0", "o-o-O", "OO",  "O",  "0-0=Q"};
     for (int i = 0; i < n; ++i) {
-        algbrGnu(moveList[i].from, moveList[i].to);
+        char mvstr[5][7];
+        algbrGnu(pos, g.moveList[i].from, g.moveList[i].to, mvstr);
         for (int f = 0; f < 5; ++f) {
             const std::string form = mvstr[f];
             if (form.empty()) continue;
@@ -63,28 +67,27 @@ constexpr size_t kGames = 300;
 
 // Every text of TextsFor, and the extra ones, through both resolvers in the current position; the
 // first text they disagree on, or nullopt. Leaves the position as it was.
-std::optional<std::string> FirstDisagreement(long& compared, long& accepted,
+std::optional<std::string> FirstDisagreement(Position& pos, long& compared, long& accepted,
                                              const std::vector<std::string>& extra = {}) {
-    const Snapshot start = Snapshot::Take();
+    const Position start = pos;
     static RuleCandidates candidates;
-    auto texts = TextsFor();
+    auto texts = TextsFor(pos);
     texts.insert(extra.begin(), extra.end());
-    start.Restore();
-    PrepareRuleCandidates(candidates);
+    PrepareRuleCandidates(pos, candidates);
     for (const auto& text : texts) {
         char fast[16], slow[16];
         std::snprintf(fast, sizeof fast, "%s", text.c_str());
         std::snprintf(slow, sizeof slow, "%s", text.c_str());
-        start.Restore();
-        const short a = MakeStringMove(fast);
-        const Snapshot afterFast = Snapshot::Take();
-        start.Restore();
-        const short b = ResolveByRule(candidates, slow);
-        const Snapshot afterSlow = Snapshot::Take();
-        start.Restore();
+        pos = start;
+        const short a = MakeStringMove(pos, fast);
+        const Position afterFast = pos;
+        pos = start;
+        const short b = ResolveByRule(pos, candidates, slow);
+        const Position afterSlow = pos;
+        pos = start;
         ++compared;
         accepted += a;
-        if (a != b || !afterFast.SamePosition(afterSlow) || std::string(fast) != slow)
+        if (a != b || !SamePosition(afterFast, afterSlow) || std::string(fast) != slow)
             return "text \"" + text + "\": fast " + std::to_string(a) + " reference " + std::to_string(b);
     }
     return std::nullopt;
@@ -93,21 +96,24 @@ std::optional<std::string> FirstDisagreement(long& compared, long& accepted,
 }  // namespace
 
 TEST(Differential, FastResolverMatchesTheLongWay) {
-    const auto games = ReadGames((CorpusDir() / "real-games/twic0920.pgn").string(), kGames);
-    ASSERT_GE(games.size(), kGames) << "corpus not found under " << CorpusDir();
+    Position pos;
+    const auto file = CorpusDir() / "real-games/twic0920.pgn";
+    if (!std::filesystem::is_regular_file(file)) GTEST_SKIP() << "no corpus: " << file << " is not there";
+    const auto games = ReadGames(file.string(), kGames);
+    ASSERT_GE(games.size(), kGames) << file;
     long positions = 0, compared = 0, accepted = 0;
     for (size_t g = 0; g < games.size(); ++g) {
-        InitProgram();
+        InitProgram(pos);
         for (const auto& token : games[g]) {
-            if (const auto fault = FirstDisagreement(compared, accepted)) {
+            if (const auto fault = FirstDisagreement(pos, compared, accepted)) {
                 ADD_FAILURE() << "game " << g + 1 << " " << *fault;
                 return;
             }
             ++positions;
             char buf[16];
             std::snprintf(buf, sizeof buf, "%s", token.c_str());
-            ASSERT_EQ(MakeStringMove(buf), 1) << "game " << g + 1 << " move " << token;
-            ASSERT_TRUE(ListsConsistent());
+            ASSERT_EQ(MakeStringMove(pos, buf), 1) << "game " << g + 1 << " move " << token;
+            ASSERT_TRUE(ListsConsistent(pos));
         }
     }
     EXPECT_GT(positions, static_cast<long>(kGames) * 60);
@@ -120,6 +126,7 @@ TEST(Differential, FastResolverMatchesTheLongWay) {
 // is stale and may repeat a square), two kings, more men than the list
 // holds, en passant that uncovers the king, check, pins and promotions.
 TEST(Differential, SetUpPositionsMatchTheLongWay) {
+    Position pos;
     // Each position with texts for moves its list leaves out.
     const struct {
         const char* fen;
@@ -158,8 +165,9 @@ TEST(Differential, SetUpPositionsMatchTheLongWay) {
     };
     long compared = 0, accepted = 0;
     for (const auto& c : cases) {
-        SetFen(c.fen);
-        if (const auto fault = FirstDisagreement(compared, accepted, c.extra)) ADD_FAILURE() << c.fen << " " << *fault;
+        SetFen(pos, c.fen);
+        if (const auto fault = FirstDisagreement(pos, compared, accepted, c.extra))
+            ADD_FAILURE() << c.fen << " " << *fault;
     }
     EXPECT_GT(accepted, 30);
 }
@@ -167,23 +175,28 @@ TEST(Differential, SetUpPositionsMatchTheLongWay) {
 // Games of real files set up from a FEN tag, Chess960 ones among them,
 // position by position.
 TEST(Differential, SetUpGamesMatchTheLongWay) {
+    Position pos;
+    const char* const files[] = {"mixed/world_matches.pgn", "mixed/chesscom_MagnusCarlsen_games.pgn",
+                                 "peer/cutechess-fischerrandom.pgn"};
+    for (const char* file : files)
+        if (!std::filesystem::is_regular_file(CorpusDir() / file))
+            GTEST_SKIP() << "no corpus: " << CorpusDir() / file << " is not there";
     long positions = 0, compared = 0, accepted = 0, games = 0;
-    for (const char* file :
-         {"mixed/world_matches.pgn", "mixed/chesscom_MagnusCarlsen_games.pgn", "peer/cutechess-fischerrandom.pgn"}) {
+    for (const char* file : files) {
         for (const auto& game : ReadGameRecords((CorpusDir() / file).string())) {
             if (game.fen.empty()) continue;
             ++games;
-            ASSERT_EQ(ReadFen(game.fen.c_str(), !game.variant.empty()), FEN_OK) << file << " " << game.fen;
+            ASSERT_EQ(ReadFen(pos, game.fen.c_str(), !game.variant.empty()), FEN_OK) << file << " " << game.fen;
             for (const auto& token : game.tokens) {
-                if (const auto fault = FirstDisagreement(compared, accepted)) {
+                if (const auto fault = FirstDisagreement(pos, compared, accepted)) {
                     ADD_FAILURE() << file << " " << game.fen << " " << *fault;
                     return;
                 }
                 ++positions;
                 char buf[16];
                 std::snprintf(buf, sizeof buf, "%s", token.c_str());
-                ASSERT_EQ(MakeStringMove(buf), 1) << file << " " << game.fen << " move " << token;
-                ASSERT_TRUE(ListsConsistent());
+                ASSERT_EQ(MakeStringMove(pos, buf), 1) << file << " " << game.fen << " move " << token;
+                ASSERT_TRUE(ListsConsistent(pos));
             }
         }
     }
@@ -191,4 +204,60 @@ TEST(Differential, SetUpGamesMatchTheLongWay) {
     EXPECT_EQ(games, 18 + 21 + 4);
     EXPECT_GT(positions, games * 40);
     RecordProperty("compared", std::to_string(compared));
+}
+
+// Short games built in, so that a clone without the corpus still compares
+// the two resolvers position by position on played games: castling on
+// both wings for both sides, en passant for both and from a set-up,
+// promotion to each piece with and without a capture, castling rights
+// lost to a captured rook, and Chess960 castling where the king stays or
+// crosses the other rook's file.
+struct BuiltInGame {
+    const char* fen;  // null for the initial position
+    bool chess960;
+    const char* moves;
+};
+
+const BuiltInGame kBuiltInGames[] = {
+    {nullptr, false,
+     "e4 e5 Nf3 Nc6 Bc4 Bc5 O-O Nf6 d4 exd4 e5 d5 exd6 Qxd6 Re1 Be6 Ng5 O-O-O Nxe6 fxe6 Rxe6 Qxe6 Bxe6 Kb8 Bg4 "
+     "Rhe8 Bf4 Re1 Qxe1 d3 Qe8 Rxe8"},
+    {nullptr, false,
+     "e4 d5 e5 d4 c4 dxc3 Nxc3 Nc6 Nf3 Bg4 Be2 Qd7 d4 O-O-O Be3 f6 O-O fxe5 dxe5 Nxe5 Nxe5 Bxe2 Qxe2 Qe6 f4 Rd2"},
+    {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", false, "exd6 Kd7 Kd2 Kxd6"},
+    {"r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R w KQkq - 0 1", false,
+     "bxa8=N gxh1=B g8=R Rxg8 Kd2 b1=Q Rxb1 Bd5 Nc7 Kd7 Nxd5 Rg2 Kc3"},
+    {"rkbnqnrb/pppppppp/8/8/8/8/PPPPPPPP/RKBNQNRB w GAga - 0 1", true,
+     "d4 d5 Nde3 Nde6 Bd2 Bd7 O-O-O Bc6 Ng3 Qd7 Nxd5 Ng6 Nf5 O-O Nfxe7 Nxe7 Nxe7 Qxe7 e4 Rfd8"},
+    {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", true,
+     "e4 e5 f4 Nc6 Nf3 Nd6 Rf2 b6 O-O Qb7 Ne3 O-O-O fxe5 Nxe4 Nd5 Nxf2 Kxf2"},
+};
+
+TEST(Differential, BuiltInGamesMatchTheLongWay) {
+    Position pos;
+    long positions = 0, compared = 0, accepted = 0;
+    for (const auto& game : kBuiltInGames) {
+        SCOPED_TRACE(game.fen ? game.fen : "the initial position");
+        if (game.fen)
+            ASSERT_EQ(ReadFen(pos, game.fen, game.chess960), FEN_OK);
+        else
+            InitProgram(pos);
+        // Every position, the last one's too.
+        std::istringstream moves(game.moves);
+        int played = 0;
+        for (std::string token;; ++played) {
+            if (const auto fault = FirstDisagreement(pos, compared, accepted)) {
+                ADD_FAILURE() << "after " << played << " half-moves " << *fault;
+                break;
+            }
+            if (!(moves >> token)) break;
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%s", token.c_str());
+            ASSERT_EQ(MakeStringMove(pos, buf), 1) << token;
+            ASSERT_TRUE(ListsConsistent(pos));
+        }
+        positions += played + 1;
+    }
+    EXPECT_EQ(positions, 32 + 26 + 4 + 13 + 20 + 17 + 6);
+    EXPECT_GT(accepted, positions);
 }

@@ -16,53 +16,51 @@ using namespace enginetest;
 namespace {
 
 // Plays space-separated move texts; the index of the first refused one, or -1.
-int Play(const std::string& moves) {
+int Play(Position& pos, const std::string& moves) {
     std::istringstream in(moves);
     std::string token;
     for (int i = 0; in >> token; ++i) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%s", token.c_str());
-        if (!MakeStringMove(buf)) return i;
+        if (!MakeStringMove(pos, buf)) return i;
     }
     return -1;
 }
 
-short Try(const char* text) {
+short Try(Position& pos, const char* text) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%s", text);
-    return MakeStringMove(buf);
+    return MakeStringMove(pos, buf);
 }
 
 }  // namespace
 
 TEST(Position, InitProgramSetsTheInitialPosition) {
-    InitProgram();
-    EXPECT_EQ(board[4], KING);
-    EXPECT_EQ(color[4], WHITE);
-    EXPECT_EQ(board[59], QUEEN);
-    EXPECT_EQ(color[59], BLACK);
+    Position pos;
+    InitProgram(pos);
+    EXPECT_EQ(pos.board[4], KING);
+    EXPECT_EQ(pos.color[4], WHITE);
+    EXPECT_EQ(pos.board[59], QUEEN);
+    EXPECT_EQ(pos.color[59], BLACK);
     for (int s = 16; s < 48; ++s) {
-        EXPECT_EQ(board[s], EMPTY);
-        EXPECT_EQ(color[s], NOCOLOR);
+        EXPECT_EQ(pos.board[s], EMPTY);
+        EXPECT_EQ(pos.color[s], NOCOLOR);
     }
-    EXPECT_EQ(sideToMove, WHITE);
-    EXPECT_EQ(opponent, BLACK);
-    EXPECT_EQ(epSquare, -1);
+    EXPECT_EQ(pos.sideToMove, WHITE);
+    EXPECT_EQ(pos.opponent, BLACK);
+    EXPECT_EQ(pos.epSquare, -1);
 
     const short white[16] = {4, 0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     const short black[16] = {60, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 61, 62, 63};
-    EXPECT_EQ(pieceCount[WHITE], 15);
-    EXPECT_EQ(pieceCount[BLACK], 15);
-    EXPECT_TRUE(std::equal(white, white + 16, pieceList[WHITE]));
-    EXPECT_TRUE(std::equal(black, black + 16, pieceList[BLACK]));
-    EXPECT_TRUE(ListsConsistent());
+    EXPECT_EQ(pos.pieceCount[WHITE], 15);
+    EXPECT_EQ(pos.pieceCount[BLACK], 15);
+    EXPECT_TRUE(std::equal(white, white + 16, pos.pieceList[WHITE]));
+    EXPECT_TRUE(std::equal(black, black + 16, pos.pieceList[BLACK]));
+    EXPECT_TRUE(ListsConsistent(pos));
 }
 
 TEST(Position, FrameTables) {
-    // Rebuilt on every call, whatever they held.
-    std::fill(mailbox, mailbox + 144, 7);
-    std::fill(mailIndex, mailIndex + 64, 0);
-    InitProgram();
+    Position pos;
     for (short s = 0; s < 64; ++s) {
         EXPECT_EQ(mailIndex[s], 26 + 12 * (s / 8) + s % 8);
         EXPECT_EQ(mailbox[mailIndex[s]], s);
@@ -73,42 +71,47 @@ TEST(Position, FrameTables) {
 }
 
 TEST(Position, InitProgramMidGameRestarts) {
-    InitProgram();
-    ASSERT_EQ(Play("e4 e5 Ke2 Ke7 Ke1 Nf6 d4 exd4 Qxd4 Nc6"), -1);
-    EXPECT_EQ(kingMoves[WHITE], 2);
-    InitProgram();
-    const Snapshot fresh = Snapshot::Take();
+    Position pos;
+    InitProgram(pos);
+    ASSERT_EQ(Play(pos, "e4 e5 Ke2 Ke7 Ke1 Nf6 d4 exd4 Qxd4 Nc6"), -1);
+    EXPECT_EQ(pos.kingMoves[WHITE], 2);
+    InitProgram(pos);
+    const Position fresh = pos;
     // The lists are those a rebuild of the initial position gives.
-    RebuildPieceLists();
-    const Snapshot rebuilt = Snapshot::Take();
+    RebuildPieceLists(pos);
+    const Position rebuilt = pos;
     EXPECT_EQ(std::memcmp(fresh.pieceList, rebuilt.pieceList, sizeof fresh.pieceList), 0);
     EXPECT_EQ(std::memcmp(fresh.pieceIndex, rebuilt.pieceIndex, sizeof fresh.pieceIndex), 0);
-    EXPECT_EQ(kingMoves[WHITE], 0);
-    EXPECT_EQ(kingMoves[BLACK], 0);
-    EXPECT_EQ(sideToMove, WHITE);
-    InitProgram();
-    EXPECT_TRUE(fresh.SamePosition(Snapshot::Take()));
+    EXPECT_EQ(pos.kingMoves[WHITE], 0);
+    EXPECT_EQ(pos.kingMoves[BLACK], 0);
+    EXPECT_EQ(pos.sideToMove, WHITE);
+    InitProgram(pos);
+    EXPECT_TRUE(SamePosition(fresh, pos));
 }
 
 TEST(Position, KingIsFirstInEveryList) {
-    SetFen("K7/8/8/8/8/8/8/pppp3k w - -");
-    EXPECT_EQ(pieceList[WHITE][0], Sq("a8"));
-    EXPECT_EQ(pieceList[BLACK][0], Sq("h1"));
-    EXPECT_EQ(pieceList[BLACK][1], Sq("a1"));
-    EXPECT_EQ(pieceCount[BLACK], 4);
-    EXPECT_TRUE(ListsConsistent());
+    Position pos;
+    SetFen(pos, "K7/8/8/8/8/8/8/pppp3k w - -");
+    EXPECT_EQ(pos.pieceList[WHITE][0], Sq("a8"));
+    EXPECT_EQ(pos.pieceList[BLACK][0], Sq("h1"));
+    EXPECT_EQ(pos.pieceList[BLACK][1], Sq("a1"));
+    EXPECT_EQ(pos.pieceCount[BLACK], 4);
+    EXPECT_TRUE(ListsConsistent(pos));
 }
 
 TEST(Generation, TwentyFirstMoves) {
-    InitProgram();
-    ComputeAttacks(WHITE);
-    ComputeAttacks(BLACK);
-    const int n = GenerateMoves(WHITE);
+    Position pos;
+    Generator g(pos);
+    InitProgram(pos);
+    g.ComputeAttacks(WHITE);
+    g.ComputeAttacks(BLACK);
+    const int n = g.GenerateMoves(WHITE);
     std::vector<std::string> got;
     for (int i = 0; i < n; ++i) {
-        algbrGnu(moveList[i].from, moveList[i].to);
+        char mvstr[5][7];
+        algbrGnu(pos, g.moveList[i].from, g.moveList[i].to, mvstr);
         got.push_back(mvstr[0]);
-        EXPECT_EQ(moveList[i].flags, 0);
+        EXPECT_EQ(g.moveList[i].flags, 0);
     }
     std::sort(got.begin(), got.end());
     const std::vector<std::string> want = {"a2a3", "a2a4", "b1a3", "b1c3", "b2b3", "b2b4", "c2c3",
@@ -116,21 +119,23 @@ TEST(Generation, TwentyFirstMoves) {
                                            "g1f3", "g1h3", "g2g3", "g2g4", "h2h3", "h2h4"};
     EXPECT_EQ(got, want);
     for (const auto& text : want) {
-        InitProgram();
-        EXPECT_EQ(Try(text.c_str()), 1) << text;
+        InitProgram(pos);
+        EXPECT_EQ(Try(pos, text.c_str()), 1) << text;
     }
 }
 
 TEST(Generation, AttackMapHoldsTheCheapestAttacker) {
-    InitProgram();
-    ComputeAttacks(WHITE);
-    EXPECT_EQ(attackMap[WHITE][Sq("e3")], PAWN);
-    EXPECT_EQ(attackMap[WHITE][Sq("f3")], PAWN);
-    EXPECT_EQ(attackMap[WHITE][Sq("h3")], PAWN);
-    EXPECT_EQ(attackMap[WHITE][Sq("a3")], PAWN);
-    EXPECT_EQ(attackMap[WHITE][Sq("d2")], KNIGHT);  // knight, bishop, queen and king all reach d2
-    EXPECT_EQ(attackMap[WHITE][Sq("e4")], 0);
-    EXPECT_EQ(attackMap[WHITE][Sq("a1")], 0);
+    Position pos;
+    Generator g(pos);
+    InitProgram(pos);
+    g.ComputeAttacks(WHITE);
+    EXPECT_EQ(g.attackMap[WHITE][Sq("e3")], PAWN);
+    EXPECT_EQ(g.attackMap[WHITE][Sq("f3")], PAWN);
+    EXPECT_EQ(g.attackMap[WHITE][Sq("h3")], PAWN);
+    EXPECT_EQ(g.attackMap[WHITE][Sq("a3")], PAWN);
+    EXPECT_EQ(g.attackMap[WHITE][Sq("d2")], KNIGHT);  // knight, bishop, queen and king all reach d2
+    EXPECT_EQ(g.attackMap[WHITE][Sq("e4")], 0);
+    EXPECT_EQ(g.attackMap[WHITE][Sq("a1")], 0);
 }
 
 struct CastleCase {
@@ -183,42 +188,46 @@ const CastleCase kCastleCases[] = {
 };
 
 TEST(Castling, AllowedOrRefused) {
+    Position pos;
     for (const auto& c : kCastleCases) {
         SCOPED_TRACE(std::string(c.fen) + " | " + c.moves + " | " + c.text);
-        SetFen(c.fen);
-        ASSERT_EQ(Play(c.moves), -1);
-        const Snapshot before = Snapshot::Take();
-        const short mover = sideToMove;
-        EXPECT_EQ(Try(c.text), c.ok);
+        SetFen(pos, c.fen);
+        ASSERT_EQ(Play(pos, c.moves), -1);
+        const Position before = pos;
+        const short mover = pos.sideToMove;
+        EXPECT_EQ(Try(pos, c.text), c.ok);
         if (c.ok == 0) {
-            EXPECT_TRUE(std::equal(before.board, before.board + 64, board));
-            EXPECT_TRUE(std::equal(before.color, before.color + 64, color));
-            EXPECT_EQ(sideToMove, mover);
+            EXPECT_TRUE(std::equal(before.board, before.board + 64, pos.board));
+            EXPECT_TRUE(std::equal(before.color, before.color + 64, pos.color));
+            EXPECT_EQ(pos.sideToMove, mover);
         }
-        EXPECT_TRUE(ListsConsistent());
+        EXPECT_TRUE(ListsConsistent(pos));
     }
 }
 
 TEST(Castling, MovesKingAndRook) {
-    SetFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
-    ASSERT_EQ(Play("O-O O-O-O"), -1);
-    EXPECT_EQ(board[Sq("g1")], KING);
-    EXPECT_EQ(board[Sq("f1")], ROOK);
-    EXPECT_EQ(board[Sq("e1")], EMPTY);
-    EXPECT_EQ(board[Sq("h1")], EMPTY);
-    EXPECT_EQ(board[Sq("c8")], KING);
-    EXPECT_EQ(board[Sq("d8")], ROOK);
-    EXPECT_EQ(board[Sq("a8")], EMPTY);
-    EXPECT_EQ(color[Sq("d8")], BLACK);
-    EXPECT_EQ(kingMoves[WHITE], 0);
+    Position pos;
+    SetFen(pos, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
+    ASSERT_EQ(Play(pos, "O-O O-O-O"), -1);
+    EXPECT_EQ(pos.board[Sq("g1")], KING);
+    EXPECT_EQ(pos.board[Sq("f1")], ROOK);
+    EXPECT_EQ(pos.board[Sq("e1")], EMPTY);
+    EXPECT_EQ(pos.board[Sq("h1")], EMPTY);
+    EXPECT_EQ(pos.board[Sq("c8")], KING);
+    EXPECT_EQ(pos.board[Sq("d8")], ROOK);
+    EXPECT_EQ(pos.board[Sq("a8")], EMPTY);
+    EXPECT_EQ(pos.color[Sq("d8")], BLACK);
+    EXPECT_EQ(pos.kingMoves[WHITE], 0);
     // Castling spends both rights of its side.
-    for (int r = 0; r < 4; ++r) EXPECT_EQ(rookMoves[r], 1) << r;
-    EXPECT_TRUE(ListsConsistent());
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(pos.rookMoves[r], 1) << r;
+    EXPECT_TRUE(ListsConsistent(pos));
 }
 
 // The rook on the corner must be the castling side's own, even where no
 // attack would forbid castling.
 TEST(Castling, TestNeedsOwnRookOnUntouchedCorner) {
+    Position pos;
+    Generator g(pos);
     struct Case {
         const char* fen;
         short corner;  // to mark as moved, or -1
@@ -231,35 +240,36 @@ TEST(Castling, TestNeedsOwnRookOnUntouchedCorner) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
-        SetFen(c.fen);
-        kingMoves[WHITE] = 0;
-        rookMoves[1] = c.corner == 1 ? 1 : 0;
-        std::fill(attackMap[BLACK], attackMap[BLACK] + 64, 0);
-        EXPECT_EQ(Castling(WHITE, KING_SIDE, CASTLE_TEST), c.ok);
+        SetFen(pos, c.fen);
+        pos.kingMoves[WHITE] = 0;
+        pos.rookMoves[1] = c.corner == 1 ? 1 : 0;
+        std::fill(g.attackMap[BLACK], g.attackMap[BLACK] + 64, 0);
+        EXPECT_EQ(g.Castling(WHITE, KING_SIDE, CASTLE_TEST), c.ok);
     }
 }
 
 // The counts behind the castling rights do not wrap: after 65,536 king or
 // rook moves there and back the right is still gone.
 TEST(Castling, RefusedAfter65536KingOrRookMoves) {
+    Position pos;
     const struct {
         const char* there;
         const char* back;
         const int* count;
     } cases[] = {
-        {"Kf1", "Ke1", &kingMoves[WHITE]},
-        {"Rg1", "Rh1", &rookMoves[1]},
+        {"Kf1", "Ke1", &pos.kingMoves[WHITE]},
+        {"Rg1", "Rh1", &pos.rookMoves[1]},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.there);
-        InitProgram();
-        ASSERT_EQ(Play("Nf3 Nf6 g3 g6 Bg2 Bg7"), -1);
+        InitProgram(pos);
+        ASSERT_EQ(Play(pos, "Nf3 Nf6 g3 g6 Bg2 Bg7"), -1);
         for (int i = 0; i < 65536; ++i) {
-            ASSERT_EQ(Try(i % 2 ? c.back : c.there), 1) << "move " << i;
-            ASSERT_EQ(Try(i % 2 ? "Nb8" : "Nc6"), 1) << "move " << i;
+            ASSERT_EQ(Try(pos, i % 2 ? c.back : c.there), 1) << "move " << i;
+            ASSERT_EQ(Try(pos, i % 2 ? "Nb8" : "Nc6"), 1) << "move " << i;
         }
         EXPECT_EQ(*c.count, 65536);
-        EXPECT_EQ(Try("O-O"), 0);
+        EXPECT_EQ(Try(pos, "O-O"), 0);
     }
 }
 
@@ -302,87 +312,92 @@ const Castle960Case kCastle960Cases[] = {
 };
 
 TEST(Castling, Chess960FromAnyStart) {
+    Position pos;
     for (const auto& c : kCastle960Cases) {
         SCOPED_TRACE(std::string(c.fen) + " | " + c.moves + " | " + c.text);
-        ASSERT_EQ(ReadFen(c.fen, true), FEN_OK);
-        ASSERT_EQ(Play(c.moves), -1);
-        const short mover = sideToMove;
-        const Snapshot before = Snapshot::Take();
+        ASSERT_EQ(ReadFen(pos, c.fen, true), FEN_OK);
+        ASSERT_EQ(Play(pos, c.moves), -1);
+        const short mover = pos.sideToMove;
+        const Position before = pos;
         const bool ok = c.king != nullptr;
-        ASSERT_EQ(Try(c.text), ok);
-        EXPECT_TRUE(ListsConsistent());
+        ASSERT_EQ(Try(pos, c.text), ok);
+        EXPECT_TRUE(ListsConsistent(pos));
         if (!ok) {
-            EXPECT_TRUE(std::equal(before.board, before.board + 64, board));
-            EXPECT_TRUE(std::equal(before.color, before.color + 64, color));
+            EXPECT_TRUE(std::equal(before.board, before.board + 64, pos.board));
+            EXPECT_TRUE(std::equal(before.color, before.color + 64, pos.color));
             continue;
         }
-        EXPECT_EQ(board[Sq(c.king)], KING);
-        EXPECT_EQ(color[Sq(c.king)], mover);
-        EXPECT_EQ(board[Sq(c.rook)], ROOK);
-        EXPECT_EQ(color[Sq(c.rook)], mover);
+        EXPECT_EQ(pos.board[Sq(c.king)], KING);
+        EXPECT_EQ(pos.color[Sq(c.king)], mover);
+        EXPECT_EQ(pos.board[Sq(c.rook)], ROOK);
+        EXPECT_EQ(pos.color[Sq(c.rook)], mover);
         // The rest of the back rank is as it was.
         const short b = mover == WHITE ? 0 : 56;
         int men = 0, menBefore = 0;
         for (short sq = b; sq < b + 8; ++sq) {
-            men += color[sq] == mover;
+            men += pos.color[sq] == mover;
             menBefore += before.color[sq] == mover;
         }
         EXPECT_EQ(men, menBefore);
         // Nor can the side castle again.
-        EXPECT_FALSE(CastlingRight(mover, KING_SIDE));
-        EXPECT_FALSE(CastlingRight(mover, QUEEN_SIDE));
+        EXPECT_FALSE(CastlingRight(pos, mover, KING_SIDE));
+        EXPECT_FALSE(CastlingRight(pos, mover, QUEEN_SIDE));
     }
 }
 
 TEST(EnPassant, SetByTheDoubleStepAndCleared) {
-    InitProgram();
-    ASSERT_EQ(Try("e4"), 1);
-    EXPECT_EQ(board[28], PAWN);
-    EXPECT_EQ(color[28], WHITE);
-    EXPECT_EQ(board[12], EMPTY);
-    EXPECT_EQ(color[12], NOCOLOR);
-    EXPECT_EQ(epSquare, 20);
-    EXPECT_EQ(sideToMove, BLACK);
-    ASSERT_EQ(Try("e6"), 1);
-    EXPECT_EQ(epSquare, -1);
-    ASSERT_EQ(Try("d4"), 1);
-    EXPECT_EQ(epSquare, Sq("d3"));
-    ASSERT_EQ(Try("d5"), 1);
-    EXPECT_EQ(epSquare, Sq("d6"));
+    Position pos;
+    InitProgram(pos);
+    ASSERT_EQ(Try(pos, "e4"), 1);
+    EXPECT_EQ(pos.board[28], PAWN);
+    EXPECT_EQ(pos.color[28], WHITE);
+    EXPECT_EQ(pos.board[12], EMPTY);
+    EXPECT_EQ(pos.color[12], NOCOLOR);
+    EXPECT_EQ(pos.epSquare, 20);
+    EXPECT_EQ(pos.sideToMove, BLACK);
+    ASSERT_EQ(Try(pos, "e6"), 1);
+    EXPECT_EQ(pos.epSquare, -1);
+    ASSERT_EQ(Try(pos, "d4"), 1);
+    EXPECT_EQ(pos.epSquare, Sq("d3"));
+    ASSERT_EQ(Try(pos, "d5"), 1);
+    EXPECT_EQ(pos.epSquare, Sq("d6"));
 }
 
 TEST(EnPassant, CaptureInEveryForm) {
+    Position pos;
+    Generator g(pos);
     for (const char* text : {"dxe3", "de", "de3", "d4e3", "fxe3", "fe", "fe3", "f4e3"}) {
         SCOPED_TRACE(text);
-        SetFen("4k3/8/8/8/3p1p2/8/4P3/4K3 w - -");
-        ASSERT_EQ(Try("e4"), 1);
-        ComputeAttacks(WHITE);
-        ComputeAttacks(BLACK);
-        const int n = GenerateMoves(BLACK);
+        SetFen(pos, "4k3/8/8/8/3p1p2/8/4P3/4K3 w - -");
+        ASSERT_EQ(Try(pos, "e4"), 1);
+        g.ComputeAttacks(WHITE);
+        g.ComputeAttacks(BLACK);
+        const int n = g.GenerateMoves(BLACK);
         int flagged = 0;
-        for (int i = 0; i < n; ++i) flagged += (moveList[i].flags & FLAG_EP) != 0 && moveList[i].to == 20;
+        for (int i = 0; i < n; ++i) flagged += (g.moveList[i].flags & FLAG_EP) != 0 && g.moveList[i].to == 20;
         EXPECT_EQ(flagged, 2);
-        EXPECT_EQ(Try(text), 1);
-        EXPECT_EQ(board[Sq("e4")], EMPTY);
-        EXPECT_EQ(board[Sq("e3")], PAWN);
-        EXPECT_EQ(color[Sq("e3")], BLACK);
-        EXPECT_EQ(epSquare, -1);
-        EXPECT_EQ(pieceCount[WHITE], 0);
-        EXPECT_TRUE(ListsConsistent());
+        EXPECT_EQ(Try(pos, text), 1);
+        EXPECT_EQ(pos.board[Sq("e4")], EMPTY);
+        EXPECT_EQ(pos.board[Sq("e3")], PAWN);
+        EXPECT_EQ(pos.color[Sq("e3")], BLACK);
+        EXPECT_EQ(pos.epSquare, -1);
+        EXPECT_EQ(pos.pieceCount[WHITE], 0);
+        EXPECT_TRUE(ListsConsistent(pos));
     }
 }
 
 TEST(EnPassant, RefusedLaterOrWhenItExposesTheKing) {
-    SetFen("4k3/8/8/8/3p4/8/4P3/4K3 w - -");
-    ASSERT_EQ(Play("e4 Kd7 Kd1"), -1);
-    EXPECT_EQ(Try("dxe3"), 0);
+    Position pos;
+    SetFen(pos, "4k3/8/8/8/3p4/8/4P3/4K3 w - -");
+    ASSERT_EQ(Play(pos, "e4 Kd7 Kd1"), -1);
+    EXPECT_EQ(Try(pos, "dxe3"), 0);
     // Both pawns leave the fourth rank, opening it between rook and king.
-    SetFen("8/8/8/8/k2p3R/8/4P3/4K3 w - -");
-    ASSERT_EQ(Try("e4"), 1);
-    EXPECT_EQ(Try("dxe3"), 0);
-    EXPECT_EQ(board[Sq("e4")], PAWN);
-    EXPECT_EQ(epSquare, -1);  // the candidate was played and taken back
-    EXPECT_EQ(Try("d3"), 1);
+    SetFen(pos, "8/8/8/8/k2p3R/8/4P3/4K3 w - -");
+    ASSERT_EQ(Try(pos, "e4"), 1);
+    EXPECT_EQ(Try(pos, "dxe3"), 0);
+    EXPECT_EQ(pos.board[Sq("e4")], PAWN);
+    EXPECT_EQ(pos.epSquare, -1);  // the candidate was played and taken back
+    EXPECT_EQ(Try(pos, "d3"), 1);
 }
 
 struct PromoCase {
@@ -393,6 +408,7 @@ struct PromoCase {
 };
 
 TEST(Promotion, ChoiceWithAndWithoutSuffix) {
+    Position pos;
     const PromoCase cases[] = {
         {"e8=N", 1, KNIGHT, "e8"}, {"e8=n", 1, KNIGHT, "e8"},   {"e8=B", 1, BISHOP, "e8"},  {"e8=r", 1, ROOK, "e8"},
         {"e8=Q", 1, QUEEN, "e8"},  {"e8", 1, QUEEN, "e8"},      {"e8=K", 1, QUEEN, "e8"},   {"e8=P", 1, QUEEN, "e8"},
@@ -401,17 +417,18 @@ TEST(Promotion, ChoiceWithAndWithoutSuffix) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        SetFen("k7/4P3/8/8/8/8/8/4K3 w - -");
+        SetFen(pos, "k7/4P3/8/8/8/8/8/4K3 w - -");
         char buf[16];
         std::snprintf(buf, sizeof buf, "%s", c.text);
-        EXPECT_EQ(MakeStringMove(buf), c.result);
+        EXPECT_EQ(MakeStringMove(pos, buf), c.result);
         EXPECT_STREQ(buf, c.cut);
-        EXPECT_EQ(board[Sq("e8")], c.piece);
-        EXPECT_EQ(board[Sq("e7")], c.result ? EMPTY : PAWN);
+        EXPECT_EQ(pos.board[Sq("e8")], c.piece);
+        EXPECT_EQ(pos.board[Sq("e7")], c.result ? EMPTY : PAWN);
     }
 }
 
 TEST(Promotion, CapturingAndBlack) {
+    Position pos;
     const struct {
         const char* fen;
         const char* text;
@@ -428,58 +445,62 @@ TEST(Promotion, CapturingAndBlack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        SetFen(c.fen);
-        const short mover = sideToMove;
-        EXPECT_EQ(Try(c.text), 1);
-        EXPECT_EQ(board[Sq(c.square)], c.piece);
-        EXPECT_EQ(color[Sq(c.square)], mover);
-        EXPECT_TRUE(ListsConsistent());
+        SetFen(pos, c.fen);
+        const short mover = pos.sideToMove;
+        EXPECT_EQ(Try(pos, c.text), 1);
+        EXPECT_EQ(pos.board[Sq(c.square)], c.piece);
+        EXPECT_EQ(pos.color[Sq(c.square)], mover);
+        EXPECT_TRUE(ListsConsistent(pos));
     }
 }
 
 TEST(Promotion, FlaggedAndTakenBack) {
-    SetFen("k7/4P3/8/8/8/8/8/4K3 w - -");
-    const Snapshot before = Snapshot::Take();
-    ComputeAttacks(WHITE);
-    ComputeAttacks(BLACK);
-    const int n = GenerateMoves(WHITE);
+    Position pos;
+    Generator g(pos);
+    SetFen(pos, "k7/4P3/8/8/8/8/8/4K3 w - -");
+    const Position before = pos;
+    g.ComputeAttacks(WHITE);
+    g.ComputeAttacks(BLACK);
+    const int n = g.GenerateMoves(WHITE);
     const MoveRecord* promo = nullptr;
     for (int i = 0; i < n; ++i)
-        if (moveList[i].from == Sq("e7")) promo = &moveList[i];
+        if (g.moveList[i].from == Sq("e7")) promo = &g.moveList[i];
     ASSERT_NE(promo, nullptr);
     const MoveRecord m = *promo;
     EXPECT_EQ(m.flags, FLAG_PROMOTE);
-    const Captured cap = ApplyMove(WHITE, m);
-    EXPECT_EQ(board[Sq("e8")], QUEEN);
-    RetractMove(WHITE, m, cap);
-    EXPECT_EQ(board[Sq("e7")], PAWN);
-    EXPECT_EQ(board[Sq("e8")], EMPTY);
-    EXPECT_TRUE(before.SamePosition(Snapshot::Take()));
+    const Captured cap = ApplyMove(pos, WHITE, m);
+    EXPECT_EQ(pos.board[Sq("e8")], QUEEN);
+    RetractMove(pos, WHITE, m, cap);
+    EXPECT_EQ(pos.board[Sq("e7")], PAWN);
+    EXPECT_EQ(pos.board[Sq("e8")], EMPTY);
+    EXPECT_TRUE(SamePosition(before, pos));
 }
 
 TEST(Legality, PinnedKnightAndGuardedSquares) {
-    SetFen("4k3/4r3/8/8/8/8/4N3/4K3 w - -");
-    ComputeAttacks(WHITE);
-    ComputeAttacks(BLACK);
-    int n = GenerateMoves(WHITE);
+    Position pos;
+    Generator g(pos);
+    SetFen(pos, "4k3/4r3/8/8/8/8/4N3/4K3 w - -");
+    g.ComputeAttacks(WHITE);
+    g.ComputeAttacks(BLACK);
+    int n = g.GenerateMoves(WHITE);
     std::vector<MoveRecord> knight;
     for (int i = 0; i < n; ++i)
-        if (moveList[i].from == Sq("e2")) knight.push_back(moveList[i]);
+        if (g.moveList[i].from == Sq("e2")) knight.push_back(g.moveList[i]);
     EXPECT_EQ(knight.size(), 6u);
-    for (const auto& m : knight) EXPECT_EQ(LeavesKingCapturable(WHITE, m), 1);
-    EXPECT_EQ(Try("Nc3"), 0);
-    EXPECT_EQ(Try("Kd2"), 1);
+    for (const auto& m : knight) EXPECT_EQ(g.LeavesKingCapturable(WHITE, m), 1);
+    EXPECT_EQ(Try(pos, "Nc3"), 0);
+    EXPECT_EQ(Try(pos, "Kd2"), 1);
 
     // e4 is guarded only by the pawn on d5.
-    SetFen("4k3/8/8/3p4/8/4K3/8/8 w - -");
-    ComputeAttacks(WHITE);
-    ComputeAttacks(BLACK);
-    n = GenerateMoves(WHITE);
-    const auto e4 = std::find_if(moveList, moveList + n, [](const MoveRecord& m) { return m.to == Sq("e4"); });
-    ASSERT_NE(e4, moveList + n);
-    EXPECT_EQ(LeavesKingCapturable(WHITE, *e4), 1);
-    EXPECT_EQ(Try("Ke4"), 0);
-    EXPECT_EQ(Try("Kd4"), 1);
+    SetFen(pos, "4k3/8/8/3p4/8/4K3/8/8 w - -");
+    g.ComputeAttacks(WHITE);
+    g.ComputeAttacks(BLACK);
+    n = g.GenerateMoves(WHITE);
+    const auto e4 = std::find_if(g.moveList, g.moveList + n, [](const MoveRecord& m) { return m.to == Sq("e4"); });
+    ASSERT_NE(e4, g.moveList + n);
+    EXPECT_EQ(g.LeavesKingCapturable(WHITE, *e4), 1);
+    EXPECT_EQ(Try(pos, "Ke4"), 0);
+    EXPECT_EQ(Try(pos, "Kd4"), 1);
 }
 
 struct TextCase {
@@ -553,37 +574,40 @@ const TextCase kTextCases[] = {
 };
 
 TEST(MoveText, AcceptedAndRefusedTexts) {
+    Position pos;
     for (const auto& c : kTextCases) {
         SCOPED_TRACE(std::string(c.fen ? c.fen : "start") + " | " + c.text);
         if (c.fen)
-            SetFen(c.fen);
+            SetFen(pos, c.fen);
         else
-            InitProgram();
-        const Snapshot before = Snapshot::Take();
-        EXPECT_EQ(Try(c.text), c.ok);
+            InitProgram(pos);
+        const Position before = pos;
+        EXPECT_EQ(Try(pos, c.text), c.ok);
         if (c.ok == 0) {
-            EXPECT_TRUE(std::equal(before.board, before.board + 64, board));
-            EXPECT_TRUE(std::equal(before.color, before.color + 64, color));
-            EXPECT_EQ(sideToMove, before.sideToMove);
-            EXPECT_EQ(opponent, before.opponent);
+            EXPECT_TRUE(std::equal(before.board, before.board + 64, pos.board));
+            EXPECT_TRUE(std::equal(before.color, before.color + 64, pos.color));
+            EXPECT_EQ(pos.sideToMove, before.sideToMove);
+            EXPECT_EQ(pos.opponent, before.opponent);
         } else {
-            EXPECT_EQ(sideToMove, before.opponent);
+            EXPECT_EQ(pos.sideToMove, before.opponent);
         }
-        EXPECT_TRUE(ListsConsistent());
+        EXPECT_TRUE(ListsConsistent(pos));
     }
 }
 
 TEST(MoveText, PinDecidesBetweenKnights) {
-    SetFen("4k3/8/2b5/8/8/5N2/8/1N5K w - -");
-    EXPECT_EQ(Try("Nd2"), 1);
-    EXPECT_EQ(board[Sq("b1")], EMPTY);
-    EXPECT_EQ(board[Sq("d2")], KNIGHT);
-    EXPECT_EQ(board[Sq("f3")], KNIGHT);
+    Position pos;
+    SetFen(pos, "4k3/8/2b5/8/8/5N2/8/1N5K w - -");
+    EXPECT_EQ(Try(pos, "Nd2"), 1);
+    EXPECT_EQ(pos.board[Sq("b1")], EMPTY);
+    EXPECT_EQ(pos.board[Sq("d2")], KNIGHT);
+    EXPECT_EQ(pos.board[Sq("f3")], KNIGHT);
 }
 
 // A failed call that tested a candidate leaves epSquare cleared; one that
 // matched nothing leaves it alone.
 TEST(MoveText, FailureAndEnPassantState) {
+    Position pos;
     const struct {
         const char* text;
         short ep;
@@ -594,22 +618,22 @@ TEST(MoveText, FailureAndEnPassantState) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        SetFen("4k3/8/8/8/8/8/4P3/3RKR2 w - -");
-        ASSERT_EQ(Try("e4"), 1);
-        const short result = Try(c.text);
+        SetFen(pos, "4k3/8/8/8/8/8/4P3/3RKR2 w - -");
+        ASSERT_EQ(Try(pos, "e4"), 1);
+        const short result = Try(pos, c.text);
         if (result == 0) {
-            EXPECT_EQ(epSquare, c.ep);
-            EXPECT_EQ(sideToMove, BLACK);
+            EXPECT_EQ(pos.epSquare, c.ep);
+            EXPECT_EQ(pos.sideToMove, BLACK);
         } else {
-            EXPECT_EQ(epSquare, -1);
+            EXPECT_EQ(pos.epSquare, -1);
         }
     }
     // Two legal matches: tested, refused, cleared.
-    SetFen("1n2k3/8/5n2/8/8/8/4P3/4K3 w - -");
-    ASSERT_EQ(Try("e4"), 1);
-    EXPECT_EQ(Try("Nd7"), 0);
-    EXPECT_EQ(epSquare, -1);
-    EXPECT_EQ(Try("Nbd7"), 1);
+    SetFen(pos, "1n2k3/8/5n2/8/8/8/4P3/4K3 w - -");
+    ASSERT_EQ(Try(pos, "e4"), 1);
+    EXPECT_EQ(Try(pos, "Nd7"), 0);
+    EXPECT_EQ(pos.epSquare, -1);
+    EXPECT_EQ(Try(pos, "Nbd7"), 1);
 }
 
 TEST(Notation, CharToPiece) {
@@ -622,6 +646,7 @@ TEST(Notation, CharToPiece) {
 }
 
 TEST(Notation, FiveForms) {
+    Position pos;
     const struct {
         const char* fen;
         short from, to;
@@ -640,8 +665,9 @@ TEST(Notation, FiveForms) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + "-" + std::to_string(c.to));
-        SetFen(c.fen);
-        algbrGnu(c.from, c.to);
+        SetFen(pos, c.fen);
+        char mvstr[5][7];
+        algbrGnu(pos, c.from, c.to, mvstr);
         for (int i = 0; i < 5; ++i) EXPECT_STREQ(mvstr[i], c.forms[i]) << "form " << i;
     }
 }
@@ -649,6 +675,7 @@ TEST(Notation, FiveForms) {
 // The FEN of positions reached by play, clocks, rights and en passant
 // square included.
 TEST(Fen, WritesThePositionReached) {
+    Position pos;
     const struct {
         const char* moves;
         const char* fen;
@@ -668,32 +695,34 @@ TEST(Fen, WritesThePositionReached) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.moves);
-        InitProgram();
-        ASSERT_EQ(Play(c.moves), -1);
+        InitProgram(pos);
+        ASSERT_EQ(Play(pos, c.moves), -1);
         char fen[kFenSize];
-        WriteFen(fen, sizeof fen);
+        WriteFen(pos, fen, sizeof fen);
         EXPECT_STREQ(fen, c.fen);
     }
 }
 
-// A refused text whose candidates were tried clears epSquare, as the rule
+// A refused text whose candidates were tried clears pos.epSquare, as the rule
 // says; the position's en passant square stays in its FEN.
 TEST(Fen, RefusedMoveKeepsTheEnPassantSquare) {
-    InitProgram();
-    ASSERT_EQ(Play("d4 e6 Nc3 Bb4 e4 d5"), -1);
-    EXPECT_EQ(Try("Nb5"), 0);  // the knight is pinned
-    EXPECT_EQ(epSquare, -1);
+    Position pos;
+    InitProgram(pos);
+    ASSERT_EQ(Play(pos, "d4 e6 Nc3 Bb4 e4 d5"), -1);
+    EXPECT_EQ(Try(pos, "Nb5"), 0);  // the knight is pinned
+    EXPECT_EQ(pos.epSquare, -1);
     char fen[kFenSize];
-    WriteFen(fen, sizeof fen);
+    WriteFen(pos, fen, sizeof fen);
     EXPECT_STREQ(fen, "rnbqk1nr/ppp2ppp/4p3/3p4/1b1PP3/2N5/PPP2PPP/R1BQKBNR w KQkq d6 0 4");
     char cut[9];
-    WriteFen(cut, sizeof cut);
+    WriteFen(pos, cut, sizeof cut);
     EXPECT_STREQ(cut, "rnbqk1nr");
 }
 
 // Set-ups as they stand in real files, each written back in the game's
 // convention: rights by rook file for Chess960, KQkq otherwise.
 TEST(Fen, ReadsSetUpsAndWritesThemBack) {
+    Position pos;
     const struct {
         const char* fen;
         bool chess960;  // the game's variant
@@ -732,16 +761,17 @@ TEST(Fen, ReadsSetUpsAndWritesThemBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
-        ASSERT_EQ(ReadFen(c.fen, c.chess960), FEN_OK);
-        EXPECT_TRUE(ListsConsistent());
+        ASSERT_EQ(ReadFen(pos, c.fen, c.chess960), FEN_OK);
+        EXPECT_TRUE(ListsConsistent(pos));
         char fen[kFenSize];
-        WriteFen(fen, sizeof fen);
+        WriteFen(pos, fen, sizeof fen);
         EXPECT_STREQ(fen, c.written);
     }
 }
 
 // One row per fault; a refused set-up leaves the initial position.
 TEST(Fen, RefusesWhatPlayCannotReach) {
+    Position pos;
     const struct {
         const char* fen;
         FenFault fault;
@@ -784,18 +814,19 @@ TEST(Fen, RefusesWhatPlayCannotReach) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
-        EXPECT_EQ(ReadFen(c.fen, false), c.fault);
+        EXPECT_EQ(ReadFen(pos, c.fen, false), c.fault);
         if (c.fault == FEN_OK) continue;
         char fen[kFenSize];
-        WriteFen(fen, sizeof fen);
+        WriteFen(pos, fen, sizeof fen);
         EXPECT_STREQ(fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     }
-    EXPECT_EQ(ReadFen(nullptr, false), FEN_UNREADABLE);
+    EXPECT_EQ(ReadFen(pos, nullptr, false), FEN_UNREADABLE);
 }
 
 // Play goes on from the set-up's clocks, and a Chess960 game's rights stay
 // named by file as they are lost.
 TEST(Fen, PlayCarriesTheSetUpOn) {
+    Position pos;
     const struct {
         const char* fen;
         const char* moves;
@@ -809,10 +840,71 @@ TEST(Fen, PlayCarriesTheSetUpOn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " | " + c.moves);
-        ASSERT_EQ(ReadFen(c.fen, false), FEN_OK);
-        ASSERT_EQ(Play(c.moves), -1);
+        ASSERT_EQ(ReadFen(pos, c.fen, false), FEN_OK);
+        ASSERT_EQ(Play(pos, c.moves), -1);
         char fen[kFenSize];
-        WriteFen(fen, sizeof fen);
+        WriteFen(pos, fen, sizeof fen);
         EXPECT_STREQ(fen, c.written);
+    }
+}
+
+// Positions are values: games played on three positions at once, a move
+// of each in turn, pass through the positions each passes through played
+// alone.
+TEST(Position, GamesInterleavedAsPlayedAlone) {
+    const struct {
+        const char* fen;  // null: the initial position
+        bool chess960;
+        const char* moves;
+    } games[] = {
+        {nullptr, false,
+         "e4 e5 Nf3 d6 d4 Bg4 dxe5 Bxf3 Qxf3 dxe5 Bc4 Nf6 Qb3 Qe7 Nc3 c6 Bg5 b5 Nxb5 cxb5 Bxb5 Nbd7 O-O-O Rd8 "
+         "Rxd7 Rxd7 Rd1 Qe6 Bxd7 Nxd7 Qb8 Nxb8 Rd8"},
+        {"rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w GAga - 0 1", true, "O-O O-O-O Kh1 d5 d4 Kb8 Rab1 Rc8"},
+        {nullptr, false, "e4 Nf6 e5 d5 exd6 e6 dxc7 Qe7 cxb8=N Rxb8 Nf3 Qc5 Be2 Qxc2 O-O"},
+    };
+    auto start = [](Position& pos, const char* fen, bool chess960) {
+        if (fen)
+            ASSERT_EQ(ReadFen(pos, fen, chess960), FEN_OK);
+        else
+            InitProgram(pos);
+    };
+    auto tokens = [](const char* moves) {
+        std::vector<std::string> out;
+        std::istringstream in(moves);
+        for (std::string t; in >> t;) out.push_back(t);
+        return out;
+    };
+    // Alone: the FEN after every half-move.
+    std::vector<std::vector<std::string>> alone;
+    for (const auto& g : games) {
+        Position pos;
+        start(pos, g.fen, g.chess960);
+        alone.emplace_back();
+        for (const std::string& t : tokens(g.moves)) {
+            ASSERT_EQ(Try(pos, t.c_str()), 1) << t;
+            char fen[kFenSize];
+            WriteFen(pos, fen, sizeof fen);
+            alone.back().push_back(fen);
+        }
+    }
+    Position positions[3];
+    std::vector<std::string> moves[3];
+    size_t longest = 0;
+    for (int i = 0; i < 3; ++i) {
+        start(positions[i], games[i].fen, games[i].chess960);
+        moves[i] = tokens(games[i].moves);
+        longest = std::max(longest, moves[i].size());
+    }
+    for (size_t m = 0; m < longest; ++m) {
+        for (int i = 0; i < 3; ++i) {
+            if (m >= moves[i].size()) continue;
+            SCOPED_TRACE(std::to_string(i) + " " + moves[i][m]);
+            ASSERT_EQ(Try(positions[i], moves[i][m].c_str()), 1);
+            char fen[kFenSize];
+            WriteFen(positions[i], fen, sizeof fen);
+            EXPECT_EQ(fen, alone[i][m]);
+            EXPECT_TRUE(ListsConsistent(positions[i]));
+        }
     }
 }

@@ -10,11 +10,12 @@
 using namespace enginetest;
 
 TEST(PerftSlow, InitialPositionDepthFive) {
-    InitProgram();
-    const Snapshot before = Snapshot::Take();
-    EXPECT_EQ(Perft(5), 4865609);
-    EXPECT_TRUE(before.SamePosition(Snapshot::Take()));
-    EXPECT_TRUE(ListsConsistent());
+    Position pos;
+    InitProgram(pos);
+    const Position before = pos;
+    EXPECT_EQ(Perft(pos, 5), 4865609);
+    EXPECT_TRUE(SamePosition(before, pos));
+    EXPECT_TRUE(ListsConsistent(pos));
 }
 
 namespace {
@@ -36,6 +37,7 @@ constexpr int kParts = 8;
 class PerftSuites : public ::testing::TestWithParam<Slice> {};
 
 TEST_P(PerftSuites, EveryPosition) {
+    Position pos;
     const Slice s = GetParam();
     const auto suite = ReadPerftSuite((CorpusDir() / "perft" / s.file).string());
     if (suite.empty()) GTEST_SKIP() << "no perft suites under " << CorpusDir();
@@ -43,9 +45,9 @@ TEST_P(PerftSuites, EveryPosition) {
     for (size_t i = static_cast<size_t>(s.part); i < suite.size(); i += static_cast<size_t>(s.parts)) {
         const PerftPosition& p = suite[i];
         const int deepest = hard ? static_cast<int>(p.leaves.size()) : 3;
-        ASSERT_EQ(ReadFen(p.fen.c_str(), s.chess960), FEN_OK) << p.id << " " << p.fen;
+        ASSERT_EQ(ReadFen(pos, p.fen.c_str(), s.chess960), FEN_OK) << p.id << " " << p.fen;
         for (int depth = 1; depth <= deepest && depth <= static_cast<int>(p.leaves.size()); ++depth)
-            ASSERT_EQ(Perft(depth), p.leaves[depth - 1]) << p.id << " depth " << depth;
+            ASSERT_EQ(Perft(pos, depth), p.leaves[depth - 1]) << p.id << " depth " << depth;
     }
 }
 

@@ -29,24 +29,27 @@ const PerftCase kCases[] = {
 // The tree must come out right and every counter and list must survive the
 // round trip of apply and retract.
 TEST(Perft, CountsLeavesAndRestoresState) {
+    Position pos;
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.fen) + " depth " + std::to_string(c.depth));
-        SetFen(c.fen);
-        const Snapshot before = Snapshot::Take();
-        EXPECT_EQ(Perft(c.depth), c.leaves);
-        EXPECT_TRUE(before.SamePosition(Snapshot::Take()));
-        EXPECT_TRUE(ListsConsistent());
+        SetFen(pos, c.fen);
+        const Position before = pos;
+        EXPECT_EQ(Perft(pos, c.depth), c.leaves);
+        EXPECT_TRUE(SamePosition(before, pos));
+        EXPECT_TRUE(ListsConsistent(pos));
     }
 }
 
 TEST(Perft, InitialPositionByInitProgram) {
-    InitProgram();
-    EXPECT_EQ(Perft(3), 8902);
+    Position pos;
+    InitProgram(pos);
+    EXPECT_EQ(Perft(pos, 3), 8902);
 }
 
 // Chess960 starts with their castling rooks named by file, king and rook
 // swapping squares among the moves counted.
 TEST(Perft, Chess960Positions) {
+    Position pos;
     const struct {
         const char* fen;
         long long leaves[3];
@@ -58,10 +61,10 @@ TEST(Perft, Chess960Positions) {
     for (const auto& c : cases) {
         for (int depth = 1; depth <= 3; ++depth) {
             SCOPED_TRACE(std::string(c.fen) + " depth " + std::to_string(depth));
-            ASSERT_EQ(ReadFen(c.fen, true), FEN_OK);
-            const Snapshot before = Snapshot::Take();
-            EXPECT_EQ(Perft(depth), c.leaves[depth - 1]);
-            EXPECT_TRUE(before.SamePosition(Snapshot::Take()));
+            ASSERT_EQ(ReadFen(pos, c.fen, true), FEN_OK);
+            const Position before = pos;
+            EXPECT_EQ(Perft(pos, depth), c.leaves[depth - 1]);
+            EXPECT_TRUE(SamePosition(before, pos));
         }
     }
 }
@@ -76,6 +79,7 @@ constexpr long long kLeafBudget = 150000;
 // Every hard position of the public suites, and every 40th of the random
 // and Chess960 ones, each to the deepest count within the budget.
 TEST(Perft, SuitesOfTheCorpus) {
+    Position pos;
     const struct {
         const char* file;
         size_t every;
@@ -93,9 +97,9 @@ TEST(Perft, SuitesOfTheCorpus) {
             int depth = 1;
             while (depth < static_cast<int>(p.leaves.size()) && p.leaves[depth] <= kLeafBudget) ++depth;
             SCOPED_TRACE(std::string(s.file) + " " + p.id + " depth " + std::to_string(depth));
-            ASSERT_EQ(ReadFen(p.fen.c_str(), s.chess960), FEN_OK) << p.fen;
-            EXPECT_EQ(Perft(depth), p.leaves[depth - 1]);
-            EXPECT_TRUE(ListsConsistent());
+            ASSERT_EQ(ReadFen(pos, p.fen.c_str(), s.chess960), FEN_OK) << p.fen;
+            EXPECT_EQ(Perft(pos, depth), p.leaves[depth - 1]);
+            EXPECT_TRUE(ListsConsistent(pos));
         }
     }
 }

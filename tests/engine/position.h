@@ -1,5 +1,5 @@
-// Test helpers: set up positions from FEN, snapshot the engine state, count
-// legal move trees with the engine's own operations.
+// Test helpers: set up positions from FEN, compare positions, count legal
+// move trees with the engine's own operations.
 #pragma once
 
 #include "engine/engine.h"
@@ -17,80 +17,34 @@ inline short Sq(const char* name) { return static_cast<short>((name[1] - '1') * 
 // Places a FEN position (board, side, castling, en passant), also one play
 // cannot reach; a lost castling right counts as a rook move already made.
 // A FEN that does not read at all is a fault of the test itself.
-inline void SetFen(const std::string& fen) {
-    if (PlaceFen(fen.c_str(), false) != FEN_OK) std::abort();
+inline void SetFen(Position& pos, const std::string& fen) {
+    if (PlaceFen(pos, fen.c_str(), false) != FEN_OK) std::abort();
 }
 
-// The position state a move may change.
-struct Snapshot {
-    short board[64], color[64];
-    Bitboard colourBits[3], pieceBits[7];
-    short sideToMove, opponent, epSquare, playedEpSquare;
-    unsigned halfmoveClock, fullmoveNumber;
-    int kingMoves[3], rookMoves[4];
-    short pieceList[3][16], pieceCount[3], pieceIndex[64];
-
-    static Snapshot Take() {
-        Snapshot s;
-        std::memcpy(s.board, ::board, sizeof s.board);
-        std::memcpy(s.color, ::color, sizeof s.color);
-        std::memcpy(s.colourBits, ::colourBits, sizeof s.colourBits);
-        std::memcpy(s.pieceBits, ::pieceBits, sizeof s.pieceBits);
-        s.sideToMove = ::sideToMove;
-        s.opponent = ::opponent;
-        s.epSquare = ::epSquare;
-        s.playedEpSquare = ::playedEpSquare;
-        s.halfmoveClock = ::halfmoveClock;
-        s.fullmoveNumber = ::fullmoveNumber;
-        std::memcpy(s.kingMoves, ::kingMoves, sizeof s.kingMoves);
-        std::memcpy(s.rookMoves, ::rookMoves, sizeof s.rookMoves);
-        std::memcpy(s.pieceList, ::pieceList, sizeof s.pieceList);
-        std::memcpy(s.pieceCount, ::pieceCount, sizeof s.pieceCount);
-        std::memcpy(s.pieceIndex, ::pieceIndex, sizeof s.pieceIndex);
-        return s;
-    }
-    void Restore() const {
-        std::memcpy(::board, board, sizeof board);
-        std::memcpy(::color, color, sizeof color);
-        std::memcpy(::colourBits, colourBits, sizeof colourBits);
-        std::memcpy(::pieceBits, pieceBits, sizeof pieceBits);
-        ::sideToMove = sideToMove;
-        ::opponent = opponent;
-        ::epSquare = epSquare;
-        ::playedEpSquare = playedEpSquare;
-        ::halfmoveClock = halfmoveClock;
-        ::fullmoveNumber = fullmoveNumber;
-        std::memcpy(::kingMoves, kingMoves, sizeof kingMoves);
-        std::memcpy(::rookMoves, rookMoves, sizeof rookMoves);
-        std::memcpy(::pieceList, pieceList, sizeof pieceList);
-        std::memcpy(::pieceCount, pieceCount, sizeof pieceCount);
-        std::memcpy(::pieceIndex, pieceIndex, sizeof pieceIndex);
-    }
-    // What a caller can observe: the squares and the move state.
-    bool SamePosition(const Snapshot& o) const {
-        return std::memcmp(board, o.board, sizeof board) == 0 && std::memcmp(color, o.color, sizeof color) == 0 &&
-               sideToMove == o.sideToMove && opponent == o.opponent && epSquare == o.epSquare &&
-               playedEpSquare == o.playedEpSquare && halfmoveClock == o.halfmoveClock &&
-               fullmoveNumber == o.fullmoveNumber && std::memcmp(kingMoves, o.kingMoves, sizeof kingMoves) == 0 &&
-               std::memcmp(rookMoves, o.rookMoves, sizeof rookMoves) == 0;
-    }
-};
+// What a caller can observe of a position: the squares and the move state.
+inline bool SamePosition(const Position& a, const Position& b) {
+    return std::memcmp(a.board, b.board, sizeof a.board) == 0 && std::memcmp(a.color, b.color, sizeof a.color) == 0 &&
+           a.sideToMove == b.sideToMove && a.opponent == b.opponent && a.epSquare == b.epSquare &&
+           a.playedEpSquare == b.playedEpSquare && a.halfmoveClock == b.halfmoveClock &&
+           a.fullmoveNumber == b.fullmoveNumber && std::memcmp(a.kingMoves, b.kingMoves, sizeof a.kingMoves) == 0 &&
+           std::memcmp(a.rookMoves, b.rookMoves, sizeof a.rookMoves) == 0;
+}
 
 // Piece lists and sets of squares agree with the board: every piece listed
 // once, kings first, and each square in the sets of its colour and piece.
-inline bool ListsConsistent() {
+inline bool ListsConsistent(const Position& pos) {
     for (short s = 0; s < 64; ++s)
         for (short k = EMPTY; k <= KING; ++k)
-            if (((pieceBits[k] >> s) & 1) != (board[s] == k) ||
-                (k <= BLACK && ((colourBits[k] >> s) & 1) != (color[s] == k)))
+            if (((pos.pieceBits[k] >> s) & 1) != (pos.board[s] == k) ||
+                (k <= BLACK && ((pos.colourBits[k] >> s) & 1) != (pos.color[s] == k)))
                 return false;
     for (short c = WHITE; c <= BLACK; ++c) {
         int onBoard = 0;
-        for (short s = 0; s < 64; ++s) onBoard += color[s] == c;
-        if (onBoard != pieceCount[c] + 1 || board[pieceList[c][0]] != KING) return false;
-        for (int i = 0; i <= pieceCount[c]; ++i) {
-            const short s = pieceList[c][i];
-            if (color[s] != c || pieceIndex[s] != i) return false;
+        for (short s = 0; s < 64; ++s) onBoard += pos.color[s] == c;
+        if (onBoard != pos.pieceCount[c] + 1 || pos.board[pos.pieceList[c][0]] != KING) return false;
+        for (int i = 0; i <= pos.pieceCount[c]; ++i) {
+            const short s = pos.pieceList[c][i];
+            if (pos.color[s] != c || pos.pieceIndex[s] != i) return false;
         }
     }
     return true;
@@ -98,42 +52,43 @@ inline bool ListsConsistent() {
 
 // Leaves of the legal move tree, a promotion counting once per piece it may
 // become. Built only from the generator, the legality test and apply/retract.
-inline long long Perft(int depth) {
-    const short mover = sideToMove;
-    const short ep = epSquare;
-    ComputeAttacks(WHITE);
-    ComputeAttacks(BLACK);
-    const int n = GenerateMoves(mover);
+inline long long Perft(Position& pos, int depth) {
+    const short mover = pos.sideToMove;
+    const short ep = pos.epSquare;
+    Generator g(pos);
+    g.ComputeAttacks(WHITE);
+    g.ComputeAttacks(BLACK);
+    const int n = g.GenerateMoves(mover);
     MoveRecord moves[256];
-    for (int i = 0; i < n; ++i) moves[i] = moveList[i];
+    for (int i = 0; i < n; ++i) moves[i] = g.moveList[i];
     long long total = 0;
     for (int i = 0; i < n; ++i) {
         const MoveRecord m = moves[i];
-        epSquare = ep;
-        const bool illegal = LeavesKingCapturable(mover, m) != 0;
-        epSquare = ep;
+        pos.epSquare = ep;
+        const bool illegal = g.LeavesKingCapturable(mover, m) != 0;
+        pos.epSquare = ep;
         if (illegal) continue;
         const bool promote = (m.flags & FLAG_PROMOTE) != 0;
         if (depth == 1) {
             total += promote ? 4 : 1;
             continue;
         }
-        const Captured cap = ApplyMove(mover, m);
-        sideToMove = opponentOf[mover];
-        opponent = mover;
+        const Captured cap = ApplyMove(pos, mover, m);
+        pos.sideToMove = opponentOf[mover];
+        pos.opponent = mover;
         if (promote) {
             for (short piece : {KNIGHT, BISHOP, ROOK, QUEEN}) {
-                PlacePiece(m.to, mover, piece);
-                total += Perft(depth - 1);
+                PlacePiece(pos, m.to, mover, piece);
+                total += Perft(pos, depth - 1);
             }
-            PlacePiece(m.to, mover, QUEEN);
+            PlacePiece(pos, m.to, mover, QUEEN);
         } else {
-            total += Perft(depth - 1);
+            total += Perft(pos, depth - 1);
         }
-        sideToMove = mover;
-        opponent = opponentOf[mover];
-        RetractMove(mover, m, cap);
-        epSquare = ep;
+        pos.sideToMove = mover;
+        pos.opponent = opponentOf[mover];
+        RetractMove(pos, mover, m, cap);
+        pos.epSquare = ep;
     }
     return total;
 }

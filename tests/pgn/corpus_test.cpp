@@ -25,7 +25,7 @@ struct Scan {
 // Counts, replays to the last half-move and diagnoses every game of a file.
 Scan ScanFile(const fs::path& file, pgnDataMan& store, ParseAndPlayEngine& engine) {
     Scan scan;
-    EXPECT_STREQ(store.LoadGames(file.c_str()), "0: file loaded") << file;
+    EXPECT_STREQ(StoreStatusText(store.LoadGames(file.c_str())), "0: file loaded") << file;
     scan.games = store.GetGameCount();
     char text[80];
     for (int i = 1; i <= scan.games; ++i) {
@@ -37,7 +37,7 @@ Scan ScanFile(const fs::path& file, pgnDataMan& store, ParseAndPlayEngine& engin
         engine.Reset();
         int failed = err == 0 ? engine.SetPositionToMove(count - 1) : -1;
         engine.Reset();
-        const char* d = DiagnoseGame(engine, text, sizeof text);
+        const char* d = FormatDiagnosis(DiagnoseGame(engine), text, sizeof text);
         // The diagnosis must agree with the replay just made.
         EXPECT_EQ(d == nullptr, !engine.StartFault() && err == 0 && failed == 0) << file << " game " << i;
         scan.faulty.push_back(d != nullptr);

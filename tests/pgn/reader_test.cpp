@@ -252,20 +252,29 @@ TEST(Reader, ReadErrorDropsTheGameItCuts) {
     }
 }
 
-// A game bigger than the buffer may grow to ends the input there, as
-// memory running out would; the games before it are whole.
-TEST(Reader, GameTooLargeEndsTheInput) {
+// A game longer than the limit ends the input there, as memory running
+// out would, and the games before it are whole; one of exactly the limit
+// is read, before another game or at the file's end, whatever the buffer.
+TEST(Reader, GameOverTheLimitEndsTheInput) {
+    EXPECT_LE(PgnReader::DefaultGameLimit(), size_t{1} << 30);
     const std::string small = "[E \"1\"]\n1. e4 *\n";
     const std::string big = "[E \"2\"]\n1. e4 {" + std::string(5000, 'c') + "} *\n";
     TempDir dir;
-    std::string file = dir.Write("big.pgn", small + big + small);
-    for (size_t buffer : {size_t{16}, size_t{100}}) {
-        SCOPED_TRACE(buffer);
-        PgnReader reader(buffer);
-        reader.SetBufferLimit(1000);
-        ASSERT_TRUE(reader.Open(file.c_str()));
-        EXPECT_EQ(ReadAll(reader), (std::vector<ReferenceGame>{{small, 8}}));
-        EXPECT_EQ(reader.Error(), ENOMEM);
+    for (bool last : {false, true}) {
+        std::string file = dir.Write("big.pgn", small + big + (last ? "" : small));
+        std::vector<ReferenceGame> all = {{small, 8}, {big, 8}};
+        if (!last) all.push_back({small, 8});
+        for (size_t buffer : {size_t{16}, size_t{100}, PgnReader::kDefaultBufferSize})
+            for (size_t limit : {big.size() + 1, big.size(), big.size() - 1, size_t{1000}}) {
+                SCOPED_TRACE(std::to_string(last) + " " + std::to_string(buffer) + " " + std::to_string(limit));
+                PgnReader reader(buffer);
+                reader.SetGameLimit(limit);
+                ASSERT_TRUE(reader.Open(file.c_str()));
+                const bool fits = limit >= big.size();
+                const std::vector<ReferenceGame> before = {{small, 8}};
+                EXPECT_EQ(ReadAll(reader), fits ? all : before);
+                EXPECT_EQ(reader.Error(), fits ? 0 : ENOMEM);
+            }
     }
 }
 

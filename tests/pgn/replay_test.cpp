@@ -3,6 +3,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -27,25 +29,29 @@ struct CountCase {
     short code;
     const char* findError;  // the engine's own message, counts as they are
     const char* diagnosis;  // the window's message, full moves
-    int stop;               // where the replay of a faulty game stops; -1 for a sound one
+    int stop;               // where the replay stops
+    const char* token;      // what the diagnosis is about, at its offset
 };
 
 const CountCase kCountCases[] = {
-    {"1. e4 e5 2. Nf3 Nc6 1-0", 5, 0, nullptr, nullptr, -1},
-    {"1. e4 e5 2. Nf3", 3, 1, "No game result at move 3", "No game result at move 2", 3},
-    {"1. e4 e5 3. Nf3 1-0", 2, 2, "Bad move number at move 2", "Bad move number at move 1", 2},
-    {"1. e4 e5 1-0 2. d4", 3, 3, "Moves after game over at move 3", "Moves after game over at move 2", 2},
-    {"1. e4 {comment} 1... e5 2. Nf3 *", 4, 0, nullptr, nullptr, -1},
-    {"1-0", 1, 0, nullptr, nullptr, -1},
-    {"", 0, 1, "No game result at move 0", "No game result at move 0", 0},
-    {"{Opening remark} 1. e4 e5 *", 3, 0, nullptr, nullptr, -1},
-    {"1. e4 e5 2. Ke3 Nc6 1-0", 5, 0, "White's move 2 illegal", "White's move 2 illegal", 2},
-    {"1. e4 Ke7 2. d4 1-0", 4, 0, "Black's move 1 illegal", "Black's move 1 illegal", 1},
+    {"1. e4 e5 2. Nf3 Nc6 1-0", 5, 0, nullptr, nullptr, 4, nullptr},
+    {"1. e4 e5 2. Nf3", 3, 1, "No game result at move 3", "No game result at move 2", 3, "Nf3"},
+    {"1. e4 e5 3. Nf3 1-0", 2, 2, "Bad move number at move 2", "Bad move number at move 1", 2, "3"},
+    {"1. e4 e5 1-0 2. d4", 3, 3, "Moves after game over at move 3", "Moves after game over at move 2", 2, "2"},
+    {"1. e4 {comment} 1... e5 2. Nf3 *", 4, 0, nullptr, nullptr, 3, nullptr},
+    {"1-0", 1, 0, nullptr, nullptr, 0, nullptr},
+    {"", 0, 1, "No game result at move 0", "No game result at move 0", 0, nullptr},
+    {"{Opening remark} 1. e4 e5 *", 3, 0, nullptr, nullptr, 2, nullptr},
+    {"1. e4 e5 2. Ke3 Nc6 1-0", 5, 0, "White's move 2 illegal", "White's move 2 illegal", 2, "Ke3"},
+    {"1. e4 Ke7 2. d4 1-0", 4, 0, "Black's move 1 illegal", "Black's move 1 illegal", 1, "Ke7"},
     // Black castling written with zeros is a move, not a move number.
-    {"1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. 0-0 0-0 5. d3 d6 1/2-1/2", 11, 0, nullptr, nullptr, -1},
-    {"1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. O-O 4... O-O *", 9, 0, nullptr, nullptr, -1},
+    {"1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. 0-0 0-0 5. d3 d6 1/2-1/2", 11, 0, nullptr, nullptr, 10, nullptr},
+    {"1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. O-O 4... O-O *", 9, 0, nullptr, nullptr, 8, nullptr},
     // A shape error is found before any move is tried.
-    {"1. Ke2 e5 2.", 2, 1, "No game result at move 2", "No game result at move 1", 2},
+    {"1. Ke2 e5 2.", 2, 1, "No game result at move 2", "No game result at move 1", 2, "2"},
+    // The shape is judged before the moves; a missing result names the last
+    // token, the comment after it lifted.
+    {"1. e4 Ke7 2. d4 {left open", 3, 1, "No game result at move 3", "No game result at move 2", 3, "d4"},
 };
 
 TEST(Replay, CountsMovesAndDiagnoses) {
@@ -64,10 +70,11 @@ TEST(Replay, CountsMovesAndDiagnoses) {
             EXPECT_EQ(found, nullptr) << found;
 
         g.engine.Reset();
+        const Diagnosis diagnosis = DiagnoseGame(g.engine);
+        EXPECT_EQ(diagnosis.halfMove, c.stop);
+        EXPECT_EQ(diagnosis.Faulty(), c.diagnosis != nullptr);
         char text[80] = "stale";
-        int stop = -1;
-        const char* d = DiagnoseGame(g.engine, text, sizeof text, AfterDiagnosis::Restart, &stop);
-        EXPECT_EQ(stop, c.stop);
+        const char* d = FormatDiagnosis(diagnosis, text, sizeof text);
         if (c.diagnosis) {
             EXPECT_EQ(d, text);
             EXPECT_STREQ(d, c.diagnosis);
@@ -75,10 +82,16 @@ TEST(Replay, CountsMovesAndDiagnoses) {
             EXPECT_EQ(d, nullptr) << d;
             EXPECT_STREQ(text, "");
         }
+        if (c.token) {
+            ASSERT_LT(diagnosis.tokenOffset, std::strlen(c.text));
+            EXPECT_EQ(std::string(c.text + diagnosis.tokenOffset, std::strlen(c.token)), c.token);
+        } else {
+            EXPECT_EQ(diagnosis.tokenOffset, kNoToken);
+        }
         // Restarted on the same game.
         EXPECT_STREQ(g.engine.GetCurtok(), "Start");
-        EXPECT_EQ(board[kE4], EMPTY);
-        EXPECT_EQ(board[kE2], PAWN);
+        EXPECT_EQ(g.engine.GetPosition().board[kE4], EMPTY);
+        EXPECT_EQ(g.engine.GetPosition().board[kE2], PAWN);
     }
 }
 
@@ -87,11 +100,9 @@ struct Restarted {
     std::string tokens, comment, current;
     short board[64], color[64];
     explicit Restarted(ParseAndPlayEngine& e)
-        : tokens(e.tokbuf.data(), std::strlen(e.pGame ? e.pGame : "") + 1),
-          comment(e.comment),
-          current(e.curtok ? e.curtok : "(none)") {
-        std::memcpy(board, ::board, sizeof board);
-        std::memcpy(color, ::color, sizeof color);
+        : tokens(e.WorkCopy()), comment(e.comment), current(e.curtok ? e.curtok : "(none)") {
+        std::memcpy(board, e.GetPosition().board, sizeof board);
+        std::memcpy(color, e.GetPosition().color, sizeof color);
     }
     bool operator==(const Restarted& o) const {
         return tokens == o.tokens && comment == o.comment && current == o.current &&
@@ -99,68 +110,68 @@ struct Restarted {
     }
 };
 
-// Games cut, doubled and sprinkled with comments, numbers and results:
-// the one-pass diagnosis must agree with counting and then replaying, and
-// leave the engine as a reset does.
-TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
-    // Longer than the one-byte steps from token to token reach.
-    const std::string longComment = "{" + std::string(300, 'c') + "}";
-    const std::string longVariation = "(" + std::string(300, 'v') + ")";
-    const char* moves[] = {"1.",  "e4",  "e5",  "2.",  "Nf3", "Nc6", "3.", "Bb5",  "a6",  "4.", "Ba4",
-                           "Nf6", "5.",  "O-O", "Be7", "6.",  "Re1", "b5", "7.",   "Bb3", "d6", "8.",
-                           "c3",  "O-O", "9.",  "h3",  "Nb8", "10.", "d4", "Nbd7", "1-0"};
-    const char* extras[] = {"{c}",
-                            "{",
-                            "}",
-                            "(1. d4 {x)} d5)",
-                            "(",
-                            ")",
-                            ";x\n",
-                            "$1",
-                            "$",
-                            "1-0",
-                            "0-1",
-                            "*",
-                            "1/2-1/2",
-                            "1/2",
-                            "0-0",
-                            "e8=Q",
-                            "1-0=Q",
-                            ".",
-                            "...",
-                            "+",
-                            "#",
-                            "!?",
-                            "\n",
-                            "\r",
-                            "\t",
-                            "\v",
-                            "5",
-                            "12",
-                            "-3",
-                            "+2",
-                            "99999999999",
-                            "4...",
-                            "Nf3+",
-                            "{[%clk 0:00:59]}",
-                            "\n[",
-                            "",
-                            "1",
-                            "2",
-                            "3",
-                            "$7\tNf3",
-                            "$3\rd4",
-                            "(a {b} (c) ;d\n)",
-                            "(a {b",
-                            ";",
-                            "e4{x}",
-                            "{a}{b}",
-                            "$1$2",
-                            longComment.c_str(),
-                            longVariation.c_str()};
+// Games cut, doubled and sprinkled with comments, numbers and results,
+// from starts of every kind.
+class RandomGames {
+public:
+    explicit RandomGames(unsigned seed) : rng(seed) {}
+
+    // The next game's header and movetext.
+    std::pair<std::string, std::string> Next() {
+        std::string text;
+        const size_t n = std::size(kMoves);
+        size_t stop = rng() % 4 == 0 ? rng() % n : n;
+        for (size_t i = 0; i < stop; ++i) {
+            unsigned roll = rng() % 24;
+            if (roll == 0) continue;
+            if (roll == 1) text += Extra();
+            if (roll == 2) text += kMoves[rng() % n];
+            text += kMoves[i];
+            if (roll == 3) text += Extra();
+            if (rng() % 16) text += ' ';
+        }
+        return {kHeaders[rng() % std::size(kHeaders)], text};
+    }
+
+private:
+    std::string Extra() {
+        const size_t i = rng() % (std::size(kExtras) + 2);
+        // Longer than the one-byte steps from token to token reach.
+        if (i == std::size(kExtras)) return "{" + std::string(300, 'c') + "}";
+        if (i == std::size(kExtras) + 1) return "(" + std::string(300, 'v') + ")";
+        return kExtras[i];
+    }
+
+    static constexpr const char* kMoves[] = {"1.",  "e4",  "e5",  "2.",  "Nf3", "Nc6", "3.", "Bb5",  "a6",  "4.", "Ba4",
+                                             "Nf6", "5.",  "O-O", "Be7", "6.",  "Re1", "b5", "7.",   "Bb3", "d6", "8.",
+                                             "c3",  "O-O", "9.",  "h3",  "Nb8", "10.", "d4", "Nbd7", "1-0"};
+    static constexpr const char* kExtras[] = {"{c}",         "{",
+                                              "}",           "(1. d4 {x)} d5)",
+                                              "(",           ")",
+                                              ";x\n",        "$1",
+                                              "$",           "1-0",
+                                              "0-1",         "*",
+                                              "1/2-1/2",     "1/2",
+                                              "0-0",         "e8=Q",
+                                              "1-0=Q",       ".",
+                                              "...",         "+",
+                                              "#",           "!?",
+                                              "\n",          "\r",
+                                              "\t",          "\v",
+                                              "5",           "12",
+                                              "-3",          "+2",
+                                              "99999999999", "4...",
+                                              "Nf3+",        "{[%clk 0:00:59]}",
+                                              "\n[",         "",
+                                              "1",           "2",
+                                              "3",           "$7\tNf3",
+                                              "$3\rd4",      "(a {b} (c) ;d\n)",
+                                              "(a {b",       ";",
+                                              "e4{x}",       "{a}{b}",
+                                              "$1$2"};
     // Starts of every kind: the initial position, Black to move at move 1
     // or 30, a Chess960 array, and the two that cannot be played from.
-    const char* headers[] = {
+    static constexpr const char* kHeaders[] = {
         "",
         "[FEN \"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\"]\n",
         "[FEN \"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 30\"]\n",
@@ -169,52 +180,48 @@ TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
         "[Variant \"Atomic\"]\n",
         "[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n",
     };
-    std::mt19937 rng(20261222);
+    std::mt19937 rng;
+};
+
+// The one-pass diagnosis must agree with counting and then replaying, and
+// leave the engine as a reset does.
+TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
+    RandomGames games(20261222);
     ParseAndPlayEngine engine;
     for (int round = 0; round < 20000; ++round) {
-        std::string text;
-        size_t n = sizeof moves / sizeof moves[0];
-        size_t stop = rng() % 4 == 0 ? rng() % n : n;
-        for (size_t i = 0; i < stop; ++i) {
-            unsigned roll = rng() % 24;
-            if (roll == 0) continue;
-            if (roll == 1) text += extras[rng() % (sizeof extras / sizeof extras[0])];
-            if (roll == 2) text += moves[rng() % n];
-            text += moves[i];
-            if (roll == 3) text += extras[rng() % (sizeof extras / sizeof extras[0])];
-            if (rng() % 16) text += ' ';
-        }
-        const std::string header = headers[rng() % (sizeof headers / sizeof headers[0])];
+        auto [header, text] = games.Next();
         SCOPED_TRACE(header + text);
         engine.Reset(text.data(), header.data(), header.size());
         std::string expected = ComposedDiagnosis(engine);
         char stopped[kFenSize];
-        WriteFen(stopped, sizeof stopped);
+        WriteFen(engine.GetPosition(), stopped, sizeof stopped);
+        const size_t expectedOffset = ComposedTokenOffset(engine, header.data(), header.size());
         engine.Reset();
         Restarted fresh(engine);
-        char diagnosis[80];
-        int stopAt = -1;
-        const char* d = DiagnoseGame(engine, diagnosis, sizeof diagnosis, AfterDiagnosis::Restart, &stopAt);
+        char line[80];
+        const Diagnosis first = DiagnoseGame(engine);
+        const char* d = FormatDiagnosis(first, line, sizeof line);
         ASSERT_EQ(d ? d : "", expected);
+        ASSERT_EQ(first.tokenOffset, expectedOffset);
         ASSERT_TRUE(Restarted(engine) == fresh);
-        // The stop named for a faulty game is where the long way left the board.
-        if (d) {
-            engine.SetPositionToMove(stopAt);
-            char at[kFenSize];
-            WriteFen(at, sizeof at);
-            ASSERT_STREQ(at, stopped);
-            engine.Reset();
-        }
+        // The stop named is where the long way left the board.
+        engine.SetPositionToMove(first.halfMove);
+        char at[kFenSize];
+        WriteFen(engine.GetPosition(), at, sizeof at);
+        ASSERT_STREQ(at, stopped);
+        engine.Reset();
         // Staying where the replay stopped leaves the board the long way left.
-        d = DiagnoseGame(engine, diagnosis, sizeof diagnosis, AfterDiagnosis::StayWhereStopped);
+        d = FormatDiagnosis(DiagnoseGame(engine, AfterDiagnosis::StayWhereStopped), line, sizeof line);
         ASSERT_EQ(d ? d : "", expected);
         char here[kFenSize];
-        WriteFen(here, sizeof here);
+        WriteFen(engine.GetPosition(), here, sizeof here);
         ASSERT_STREQ(here, stopped);
         // The checker's way, given the game and leaving it spent, agrees too.
-        d = DiagnoseNextGame(engine, text.data(), header.data(), header.size(), diagnosis, sizeof diagnosis);
+        const Diagnosis next = DiagnoseNextGame(engine, text.data(), header.data(), header.size());
+        d = FormatDiagnosis(next, line, sizeof line);
         ASSERT_EQ(d ? d : "", expected);
-        WriteFen(here, sizeof here);
+        ASSERT_EQ(next.tokenOffset, expectedOffset);
+        WriteFen(engine.GetPosition(), here, sizeof here);
         ASSERT_STREQ(here, stopped);
         engine.Reset();
         // And the next replay finds what a fresh one finds.
@@ -222,6 +229,64 @@ TEST(Replay, DiagnosisAgreesWithCountingAndReplaying) {
         engine.Reset();
         ASSERT_EQ(after, engine.SetPositionToMove(8));
     }
+}
+
+// What the checker takes from a diagnosis: its line, where it stops and
+// points, and the board there.
+struct Outcome {
+    std::string line;
+    int halfMove;
+    size_t tokenOffset;
+    std::string fen;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome DiagnoseAsTheChecker(ParseAndPlayEngine& engine, std::string& text, const std::string& header) {
+    const Diagnosis d = DiagnoseNextGame(engine, text.data(), header.data(), header.size());
+    char line[80], fen[kFenSize];
+    FormatDiagnosis(d, line, sizeof line);
+    WriteFen(engine.GetPosition(), fen, sizeof fen);
+    return {line, d.halfMove, d.tokenOffset, fen};
+}
+
+// One engine a thread: games diagnosed on several threads at once, each
+// thread from a game of its own, come out as on one thread.
+TEST(Replay, DiagnosesOnThreadsAsOnOne) {
+    RandomGames random(7);
+    std::vector<std::pair<std::string, std::string>> games;
+    // Nearly every random game is faulty; every fourth game is a sound one.
+    const std::string sound = "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O";
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 4 == 0)
+            games.push_back({"", sound.substr(0, sound.find(' ', 10 + i % 60)) + " *"});
+        else
+            games.push_back(random.Next());
+    }
+    std::vector<Outcome> alone;
+    ParseAndPlayEngine engine;
+    for (auto& [header, text] : games) alone.push_back(DiagnoseAsTheChecker(engine, text, header));
+    int faulty = 0;
+    for (const Outcome& o : alone) faulty += !o.line.empty();
+    ASSERT_GT(faulty, 100);
+    ASSERT_LT(faulty, 2900);
+
+    constexpr size_t kThreads = 8;
+    std::vector<std::vector<Outcome>> seen(kThreads, std::vector<Outcome>(games.size()));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&games, &seen, t] {
+            ParseAndPlayEngine own;
+            for (size_t k = 0; k < games.size(); ++k) {
+                const size_t i = (k + t * games.size() / kThreads) % games.size();
+                seen[t][i] = DiagnoseAsTheChecker(own, games[i].second, games[i].first);
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (size_t t = 0; t < kThreads; ++t)
+        for (size_t i = 0; i < games.size(); ++i) {
+            SCOPED_TRACE("thread " + std::to_string(t) + ": " + games[i].first + games[i].second);
+            ASSERT_TRUE(seen[t][i] == alone[i]) << seen[t][i].line << " | " << alone[i].line;
+        }
 }
 
 // A game from a set-up counts its moves from the set-up's fullmove number,
@@ -237,6 +302,8 @@ struct SetUpCase {
 
 #define BLACK_AT_32 "[FEN \"4k3/8/8/8/8/8/8/4K2R b K - 0 32\"]\n"
 #define WHITE_AT_30 "[SetUp \"0\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 30\"]\n"
+#define LAST_MOVE "[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 2147483647\"]\n"
+#define LAST_MOVE_BLACK "[FEN \"4k3/8/8/8/8/8/8/4K3 b - - 0 2147483647\"]\n"
 
 const SetUpCase kSetUpCases[] = {
     {BLACK_AT_32, "32... Kd7 33. O-O Ke6 1-0", 4, 0, nullptr},
@@ -258,6 +325,17 @@ const SetUpCase kSetUpCases[] = {
     {"[Variant \"From Position\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 30\"]\n", "30. O-O *", 2, 0, nullptr},
     {"[Variant \"standard\"]\n", "1. e4 e5 *", 3, 0, nullptr},
     {"[Variant \"normal\"]\n", "1. e4 e5 *", 3, 0, nullptr},
+    // Move numbers are compared exactly, however many digits they have:
+    // none wraps at 32 bits, none overflows past the set-up's last move.
+    {LAST_MOVE, "2147483647. Kd2 Kd7 2147483648. Ke3 2147483648... Ke6 2147483649. Kf4 *", 6, 0, nullptr},
+    {LAST_MOVE_BLACK, "2147483647... Kd7 2147483648. Kd2 *", 3, 0, nullptr},
+    {LAST_MOVE, "2147483647. Kd2 Kd7 2147483647. Ke3 *", 2, 2, "Bad move number at move 2147483647"},
+    {LAST_MOVE, "2147483647. Kd2 Kd7 4294967296. Ke3 *", 2, 2, "Bad move number at move 2147483647"},
+    {LAST_MOVE, "2147483647. Kd2 Kd7 2147483648. Ke3 Qd1 *", 5, 0, "Black's move 2147483648 illegal"},
+    {"", "1. e4 e5 4294967298. Nf3 *", 2, 2, "Bad move number at move 1"},
+    {"", "1. e4 e5 18446744073709551618. Nf3 *", 2, 2, "Bad move number at move 1"},
+    {"", "1. e4 e5 99999999999999999999. Nf3 *", 2, 2, "Bad move number at move 1"},
+    {"", "1. e4 e5 0000000000000000000002. Nf3 *", 4, 0, nullptr},
     // Judged before the movetext, whatever it holds.
     {"[FEN \"4k3/8/8/8/8/8/8/4K2R w KQ - 0 1\"]\n", "1. e4 e5 3.", 2, 2, "Bad set-up position"},
     {"[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n", "1. Kd2 *", 2, 0, nullptr},
@@ -280,11 +358,18 @@ TEST(Replay, NumbersMovesFromTheSetUp) {
         EXPECT_EQ(engine.CountMoves(&code), c.count);
         EXPECT_EQ(code, c.code);
         char message[80];
-        const char* d = DiagnoseGame(engine, message, sizeof message);
+        const Diagnosis diagnosis = DiagnoseGame(engine);
+        const char* d = FormatDiagnosis(diagnosis, message, sizeof message);
         if (c.diagnosis)
             EXPECT_STREQ(d, c.diagnosis);
         else
             EXPECT_EQ(d, nullptr) << d;
+        // A refused start names the value of its tag.
+        if (diagnosis.kind == FaultKind::BadSetUp || diagnosis.kind == FaultKind::UnsupportedVariant) {
+            const std::string before(c.header, diagnosis.tokenOffset);
+            const char* tag = diagnosis.kind == FaultKind::BadSetUp ? "[FEN \"" : "[Variant \"";
+            EXPECT_EQ(before.substr(before.rfind('[')), tag);
+        }
         engine.Reset();
         const char* found = engine.FindError();
         // The engine's own message gives a shape fault's count as it is.
@@ -305,13 +390,13 @@ TEST(Replay, StartsFromTheSetUpOrNowhere) {
     engine.Reset(text.data(), header, sizeof header - 1);
     EXPECT_TRUE(engine.BlackMovesFirst());
     char fen[kFenSize];
-    WriteFen(fen, sizeof fen);
+    WriteFen(engine.GetPosition(), fen, sizeof fen);
     EXPECT_STREQ(fen, "4k3/8/8/8/8/8/8/4K2R b K - 3 32");
     EXPECT_EQ(engine.SetPositionToMove(2), 0);
-    WriteFen(fen, sizeof fen);
+    WriteFen(engine.GetPosition(), fen, sizeof fen);
     EXPECT_STREQ(fen, "8/3k4/8/8/8/8/8/5RK1 b - - 5 33");
     EXPECT_EQ(engine.SetPositionToMove(0), 0);
-    WriteFen(fen, sizeof fen);
+    WriteFen(engine.GetPosition(), fen, sizeof fen);
     EXPECT_STREQ(fen, "4k3/8/8/8/8/8/8/4K2R b K - 3 32");
 
     for (const char* bad : {"[FEN \"4k3/8/8/8/8/8/8/4K2R b KQ - 3 32\"]", "[Variant \"Antichess\"]"}) {
@@ -322,7 +407,7 @@ TEST(Replay, StartsFromTheSetUpOrNowhere) {
         EXPECT_FALSE(engine.BlackMovesFirst());
         EXPECT_EQ(engine.SetPositionToMove(2), 1);
         EXPECT_STREQ(engine.GetCurtok(), "Start");
-        WriteFen(fen, sizeof fen);
+        WriteFen(engine.GetPosition(), fen, sizeof fen);
         EXPECT_STREQ(fen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     }
     // A new game without a header starts from the initial position again.
@@ -330,7 +415,7 @@ TEST(Replay, StartsFromTheSetUpOrNowhere) {
     engine.Reset(text.data());
     EXPECT_EQ(engine.StartFault(), nullptr);
     EXPECT_EQ(engine.SetPositionToMove(1), 0);
-    EXPECT_EQ(board[kE4], PAWN);
+    EXPECT_EQ(engine.GetPosition().board[kE4], PAWN);
 }
 
 TEST(Replay, PlaysToAPositionAfterAReset) {
@@ -341,47 +426,47 @@ TEST(Replay, PlaysToAPositionAfterAReset) {
     EXPECT_EQ(g.engine.SetPositionToMove(4), 1);
     g.engine.Reset();
     EXPECT_EQ(g.engine.SetPositionToMove(4), 0);
-    EXPECT_EQ(board[kF3], KNIGHT);
-    EXPECT_EQ(color[kF3], WHITE);
-    EXPECT_EQ(board[kC6], KNIGHT);
-    EXPECT_EQ(color[kC6], BLACK);
+    EXPECT_EQ(g.engine.GetPosition().board[kF3], KNIGHT);
+    EXPECT_EQ(g.engine.GetPosition().color[kF3], WHITE);
+    EXPECT_EQ(g.engine.GetPosition().board[kC6], KNIGHT);
+    EXPECT_EQ(g.engine.GetPosition().color[kC6], BLACK);
     EXPECT_STREQ(g.engine.GetCurtok(), "Nc6");
-    EXPECT_EQ(sideToMove, WHITE);
+    EXPECT_EQ(g.engine.GetPosition().sideToMove, WHITE);
 }
 
 TEST(Replay, GoesBackByReplayingFromTheStart) {
     Game g("1. e4 e5 2. d4 exd4 *");
     EXPECT_EQ(g.engine.SetPositionToMove(4), 0);
-    EXPECT_EQ(board[kD4], PAWN);
-    EXPECT_EQ(color[kD4], BLACK);
+    EXPECT_EQ(g.engine.GetPosition().board[kD4], PAWN);
+    EXPECT_EQ(g.engine.GetPosition().color[kD4], BLACK);
     EXPECT_EQ(g.engine.SetPositionToMove(1), 0);
-    EXPECT_EQ(board[kE4], PAWN);
-    EXPECT_EQ(board[kD4], EMPTY);
-    EXPECT_EQ(board[kE7], PAWN);
+    EXPECT_EQ(g.engine.GetPosition().board[kE4], PAWN);
+    EXPECT_EQ(g.engine.GetPosition().board[kD4], EMPTY);
+    EXPECT_EQ(g.engine.GetPosition().board[kE7], PAWN);
     EXPECT_STREQ(g.engine.GetCurtok(), "e4");
     EXPECT_EQ(g.engine.SetPositionToMove(0), 0);
-    EXPECT_EQ(board[kE4], EMPTY);
+    EXPECT_EQ(g.engine.GetPosition().board[kE4], EMPTY);
     EXPECT_STREQ(g.engine.GetCurtok(), "Start");
     // The same target twice replays from the start both times.
     EXPECT_EQ(g.engine.SetPositionToMove(3), 0);
     EXPECT_EQ(g.engine.SetPositionToMove(3), 0);
-    EXPECT_EQ(board[kD4], PAWN);
-    EXPECT_EQ(color[kD4], WHITE);
-    EXPECT_EQ(sideToMove, BLACK);
+    EXPECT_EQ(g.engine.GetPosition().board[kD4], PAWN);
+    EXPECT_EQ(g.engine.GetPosition().color[kD4], WHITE);
+    EXPECT_EQ(g.engine.GetPosition().sideToMove, BLACK);
 }
 
 TEST(Replay, ContinuesPastAFailedMove) {
     Game g("1. e4 Ke7 2. e5 *");
     EXPECT_EQ(g.engine.SetPositionToMove(4), 2);
     EXPECT_STREQ(g.engine.GetCurtok(), "Ke7");
-    EXPECT_EQ(board[kE4], PAWN);
-    EXPECT_EQ(board[kE7], PAWN);
+    EXPECT_EQ(g.engine.GetPosition().board[kE4], PAWN);
+    EXPECT_EQ(g.engine.GetPosition().board[kE7], PAWN);
     // The failed move counts as delivered, and Black is still to move, so
     // White's next token is played as Black's.
     EXPECT_EQ(g.engine.SetPositionToMove(3), 0);
-    EXPECT_EQ(board[kE5], PAWN);
-    EXPECT_EQ(color[kE5], BLACK);
-    EXPECT_EQ(board[kE7], EMPTY);
+    EXPECT_EQ(g.engine.GetPosition().board[kE5], PAWN);
+    EXPECT_EQ(g.engine.GetPosition().color[kE5], BLACK);
+    EXPECT_EQ(g.engine.GetPosition().board[kE7], EMPTY);
     EXPECT_STREQ(g.engine.GetCurtok(), "e5");
 }
 
@@ -406,8 +491,8 @@ TEST(Replay, GetNextMoveSkipsOnlyDigitRuns) {
             EXPECT_EQ(g.engine.MakeMove(got), 1) << move;
         }
     }
-    EXPECT_EQ(board[kG8], KING);
-    EXPECT_EQ(board[kF8], ROOK);
+    EXPECT_EQ(g.engine.GetPosition().board[kG8], KING);
+    EXPECT_EQ(g.engine.GetPosition().board[kF8], ROOK);
     EXPECT_EQ(g.engine.movenum, 10);
 }
 
@@ -431,7 +516,7 @@ TEST(Replay, NullMovetextIsAnEmptyGame) {
     engine.Reset(nullptr);
     EXPECT_EQ(engine.curtok, nullptr);
     char text[80];
-    EXPECT_STREQ(DiagnoseGame(engine, text, sizeof text), "No game result at move 0");
+    EXPECT_STREQ(FormatDiagnosis(DiagnoseGame(engine), text, sizeof text), "No game result at move 0");
 }
 
 // Memory that runs out for a game's work buffers: the engine says so and
@@ -452,9 +537,8 @@ TEST(Replay, OutOfMemoryIsSaidAndSafe) {
         engine.SetMemoryLimit(c.limit);
         engine.Reset(text.data());
         EXPECT_EQ(engine.OutOfMemory(), !c.copy);
-        char diagnosis[80];
-        // The diagnosis lifts no comment; it is null when the copy failed.
-        EXPECT_EQ(DiagnoseGame(engine, diagnosis, sizeof diagnosis), nullptr);
+        // The diagnosis lifts no comment; it says nothing when the copy failed.
+        EXPECT_EQ(DiagnoseGame(engine).kind, c.copy ? FaultKind::Sound : FaultKind::OutOfMemory);
         EXPECT_EQ(engine.OutOfMemory(), !c.copy);
         short code = 0;
         int count = engine.CountMoves(&code);
@@ -465,7 +549,7 @@ TEST(Replay, OutOfMemoryIsSaidAndSafe) {
         EXPECT_EQ(engine.SetPositionToMove(3), c.comment ? 0 : c.copy ? 2 : 1);
         engine.Reset(small.data());
         EXPECT_FALSE(engine.OutOfMemory());
-        EXPECT_EQ(DiagnoseGame(engine, diagnosis, sizeof diagnosis), nullptr);
+        EXPECT_EQ(DiagnoseGame(engine).kind, FaultKind::Sound);
         EXPECT_EQ(engine.SetPositionToMove(2), 0);
     }
 }
@@ -487,10 +571,9 @@ TEST(Replay, LongGameDoesNotWrap) {
     EXPECT_EQ(code, 0);
     g.engine.Reset();
     EXPECT_EQ(g.engine.SetPositionToMove(halfMoves - 1), 0);
-    EXPECT_EQ(board[kF3], EMPTY);
-    EXPECT_EQ(board[kG8], EMPTY);
-    char message[80];
-    EXPECT_EQ(DiagnoseGame(g.engine, message, sizeof message), nullptr);
+    EXPECT_EQ(g.engine.GetPosition().board[kF3], EMPTY);
+    EXPECT_EQ(g.engine.GetPosition().board[kG8], EMPTY);
+    EXPECT_EQ(DiagnoseGame(g.engine).kind, FaultKind::Sound);
 }
 
 }  // namespace

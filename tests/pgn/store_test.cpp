@@ -27,7 +27,9 @@ const char kTwoGames[] =
 
 class Store : public ::testing::Test {
 protected:
-    const char* Load(const std::string& bytes) { return store.LoadGames(dir.Write("t.pgn", bytes).c_str()); }
+    const char* Load(const std::string& bytes) {
+        return StoreStatusText(store.LoadGames(dir.Write("t.pgn", bytes).c_str()));
+    }
     std::string Header(int i) { return store.GetpConvertedHeader(i); }
     std::string Movetext(int i) {
         const char* m = store.GetpGame(i);
@@ -235,22 +237,22 @@ TEST_F(Store, ReloadReplacesEverything) {
     EXPECT_TRUE(store.IsGameStored(1));
     EXPECT_FALSE(store.IsGameStored(2));
 
-    EXPECT_STREQ(store.LoadGames((dir.path + "/missing.pgn").c_str()), "1: cannot open file");
+    EXPECT_STREQ(StoreStatusText(store.LoadGames((dir.path + "/missing.pgn").c_str())), "1: cannot open file");
     EXPECT_EQ(store.GetGameCount(), 0);
     EXPECT_EQ(store.GetpGame(1), nullptr);
-    EXPECT_STREQ(store.LoadGames(dir.path.c_str()), "1: cannot open file");
-    EXPECT_STREQ(store.LoadGames(""), "1: cannot open file");
-    EXPECT_STREQ(store.LoadGames(nullptr), "1: cannot open file");
+    EXPECT_STREQ(StoreStatusText(store.LoadGames(dir.path.c_str())), "1: cannot open file");
+    EXPECT_STREQ(StoreStatusText(store.LoadGames("")), "1: cannot open file");
+    EXPECT_STREQ(StoreStatusText(store.LoadGames(nullptr)), "1: cannot open file");
     EXPECT_EQ(store.GetGameCount(), 0);
 }
 
 TEST_F(Store, GetGameStoresFromAFilePosition) {
     dir.Write("t.pgn", kTwoGames);
     store.LoadGames((dir.path + "/t.pgn").c_str());
-    EXPECT_STREQ(store.GetGame(1), "0: file loaded");
+    EXPECT_STREQ(StoreStatusText(store.GetGame(1)), "0: file loaded");
     ASSERT_EQ(store.GetGameCount(), 1);
     EXPECT_EQ(Movetext(1), "1. d4 d5 *\n");
-    EXPECT_STREQ(store.GetGame(2), "3: panic! no games loaded");
+    EXPECT_STREQ(StoreStatusText(store.GetGame(2)), "3: panic! no games loaded");
     EXPECT_EQ(store.GetGameCount(), 0);
 }
 
@@ -268,7 +270,7 @@ TEST_F(Store, LoadOneGameReadsIntoTheStoresBuffer) {
 TEST_F(Store, LongFileNameIsKeptWhole) {
     std::string name = std::string(120, 'n') + ".pgn";
     std::string file = dir.Write(name, kTwoGames);
-    EXPECT_STREQ(store.LoadGames(file.c_str()), "0: file loaded");
+    EXPECT_STREQ(StoreStatusText(store.LoadGames(file.c_str())), "0: file loaded");
     EXPECT_EQ(store.GetGameCount(), 2);
 }
 
@@ -295,8 +297,7 @@ TEST_F(Store, BigGameHeaderAndCommentStayWhole) {
 
     ParseAndPlayEngine engine;
     engine.Reset(store.GetpGame(1));
-    char text[80];
-    EXPECT_EQ(DiagnoseGame(engine, text, sizeof text), nullptr) << text;
+    EXPECT_EQ(DiagnoseGame(engine).kind, FaultKind::Sound);
     engine.GetNextMove();
     EXPECT_EQ(std::string(engine.comment), remark + "\r\n");
 }
@@ -337,7 +338,7 @@ TEST_F(Store, EndlessGameRunsOutOfMemory) {
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * 4096 + (64 << 20);
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
-        const char* status = store.LoadGames("/dev/zero");
+        const char* status = StoreStatusText(store.LoadGames("/dev/zero"));
         _exit(std::strcmp(status, "2: out of memory, file partly loaded") == 0 && store.GetGameCount() == 0 ? 0 : 1);
     }
     int status = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,6 +150,13 @@ TEST(Tokenizer, AtoiReadsLikeAtol) {
         {"-4294967295", 1},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(PAPE::atoi(text), value) << text;
+    // Move numbers are compared at the full width, which saturates.
+    const std::pair<const char*, long> wide[] = {
+        {"2147483648", 2147483648L},        {"4294967298", 4294967298L},         {"0000000000000000000002", 2},
+        {"9223372036854775807", LONG_MAX},  {"9223372036854775808", LONG_MAX},   {"99999999999999999999", LONG_MAX},
+        {"-9223372036854775808", LONG_MIN}, {"-99999999999999999999", LONG_MIN}, {"-3x", -3},
+    };
+    for (const auto& [text, value] : wide) EXPECT_EQ(PAPE::atol(text), value) << text;
 }
 
 TEST(Tokenizer, BigCommentIsWhole) {

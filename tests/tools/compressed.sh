@@ -5,27 +5,7 @@
 # usage: compressed.sh KAVRIN-CHECK FIXTURES
 set -u
 check=${1:?kavrin-check} fixtures=${2:?fixtures}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail=0
-
-# expect NAME EXIT OUT-FILE STDERR-REGEX: against the last run's $rc,
-# $tmp/out and $tmp/err.
-expect() {
-  local err
-  err=$(cat "$tmp/err")
-  if [[ $rc -ne $2 ]]; then
-    echo "$1: exit status $rc, expected $2 (stderr: $err)"
-    fail=1
-  elif ! cmp -s "$3" "$tmp/out"; then
-    echo "$1: standard output differs:"
-    diff "$3" "$tmp/out" | head -5
-    fail=1
-  elif ! [[ $err =~ $4 ]]; then
-    echo "$1: standard error does not match '$4': $err"
-    fail=1
-  fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # Enough games that a cut falls after the first blocks of the stream.
 for ((i = 0; i < 3000; ++i)); do sed "s/^\[Event \"/[Event \"$i $RANDOM /" "$fixtures/faults.pgn"; echo; done > "$tmp/many.pgn"
@@ -35,35 +15,29 @@ declare -A tool=([gz]="gzip -c" [zst]="zstd -q -c" [bz2]="bzip2 -1 -c" [xz]="xz 
 declare -A name=([gz]=gzip [zst]=zstd [bz2]=bzip2 [xz]=xz)
 for ext in gz zst bz2 xz; do
   read -r -a cmd <<< "${tool[$ext]}"
-  if ! command -v "${cmd[0]}" > /dev/null; then
-    echo "skipped: ${cmd[0]} is not installed"
-    exit 77
-  fi
+  command -v "${cmd[0]}" > /dev/null || skip "${cmd[0]} is not installed"
   "${cmd[@]}" "$fixtures/faults.pgn" > "$tmp/faults.pgn.$ext"
-  "$check" "$tmp/faults.pgn.$ext" > "$tmp/out" 2> "$tmp/err"; rc=$?
-  expect "$ext" 1 "$fixtures/faults.out" "^kavrin-check: 7 games, 5 faulty"
+  capture "$check" "$tmp/faults.pgn.$ext"
+  expect "$ext" 1 "^kavrin-check: 7 games, 5 faulty" "$fixtures/faults.out"
   # The bytes decide: under another name, and through standard input.
   cp "$tmp/faults.pgn.$ext" "$tmp/faults.txt"
-  "$check" - < "$tmp/faults.txt" > "$tmp/out" 2> "$tmp/err"; rc=$?
-  expect "$ext through standard input" 1 "$fixtures/faults.out" "^kavrin-check: 7 games, 5 faulty"
+  capture "$check" - < "$tmp/faults.txt"
+  expect "$ext through standard input" 1 "^kavrin-check: 7 games, 5 faulty" "$fixtures/faults.out"
   # Two streams joined read as one text.
   cat "$tmp/faults.pgn.$ext" "$tmp/faults.pgn.$ext" > "$tmp/twice.$ext"
   cat "$fixtures/faults.pgn" "$fixtures/faults.pgn" > "$tmp/twice.pgn"
   "$check" "$tmp/twice.pgn" > "$tmp/twice.out" 2> /dev/null
-  "$check" "$tmp/twice.$ext" > "$tmp/out" 2> "$tmp/err"; rc=$?
-  expect "$ext joined twice" 1 "$tmp/twice.out" "^kavrin-check: 14 games, 10 faulty"
+  capture "$check" "$tmp/twice.$ext"
+  expect "$ext joined twice" 1 "^kavrin-check: 14 games, 10 faulty" "$tmp/twice.out"
   # Cut short: the lines before the cut, then the read error.
   "${cmd[@]}" "$tmp/many.pgn" > "$tmp/many.$ext"
   size=$(stat -c %s "$tmp/many.$ext")
   head -c $((size * 2 / 3)) "$tmp/many.$ext" > "$tmp/cut.$ext"
   for jobs in 1 3; do
-    "$check" -j $jobs --batch-bytes 200 "$tmp/cut.$ext" > "$tmp/out" 2> "$tmp/err"; rc=$?
-    if [[ $rc -ne 2 || ! $(cat "$tmp/err") =~ ^kavrin-check:\ .*cut[.]$ext:\ truncated\ ${name[$ext]}\ data ]]; then
-      echo "$ext cut short, -j $jobs: exit $rc, stderr $(cat "$tmp/err")"
-      fail=1
-    elif [[ ! -s $tmp/out ]] || ! cmp -s "$tmp/out" <(head -n "$(wc -l < "$tmp/out")" "$tmp/many.out"); then
-      echo "$ext cut short, -j $jobs: the lines before the cut are not those of the whole file"
-      fail=1
+    capture "$check" -j $jobs --batch-bytes 200 "$tmp/cut.$ext"
+    expect "$ext cut short, -j $jobs" 2 "^kavrin-check: .*cut[.]$ext: truncated ${name[$ext]} data"
+    if [[ ! -s $tmp/out ]] || ! cmp -s "$tmp/out" <(head -n "$(wc -l < "$tmp/out")" "$tmp/many.out"); then
+      flunk "$ext cut short, -j $jobs: the lines before the cut are not those of the whole file"
     fi
   done
 done
@@ -72,15 +46,12 @@ done
 for ext in zst xz; do
   cp "$tmp/many.$ext" "$tmp/bad.$ext"
   printf 'XXXXXXXXXXXXXXXX' | dd of="$tmp/bad.$ext" bs=1 seek=40 conv=notrunc 2> /dev/null
-  "$check" "$tmp/bad.$ext" > /dev/null 2> "$tmp/err"; rc=$?
-  if [[ $rc -ne 2 || ! $(cat "$tmp/err") =~ bad[.]$ext:\ corrupt\ ${name[$ext]}\ data ]]; then
-    echo "$ext damaged: exit $rc, stderr $(cat "$tmp/err")"
-    fail=1
-  fi
+  capture "$check" "$tmp/bad.$ext"
+  expect "$ext damaged" 2 "bad[.]$ext: corrupt ${name[$ext]} data"
 done
 # Plain text that merely starts like bzip2's magic is read as text.
 printf 'BZh9 is no move\n' > "$tmp/bzh.pgn"
-"$check" "$tmp/bzh.pgn" > "$tmp/out" 2> "$tmp/err"; rc=$?
+capture "$check" "$tmp/bzh.pgn"
 printf 'Game 1 Bad move number at move 0\n' > "$tmp/want"
-expect "text starting BZh" 1 "$tmp/want" "^kavrin-check: 1 game, 1 faulty"
+expect "text starting BZh" 1 "^kavrin-check: 1 game, 1 faulty" "$tmp/want"
 exit $fail

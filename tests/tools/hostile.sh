@@ -1,28 +1,12 @@
 #!/usr/bin/env bash
 # The checker where the machine pushes back: output that cannot be written,
-# memory that runs out, standard descriptors closed at start.
-# usage: hostile.sh write|memory|descriptors KAVRIN-CHECK FIXTURES
+# memory that runs out, games past the size limit, standard descriptors
+# closed at start.
+# usage: hostile.sh write|memory|game-size|descriptors KAVRIN-CHECK FIXTURES
 # Exits 77 (skipped) with the reason when the machine cannot set a case up.
 set -u
 group=${1:?group} check=${2:?kavrin-check} fixtures=${3:?fixtures}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail=0
-
-# expect NAME EXIT STDERR-REGEX: compares with the last run's $rc and
-# $tmp/err; the two characters \n in the regex stand for a line feed.
-expect() {
-  local err re=${3//\\n/$'\n'}
-  err=$(cat "$tmp/err")
-  if [[ $rc -ne $2 ]]; then
-    echo "$1: exit status $rc, expected $2 (stderr: $err)"
-    fail=1
-  elif ! [[ $err =~ $re ]]; then
-    echo "$1: standard error does not match '$3':"
-    echo "$err"
-    fail=1
-  fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # Many small games, so that --positions writes far more than any buffer holds.
 many() {
@@ -60,8 +44,7 @@ write)
   ;;
 memory)
   if ldd "$check" 2> /dev/null | grep -q libasan; then
-    echo "skipped: AddressSanitizer reserves more address space than any ulimit -v leaves"
-    exit 77
+    skip "AddressSanitizer reserves more address space than any ulimit -v leaves"
   fi
   # No "[" at all: one endless game, too large for any memory.
   (ulimit -v 100000; exec "$check" /dev/zero) 2> "$tmp/err"; rc=$?
@@ -75,10 +58,42 @@ memory)
   size=$(($(stat -c %s "$tmp/big.pgn") / 1024))
   (ulimit -v $((16000 + size * 7 / 2)); exec "$check" --positions "$tmp/big.pgn") > "$tmp/out" 2> "$tmp/err"; rc=$?
   expect "big game in 3.5 times its size" 0 "^kavrin-check: 1 game, 0 faulty"
-  grep -qx "Game 1 rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 2400000 1200001" "$tmp/out" || { echo "big game: unexpected position $(cut -c1-80 "$tmp/out")"; fail=1; }
+  grep -qx "Game 1 rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 2400000 1200001" "$tmp/out" || flunk "big game: unexpected position $(cut -c1-80 "$tmp/out")"
   (ulimit -v $((16000 + size)); exec "$check" "$tmp/big.pgn" "$fixtures/faults.pgn") > "$tmp/out" 2> "$tmp/err"; rc=$?
   expect "big game in its size" 2 "game 1 is too large for memory\nkavrin-check: 7 games, 5 faulty"
-  cmp -s "$tmp/out" <(sed "s|^|$fixtures/faults.pgn: |" "$fixtures/faults.out") || { echo "the file after the big game was not checked"; fail=1; }
+  cmp -s "$tmp/out" <(sed "s|^|$fixtures/faults.pgn: |" "$fixtures/faults.out") || flunk "the file after the big game was not checked"
+  ;;
+game-size)
+  # --max-game-size, in a child of its own. A sound game of 1.5 MB, the
+  # last of its file: one byte over the limit, however the limit is
+  # written, it is too large and the next file is still checked; at the
+  # limit it is read. The workers read it in one piece of the file, so
+  # -j 4 must hold the same limit.
+  awk 'BEGIN { printf "[Event \"big\"]\n\n"; for (i = 1; i <= 100000; i++) printf "%d. %s\n", i, (i % 2 ? "Nf3 Nf6" : "Ng1 Ng8"); print "*" }' > "$tmp/big.pgn"
+  size=$(stat -c %s "$tmp/big.pgn")
+  ((size % 1024 != 0)) || { echo "the game must not be a whole number of KiB"; exit 2; }
+  cat "$fixtures/sound.pgn" "$tmp/big.pgn" > "$tmp/last.pgn"
+  sed "s|^|$fixtures/faults.pgn: |" "$fixtures/faults.out" > "$tmp/want"
+  secs="[0-9]+[.][0-9][0-9] s\n$"
+  read_re="^kavrin-check: 10 games, 5 faulty, $secs"
+  large_re="^kavrin-check: $tmp/last.pgn: game 3 is too large for memory\nkavrin-check: 9 games, 5 faulty, $secs"
+  for limit in "$size" "$((size - 1))" "$((size / 1024 + 1))K" "$((size / 1024))K" 2M 1M 1G; do
+    bytes=$(numfmt --from=iec "$limit")
+    if ((bytes >= size)); then re=$read_re want_rc=1; else re=$large_re want_rc=2; fi
+    for jobs in 1 4; do
+      capture "$check" -j $jobs --max-game-size "$limit" "$tmp/last.pgn" "$fixtures/faults.pgn"
+      expect "--max-game-size $limit, -j $jobs" $want_rc "$re" "$tmp/want"
+    done
+  done
+  # An endless game, and one of 64 MB in a compressed file of a few KB,
+  # stop at the limit.
+  capture "$check" --max-game-size 8M /dev/zero
+  expect "/dev/zero" 2 "^kavrin-check: /dev/zero: game 1 is too large for memory\n" /dev/null
+  if command -v zstd > /dev/null; then
+    head -c 64M /dev/zero | zstd -q -c > "$tmp/zeros.zst"
+    capture "$check" --max-game-size 16M "$tmp/zeros.zst"
+    expect "64 MB of zeros in zstd" 2 "^kavrin-check: $tmp/zeros.zst: game 1 is too large for memory\n" /dev/null
+  fi
   ;;
 descriptors)
   # A descriptor closed at start is not taken by the file read, so output
@@ -88,7 +103,7 @@ descriptors)
   "$check" "$fixtures/faults.pgn" >&- 2>&- <&-; rc=$?
   : > "$tmp/err"
   expect "all three closed" 1 ""
-  "$check" - <&- > "$tmp/out" 2> "$tmp/err"; rc=$?
+  capture "$check" - <&-
   expect "standard input closed" 1 "^kavrin-check: 1 game, 1 faulty"
   ;;
 *)

@@ -5,9 +5,7 @@
 # usage: jobs.sh KAVRIN-CHECK FIXTURES
 set -u
 check=${1:?kavrin-check} fixtures=${2:?fixtures}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail=0
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # run OUT ARG...: the checker's output, its standard error without the
 # time and its exit status, all in OUT; standard input is the file $input,
@@ -36,9 +34,8 @@ same() {
   for bytes in 30 45 64 100 170 400 100000; do
     run "$tmp/four" -j 4 --batch-bytes "$bytes" "$@"
     if ! cmp -s "$tmp/one" "$tmp/four"; then
-      echo "$name, batches of $bytes bytes: -j 4 differs from -j 1:"
+      flunk "$name, batches of $bytes bytes: -j 4 differs from -j 1:"
       diff "$tmp/one" "$tmp/four" | head -5
-      fail=1
     fi
   done
 }

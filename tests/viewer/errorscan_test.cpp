@@ -266,6 +266,7 @@ void ErrorScanTest::gameTooLargeForMemoryIsSaid() {
     FileFixture f;
     QVERIFY(f.Open(bytes));
     f.w->Engine.SetMemoryLimit(4000);
+    f.w->ScanEngine.SetMemoryLimit(4000);
     auto moveHigh = [&] {
         int lo = 0, hi = 0;
         f.w->MoveBar->GetRange(lo, hi);

@@ -11,10 +11,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "engine/engine.h"
@@ -67,6 +72,38 @@ int RangeMax(TScrollBar* bar) {
     bar->GetRange(lo, hi);
     return hi;
 }
+
+// A FIFO at path, and a writer that comes after five seconds unless the
+// test is done before: a window held in open() by the FIFO is let go, and
+// the test then fails on what it sees instead of hanging.
+class FifoWithLateWriter {
+public:
+    explicit FifoWithLateWriter(const QString& path) : path(Local(path)) {
+        made = ::mkfifo(this->path.c_str(), 0600) == 0;
+        writer = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (wake.wait_for(lock, std::chrono::seconds(5), [this] { return done; })) return;
+            int fd = ::open(this->path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+    }
+    ~FifoWithLateWriter() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        wake.notify_one();
+        writer.join();
+    }
+    bool made = false;
+
+private:
+    std::string path;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::thread writer;
+};
 
 }  // namespace
 
@@ -265,6 +302,8 @@ void FileCommandsTest::openWithNoGamesGoesBackToNoFile_data() {
     QTest::addColumn<QByteArray>("bytes");  // null: do not create
     QTest::newRow("missing file") << "missing.pgn" << QByteArray();
     QTest::newRow("folder") << "folder.pgn" << QByteArray("folder");
+    // Refused at once: open() would wait for a writer.
+    QTest::newRow("FIFO") << "fifo.pgn" << QByteArray("fifo");
 }
 
 void FileCommandsTest::openWithNoGamesGoesBackToNoFile() {
@@ -273,19 +312,24 @@ void FileCommandsTest::openWithNoGamesGoesBackToNoFile() {
     QTemporaryDir dir;
     QString games = dir.filePath("six.pgn"), none = dir.filePath(name);
     QVERIFY(WriteFile(games, kSixGames));
-    if (bytes == "folder")
+    std::unique_ptr<FifoWithLateWriter> fifo;
+    if (bytes == "folder") {
         QVERIFY(QDir().mkdir(none));
-    else if (!bytes.isNull())
+    } else if (bytes == "fifo") {
+        fifo = std::make_unique<FifoWithLateWriter>(none);
+        QVERIFY(fifo->made);
+    } else if (!bytes.isNull()) {
         QVERIFY(WriteFile(none, bytes));
+    }
     WindowFixture f;
     const std::string startText = f.w->GameScore->GetText();
     short initialBoard[64], initialColor[64];
-    std::memcpy(initialBoard, board, sizeof board);
-    std::memcpy(initialColor, color, sizeof color);
+    std::memcpy(initialBoard, f.w->Engine.GetPosition().board, sizeof initialBoard);
+    std::memcpy(initialColor, f.w->Engine.GetPosition().color, sizeof initialColor);
 
     f.Open(games);
     f.Show(2, 3);
-    QVERIFY(std::memcmp(board, initialBoard, sizeof board) != 0);
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().board, initialBoard, sizeof initialBoard) != 0);
 
     RepaintLog repaints;
     {
@@ -314,8 +358,8 @@ void FileCommandsTest::openWithNoGamesGoesBackToNoFile() {
     QCOMPARE(f.w->MoveLabel->GetText(), std::string("   Start"));
     QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 1"));
     QCOMPARE(f.w->HeaderText->GetText(), std::string(kNoFileHeader));
-    QVERIFY(std::memcmp(board, initialBoard, sizeof board) == 0);
-    QVERIFY(std::memcmp(color, initialColor, sizeof color) == 0);
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().board, initialBoard, sizeof initialBoard) == 0);
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().color, initialColor, sizeof initialColor) == 0);
     bool boardRepainted = false;
     for (const InvalidatedRect& r : repaints.Rects())
         if (r.rect.left == 0 && r.rect.top == 0 && r.rect.right >= BoardCorner_x + BoardSide &&
@@ -365,24 +409,33 @@ void FileCommandsTest::anyBytesOpenWithoutHarm() {
 void FileCommandsTest::partlyLoadedFileIsReported_data() {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("copies");  // of the six games in the file
+    QTest::addColumn<int>("bytes");   // read or stored before the failure
     QTest::newRow("memory") << "memory"
-                            << "Not enough memory: only the first %1 games were loaded.";
+                            << "Not enough memory: only the first %1 games were loaded." << 1 << 120;
     QTest::newRow("read error") << "read"
-                                << "Read error: only the first %1 games were loaded.";
+                                << "Read error: only the first %1 games were loaded." << 1 << 120;
     QTest::newRow("cut gzip file") << "gzip"
-                                   << "Read error: only the first %1 games were loaded.";
+                                   << "Read error: only the first %1 games were loaded." << 1 << 0;
+    // The count's digits grouped, as in the other boxes.
+    QTest::newRow("read error after thousands") << "read"
+                                                << "Read error: only the first %1 games were loaded." << 1000
+                                                << 200000;
 }
 
 void FileCommandsTest::partlyLoadedFileIsReported() {
     QFETCH(QString, cause);
     QFETCH(QString, message);
+    QFETCH(int, copies);
+    QFETCH(int, bytes);
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn");
     QByteArray gz = Gzip(kSixGames);
-    QVERIFY(WriteFile(path, cause == "gzip" ? gz.left(gz.size() * 3 / 4) : QByteArray(kSixGames)));
+    const QByteArray games = QByteArray(kSixGames).repeated(copies);
+    QVERIFY(WriteFile(path, cause == "gzip" ? gz.left(gz.size() * 3 / 4) : games));
     WindowFixture f;
-    if (cause == "memory") f.w->DataMan.SetStoreLimit(120);
-    if (cause == "read") f.w->DataMan.SetReadFailure(120, EIO);
+    if (cause == "memory") f.w->DataMan.SetStoreLimit(size_t(bytes));
+    if (cause == "read") f.w->DataMan.SetReadFailure(size_t(bytes), EIO);
     bool warning = false;
     ModalScript script;
     script.Then([&](QWidget* w) {
@@ -391,10 +444,10 @@ void FileCommandsTest::partlyLoadedFileIsReported() {
     });
     f.Open(path);
     int count = f.w->DataMan.GetGameCount();
-    QVERIFY(count >= 1 && count < 6);
+    QVERIFY(count >= 1 && count < 6 * copies);
     QCOMPARE(script.Seen().size(), size_t(1));
     QCOMPARE(script.Seen()[0].caption, QString("Open"));
-    QCOMPARE(script.Seen()[0].text, message.arg(count));
+    QCOMPARE(script.Seen()[0].text, message.arg(QLocale(QLocale::English).toString(count)));
     QVERIFY(warning);
     QCOMPARE(RangeMax(f.w->GameBar), count);
     QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
@@ -462,6 +515,9 @@ void FileCommandsTest::saveAsReportsWhatFailed_data() {
     // Onto itself, a copy of two DOS files joined would lose the second.
     QTest::newRow("text after a Ctrl-Z") << "ctrl-z"
                                          << "The copy would end at a Ctrl-Z byte inside the file. Choose another name.";
+    // The opened file since made a FIFO: refused, not waited on.
+    QTest::newRow("input now a FIFO") << "fifo"
+                                      << "Unable to open input file\n%1";
 }
 
 void FileCommandsTest::saveAsReportsWhatFailed() {
@@ -475,7 +531,12 @@ void FileCommandsTest::saveAsReportsWhatFailed() {
     f.Open(path);
     QString target = dir.filePath("copy.pgn");
     if (failure == "folder") target = dir.filePath("nowhere/copy.pgn");
-    if (failure == "input") QVERIFY(QFile::remove(path));
+    if (failure == "input" || failure == "fifo") QVERIFY(QFile::remove(path));
+    std::unique_ptr<FifoWithLateWriter> fifo;
+    if (failure == "fifo") {
+        fifo = std::make_unique<FifoWithLateWriter>(path);
+        QVERIFY(fifo->made);
+    }
     if (failure == "ctrl-z") target = path;
     QStringList before = Entries(dir.path());
     ModalScript script;
@@ -486,7 +547,7 @@ void FileCommandsTest::saveAsReportsWhatFailed() {
     QCOMPARE(script.Seen()[1].text, message.contains("%1") ? message.arg(path) : message);
     QCOMPARE(script.Seen()[1].caption, QString("Save File"));
     QCOMPARE(Entries(dir.path()), before);
-    if (failure != "input") QCOMPARE(ReadAll(path), bytes);
+    if (failure != "input" && failure != "fifo") QCOMPARE(ReadAll(path), bytes);
     QCOMPARE(f.w->DataMan.GetGameCount(), 6);
 }
 

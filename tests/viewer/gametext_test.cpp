@@ -33,6 +33,7 @@ private slots:
     void currentTokenIsSelected_data();
     void currentTokenIsSelected();
     void copyGivesTheCharactersShown();
+    void hugeWordShowsInPieces();
 };
 
 // Every token of a 5,000-byte line lies within the control's width, on
@@ -159,6 +160,34 @@ void GameTextTest::copyGivesTheCharactersShown() {
     f.w->HandleDownKeyMsg();
     QTest::keyClick(f.Frame(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(clipboard->text(), QString("Nf3"));
+}
+
+// A comment that is one word of 100,000 letters: the game text and the
+// comment are shown whole, the word cut into lines the edit control lays
+// out at once, and the move after it is still the one selected.
+void GameTextTest::hugeWordShowsInPieces() {
+    Loaded f;
+    const QByteArray word(100000, 'a');
+    const QByteArray movetext = "1. e4 {" + word + "} e5 *";
+    QVERIFY(f.Open("[Event \"Word\"]\n\n" + movetext + "\n"));
+    QVERIFY(QTest::qWaitForWindowExposed(f.Frame()));
+    // The longest stretch of the document shown without a blank or a line break.
+    auto longestRun = [&] {
+        qsizetype run = 0, longest = 0;
+        for (QChar c : f.Edit()->document()->toPlainText())
+            longest = std::max(longest, run = c == u' ' || c == u'\n' ? 0 : run + 1);
+        return longest;
+    };
+    QCOMPARE(f.w->GameScore->GetText(), movetext.toStdString() + "\n");
+    QVERIFY(longestRun() <= 4096);
+    f.w->HandleDownKeyMsg();
+    QCOMPARE(f.w->MoveLabel->GetText(), std::string("1. e4"));
+    QVERIFY(f.w->GameScore->GetText().find(word.toStdString()) != std::string::npos);
+    QVERIFY(longestRun() <= 4096);
+    f.w->HandleDownKeyMsg();
+    QCOMPARE(f.w->MoveLabel->GetText(), std::string("1...e5"));
+    QCOMPARE(f.w->GameScore->GetSelectedText(), std::string("e5"));
+    QVERIFY(f.Edit()->viewport()->rect().contains(f.Edit()->cursorRect()));
 }
 
 QTEST_MAIN(GameTextTest)

@@ -285,7 +285,7 @@ void GoMenuTest::faultyGamesOneAfterAnother() {
     f.Show(10, 3);
     const View before = Look(f);
     short boardBefore[64];
-    std::memcpy(boardBefore, board, sizeof board);
+    std::memcpy(boardBefore, f.w->Engine.GetPosition().board, sizeof boardBefore);
     bool hourglassAtBox = true;
     script.Then([&](QWidget* box) {
         hourglassAtBox = QApplication::overrideCursor() != nullptr;
@@ -298,11 +298,11 @@ void GoMenuTest::faultyGamesOneAfterAnother() {
     QCOMPARE(beeps.count, 1);
     QVERIFY(!hourglassAtBox);
     QCOMPARE(Look(f), before);
-    QVERIFY(std::memcmp(boardBefore, board, sizeof board) == 0);
+    QVERIFY(std::memcmp(boardBefore, f.w->Engine.GetPosition().board, sizeof boardBefore) == 0);
     // The engine goes on from the position shown: Black's refused move.
     f.w->HandleDownKeyMsg();
     QCOMPARE(f.w->MoveLabel->GetText(), std::string("2...Qh5"));
-    QVERIFY(std::memcmp(boardBefore, board, sizeof board) == 0);
+    QVERIFY(std::memcmp(boardBefore, f.w->Engine.GetPosition().board, sizeof boardBefore) == 0);
 
     f.Show(11, 0);
     for (auto fault = std::rbegin(kFaulty); fault != std::rend(kFaulty); ++fault) {
@@ -328,7 +328,7 @@ void GoMenuTest::faultyGameSearchStopsWhereMemoryDid() {
     FileFixture f;
     QVERIFY(f.Open("[E \"1\"]\n\n1. e4 e5 *\n\n[E \"2\"]\n\n1. d4 {" + QByteArray(6000, 'c') +
                    "} d5 *\n\n[E \"3\"]\n\n1. e4 e5 2. Ke3 *\n"));
-    f.w->Engine.SetMemoryLimit(4000);
+    f.w->ScanEngine.SetMemoryLimit(4000);
     const View before = Look(f);
     Beeps beeps;
     ModalScript script;

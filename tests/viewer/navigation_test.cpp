@@ -11,6 +11,7 @@
 #include <set>
 
 #include "engine/engine.h"
+#include "tests/corpus.h"
 #include "tests/engine/position.h"
 #include "tests/viewer/modalscript.h"
 #include "tests/viewer/platformsupport.h"
@@ -106,6 +107,9 @@ private slots:
     void nextGameWrapsAtHalfMoveTwo();
     void resultWithoutMoves();
     void moveThatCannotBePlayed();
+    void pastWhereTheReplayStops_data();
+    void pastWhereTheReplayStops();
+    void coordinateMovesOfTheCorpus();
     void repaintsOnlyChangedSquares_data();
     void repaintsOnlyChangedSquares();
     void longTokenIsCutToTheLabel_data();
@@ -149,7 +153,7 @@ void NavigationTest::keysDoNothingWithoutGamesButReverseWorks() {
     QCOMPARE(f.w->HeaderText->GetText(), header);
     QCOMPARE(f.w->GameScore->GetText(), text);
     QCOMPARE(f.w->LastMove, -1);
-    QCOMPARE(board[Sq("e2")], short(PAWN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e2")], short(PAWN));
     QVERIFY(repaints.Rects().empty());
     f.Key(Qt::Key_R);
     QCOMPARE(f.w->Reversed, short(1));
@@ -192,9 +196,9 @@ void NavigationTest::stepsAndLabels() {
         QVERIFY(!f.w->HWindow->isAncestorOf(QApplication::focusWidget()));
     }
     f.Key(Qt::Key_Down);
-    QCOMPARE(board[Sq("e4")], short(PAWN));
-    QCOMPARE(color[Sq("e4")], short(WHITE));
-    QCOMPARE(board[Sq("e2")], short(EMPTY));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e4")], short(PAWN));
+    QCOMPARE(f.w->Engine.GetPosition().color[Sq("e4")], short(WHITE));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e2")], short(EMPTY));
     // Up at the start invalidates nothing.
     f.Key(Qt::Key_Up);
     f.w->HWindow->grab();
@@ -267,7 +271,7 @@ void NavigationTest::keysAndWheelStepFurther() {
     const char* labels[] = {"   Start", "1. Nf3", "1...Nf6"};
     if (to <= 2) QCOMPARE(f.MoveLabel(), std::string(labels[to]));
     if (to == 24) QCOMPARE(f.MoveLabel(), std::string("12...Ng8"));
-    QCOMPARE(board[Sq("f3")], short(to % 4 == 1 || to % 4 == 2 ? KNIGHT : EMPTY));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("f3")], short(to % 4 == 1 || to % 4 == 2 ? KNIGHT : EMPTY));
     QVERIFY(!f.w->HWindow->isAncestorOf(QApplication::focusWidget()));
 }
 
@@ -302,13 +306,13 @@ void NavigationTest::shortGameKeepsTheCarriedHalfMove() {
     QCOMPARE(f.MoveHigh(), 2);
     QCOMPARE(f.w->MoveBar->GetPosition(), 2);
     QCOMPARE(f.MoveLabel(), std::string("1...d5"));
-    QCOMPARE(board[Sq("d5")], short(PAWN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("d5")], short(PAWN));
     QCOMPARE(f.w->LastMove, 6);
     f.Key(Qt::Key_Left);
     QCOMPARE(f.GameLabel(), std::string("Game 1"));
     QCOMPARE(f.w->MoveBar->GetPosition(), 6);
     QCOMPARE(f.MoveLabel(), std::string("3...Bc5"));
-    QCOMPARE(board[Sq("c5")], short(BISHOP));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("c5")], short(BISHOP));
     f.Key(Qt::Key_Left);  // game 1 stays game 1
     QCOMPARE(f.GameLabel(), std::string("Game 1"));
     QCOMPARE(f.w->MoveBar->GetPosition(), 6);
@@ -348,7 +352,7 @@ void NavigationTest::resultWithoutMoves() {
     f.Key(Qt::Key_Down, 2);
     QCOMPARE(f.w->MoveBar->GetPosition(), 1);
     QCOMPARE(f.MoveLabel(), "1. " + std::string(f.w->Engine.GetCurtok()));
-    QCOMPARE(board[Sq("e2")], short(PAWN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e2")], short(PAWN));
 }
 
 void NavigationTest::moveThatCannotBePlayed() {
@@ -358,13 +362,82 @@ void NavigationTest::moveThatCannotBePlayed() {
     f.Key(Qt::Key_Right, 4);
     f.Key(Qt::Key_Down, 3);
     QCOMPARE(f.MoveLabel(), std::string("2. Nf6"));
-    QCOMPARE(board[Sq("e5")], short(PAWN));
-    QCOMPARE(color[Sq("e5")], short(BLACK));
-    QCOMPARE(board[Sq("g1")], short(KNIGHT));
-    QCOMPARE(board[Sq("f6")], short(EMPTY));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e5")], short(PAWN));
+    QCOMPARE(f.w->Engine.GetPosition().color[Sq("e5")], short(BLACK));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("g1")], short(KNIGHT));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("f6")], short(EMPTY));
     f.Key(Qt::Key_Up);
     QCOMPARE(f.MoveLabel(), std::string("1...e5"));
-    QCOMPARE(board[Sq("e5")], short(PAWN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e5")], short(PAWN));
+}
+
+// 1: coordinate moves without move numbers, as engines write them. 2: the
+// same shape, read past its first token as moves that can be played. 3: a
+// move that cannot be played. 4: a set-up that cannot be played from.
+const char kStops[] =
+    "[Event \"Coordinates\"]\n\ng1f3 c7c5 e2e4 d7d6 1/2-1/2\n\n"
+    "[Event \"Misread\"]\n\ne3 e4 e5 *\n\n"
+    "[Event \"Illegal\"]\n\n1. e4 e5 2. Nf6 Nc6 0-1\n\n"
+    "[Event \"Refused\"]\n[FEN \"3qk3/8/8/8/8/8/8/6RK b K - 0 32\"]\n\n32... Qe7 33. Rf1 *\n";
+
+void NavigationTest::pastWhereTheReplayStops_data() {
+    QTest::addColumn<int>("game");
+    QTest::addColumn<int>("p");      // on the move bar
+    QTest::addColumn<int>("stop");   // the position shown
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("line");  // in the edit control; empty: the game text
+    QTest::newRow("coordinates") << 1 << 1 << 0 << "   Start" << "Game 1 Bad move number at move 0";
+    QTest::newRow("misread, yet legal") << 2 << 1 << 0 << "   Start" << "Game 2 Bad move number at move 0";
+    // At the move that cannot be played the label names it; past it, the
+    // view stays where the replay stopped.
+    QTest::newRow("at the illegal move") << 3 << 3 << 2 << "2. Nf6" << "";
+    QTest::newRow("past the illegal move") << 3 << 4 << 2 << "1...e5" << "Game 3 White's move 2 illegal";
+    QTest::newRow("refused set-up") << 4 << 1 << 0 << "   Start" << "Game 4 Bad set-up position";
+}
+
+// The label and the selection name only a move the board shows played.
+void NavigationTest::pastWhereTheReplayStops() {
+    QFETCH(int, game);
+    QFETCH(int, p);
+    QFETCH(int, stop);
+    QFETCH(QString, label);
+    QFETCH(QString, line);
+    Loaded f;
+    QVERIFY(f.Open(kStops));
+    f.Show(game, stop);
+    const Position shown = f.w->Engine.GetPosition();
+    const std::string gameText = f.w->GameScore->GetText();
+
+    f.Show(game, p);
+    QCOMPARE(f.w->MoveBar->GetPosition(), p);
+    QCOMPARE(QString::fromStdString(f.MoveLabel()), label);
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().board, shown.board, sizeof shown.board) == 0);
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().color, shown.color, sizeof shown.color) == 0);
+    if (line.isEmpty()) {
+        QCOMPARE(f.w->GameScore->GetText(), gameText);
+        return;
+    }
+    QCOMPARE(QString::fromStdString(f.w->GameScore->GetText()), line);
+    QCOMPARE(f.w->GameScore->GetSelectedText(), std::string());
+    // Back where the replay reaches, the game text returns.
+    f.w->MoveBar->SetPosition(stop);
+    f.w->HandleMoveBarMsg();
+    QCOMPARE(f.w->GameScore->GetText(), gameText);
+}
+
+// The corpus's own file of coordinate moves: the first step shows the
+// start with the Find Errors line, as the checker has it.
+void NavigationTest::coordinateMovesOfTheCorpus() {
+    const std::filesystem::path file = CorpusDir() / "peer" / "uci-moves.pgn";
+    if (!std::filesystem::exists(file)) QSKIP("the corpus is not there (../shared/corpus or $KAVRIN_CORPUS)");
+    WindowFixture f;
+    const Position initial = f.w->Engine.GetPosition();
+    f.Open(file.string());
+    QCOMPARE(f.w->DataMan.GetGameCount(), 1);
+    f.w->HandleDownKeyMsg();
+    QCOMPARE(f.w->MoveLabel->GetText(), std::string("   Start"));
+    QCOMPARE(f.w->GameScore->GetText(), std::string("Game 1 Bad move number at move 0"));
+    QVERIFY(std::memcmp(f.w->Engine.GetPosition().board, initial.board, sizeof initial.board) == 0);
 }
 
 void NavigationTest::repaintsOnlyChangedSquares_data() {
@@ -411,8 +484,8 @@ void NavigationTest::repaintsOnlyChangedSquares() {
     QRect arrived = CellOf(Sq(squares.last().toLatin1().constData()), reversed);
     QVERIFY(img.pixelColor(arrived.center()) != img.pixelColor(arrived.topLeft() + QPoint(2, 2)));
     for (int i = 0; i < 64; ++i) {
-        QCOMPARE(boarddraw[i], board[i]);
-        QCOMPARE(colordraw[i], color[i]);
+        QCOMPARE(boarddraw[i], f.w->Engine.GetPosition().board[i]);
+        QCOMPARE(colordraw[i], f.w->Engine.GetPosition().color[i]);
     }
 }
 
@@ -480,7 +553,7 @@ void NavigationTest::halfMovesPastSixteenBits() {
     QCOMPARE(f.MoveLabel(), std::string("32768. Ng1"));
     f.Key(Qt::Key_Down);
     QCOMPARE(f.MoveLabel(), std::string("32768...Ng8"));
-    QCOMPARE(board[Sq("g8")], short(KNIGHT));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("g8")], short(KNIGHT));
     QCOMPARE(f.w->LastMove, 65536);
 }
 
@@ -498,16 +571,16 @@ void NavigationTest::setUpGames() {
     QVERIFY(f.Activate());
     // Position 0 is the set-up, and the moves count from it.
     QCOMPARE(f.MoveLabel(), std::string("   Start"));
-    QCOMPARE(board[Sq("d8")], short(QUEEN));
-    QCOMPARE(board[Sq("g1")], short(ROOK));
-    QCOMPARE(board[Sq("e2")], short(EMPTY));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("d8")], short(QUEEN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("g1")], short(ROOK));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e2")], short(EMPTY));
     QCOMPARE(f.MoveHigh(), 3);
     f.Key(Qt::Key_Down);
     QCOMPARE(f.MoveLabel(), std::string("32...Qe7"));
-    QCOMPARE(board[Sq("e7")], short(QUEEN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e7")], short(QUEEN));
     f.Key(Qt::Key_Down);
     QCOMPARE(f.MoveLabel(), std::string("33. Rf1"));
-    QCOMPARE(board[Sq("f1")], short(ROOK));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("f1")], short(ROOK));
     f.Key(Qt::Key_Down);
     QCOMPARE(f.MoveLabel(), std::string("33...Qe6"));
     // T goes to Black's first move, here the first half-move.
@@ -523,10 +596,10 @@ void NavigationTest::setUpGames() {
     f.Key(Qt::Key_Down, 2);
     QCOMPARE(f.w->MoveBar->GetPosition(), 1);
     QCOMPARE(f.MoveLabel(), std::string("   Start"));
-    QCOMPARE(board[Sq("e1")], short(KING));
-    QCOMPARE(board[Sq("e2")], short(PAWN));
-    QCOMPARE(board[Sq("d8")], short(QUEEN));
-    QCOMPARE(board[Sq("a8")], short(ROOK));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e1")], short(KING));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e2")], short(PAWN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("d8")], short(QUEEN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("a8")], short(ROOK));
 
     // Enter: half-move 2 of an ordinary game, 1 of a game Black begins.
     f.Key(Qt::Key_Return);
@@ -535,8 +608,8 @@ void NavigationTest::setUpGames() {
     f.Key(Qt::Key_Return);
     QCOMPARE(f.GameLabel(), std::string("Game 4"));
     QCOMPARE(f.MoveLabel(), std::string("   Start"));
-    QCOMPARE(board[Sq("e2")], short(PAWN));
-    QCOMPARE(board[Sq("e4")], short(EMPTY));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e2")], short(PAWN));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e4")], short(EMPTY));
     f.Key(Qt::Key_Return);
     QCOMPARE(f.GameLabel(), std::string("Game 1"));
     QCOMPARE(f.w->MoveBar->GetPosition(), 1);

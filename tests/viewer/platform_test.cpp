@@ -1,5 +1,6 @@
 // The platform layer on its own: controls, routing, timer, repaint,
 // focus, boxes, resources and the byte-to-text rule.
+#include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QtTest>
 #include <climits>
 
@@ -66,6 +68,8 @@ private slots:
     void bytesShowAsText_data();
     void bytesShowAsText();
     void editAppendsWithoutReset();
+    void editShowsLongTextInPieces_data();
+    void editShowsLongTextInPieces();
     void scrollBarClampsAndStaysQuiet();
     void scrollBarReportsOncePerAction();
     void routesByKindAndId();
@@ -130,6 +134,64 @@ void PlatformTest::editAppendsWithoutReset() {
     w.Edit->Attr.Style |= ES_READONLY;
     w.Edit->Create();
     QVERIFY(edit->isReadOnly());
+}
+
+void PlatformTest::editShowsLongTextInPieces_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("appendFrom");  // the rest goes through AppendText; -1: none
+    QTest::addColumn<int>("blocks");      // as shown
+    const QByteArray words = QByteArray("abcde ").repeated(7000);
+    QTest::newRow("one word") << QByteArray(10000, 'a') << -1 << 3;
+    QTest::newRow("a word appended in two") << QByteArray(10000, 'a') << 3000 << 3;
+    // The cut falls on the second half of the face, so it goes after it.
+    QTest::newRow("outside the BMP") << QByteArray(4095, 'a') + "\xf0\x9f\x98\x80" + QByteArray(5000, 'a') << -1 << 3;
+    QTest::newRow("a paragraph of words") << words << -1 << 2;
+    QTest::newRow("words, a blank-free run, CR LF")
+        << "1. e4 {" + QByteArray(9000, 'a') + "} e5\r\n" + words + "\r\n2. Nf3 *" << -1 << 6;
+    QTest::newRow("short lines stay") << QByteArray("abcde\n").repeated(10000) << -1 << 10001;
+}
+
+// A long paragraph or word is shown as lines of bounded length, and all
+// that is read back (the text, a selection, a copy) is the text given.
+void PlatformTest::editShowsLongTextInPieces() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, appendFrom);
+    QFETCH(int, blocks);
+    TestWindow w;
+    w.Create();
+    auto* edit = static_cast<QPlainTextEdit*>(w.Edit->HWindow);
+    if (appendFrom < 0) {
+        w.Edit->SetText(bytes.constData());
+    } else {
+        w.Edit->SetText(bytes.left(appendFrom).constData());
+        w.Edit->AppendText(bytes.mid(appendFrom).constData());
+    }
+    const QString given = QString::fromUtf8(bytes).replace("\r\n", "\n");
+    QCOMPARE(QString::fromStdString(w.Edit->GetText()), given);
+    QTextDocument* doc = edit->document();
+    QCOMPARE(doc->blockCount(), blocks);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        QVERIFY(text.size() <= 32768 + 4096);
+        qsizetype run = 0, longest = 0;
+        for (QChar c : text) longest = std::max(longest, run = c == u' ' ? 0 : run + 1);
+        // In UTF-16 units: the two of a character outside the BMP stay together.
+        QVERIFY2(longest <= 4096 + 1, qPrintable(QString::number(longest)));
+        QVERIFY(text.isEmpty() || !text.back().isHighSurrogate());
+    }
+    // A selection across every cut, by the bytes of the text given.
+    if (appendFrom < 0) {
+        const qsizetype from = bytes.indexOf('a') + 10, to = bytes.size() - 3;
+        w.Edit->SelectBytes(size_t(from), size_t(to));
+        const QString part = QString::fromUtf8(bytes.mid(from, to - from)).replace("\r\n", "\n");
+        QCOMPARE(QString::fromStdString(w.Edit->GetSelectedText()), part);
+        QGuiApplication::clipboard()->clear();
+        w.Edit->Copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), part);
+        // And a token after the last cut alone.
+        w.Edit->SelectBytes(size_t(bytes.size() - 3), size_t(bytes.size() - 1));
+        QCOMPARE(w.Edit->GetSelectedText(), bytes.mid(bytes.size() - 3, 2).toStdString());
+    }
 }
 
 void PlatformTest::scrollBarClampsAndStaysQuiet() {

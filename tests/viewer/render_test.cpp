@@ -124,8 +124,8 @@ void RenderTest::initialPosition() {
         }
     }
     for (int i = 0; i < 64; ++i) {
-        QCOMPARE(boarddraw[i], board[i]);
-        QCOMPARE(colordraw[i], color[i]);
+        QCOMPARE(boarddraw[i], f.w->Engine.GetPosition().board[i]);
+        QCOMPARE(colordraw[i], f.w->Engine.GetPosition().color[i]);
     }
 }
 
@@ -215,14 +215,14 @@ void RenderTest::smoothPiecesHaveSoftEdges() {
     QFETCH(int, square);
     AdaptLayout(sw, sh);
     QCOMPARE(int(SquareSide), square);
-    InitProgram();
+    const Position start;
     MakePiecePaths();
-    auto draw = [](PieceStyle style) {
+    auto draw = [&start](PieceStyle style) {
         QImage img(BoardCorner_x + BoardSide + 40, BoardCorner_y + BoardSide + 40, QImage::Format_RGB32);
         img.fill(Qt::white);
         QPainter painter(&img);
         TDC dc(&painter);
-        DrawBoard(&dc, 0, RGB(128, 128, 128), RGB(192, 192, 192), style);
+        DrawBoard(&dc, start, 0, RGB(128, 128, 128), RGB(192, 192, 192), style);
         return img;
     };
     const QImage smooth = draw(PieceStyle::Smooth), classic = draw(PieceStyle::Classic);

@@ -90,8 +90,14 @@ std::vector<TextModeCase> TextModeCases() {
     return {
         {"LF", "1. e4 e5\n2. Nf3 *\n", "1. e4 e5\r\n2. Nf3 *\r\n"},
         {"CR LF", "1. e4 e5\r\n2. Nf3 *\r\n", "1. e4 e5\r\n2. Nf3 *\r\n"},
-        {"Ctrl-Z ends", "1. e4\n\x1a" "2. d4\n", "1. e4\r\n"},
-        {"Ctrl-Z first", "\x1a" "1. e4\n", ""},
+        {"Ctrl-Z ends",
+         "1. e4\n\x1a"
+         "2. d4\n",
+         "1. e4\r\n"},
+        {"Ctrl-Z first",
+         "\x1a"
+         "1. e4\n",
+         ""},
         // Old Mac files end their lines with a CR alone.
         {"CR only", "1. e4 e5\r2. Nf3 *\r", "1. e4 e5\r\n2. Nf3 *\r\n"},
         {"lone CR, CR LF, LF", "a\rb\r\r\nc\n", "a\r\nb\r\n\r\nc\r\n"},
