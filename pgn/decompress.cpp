@@ -29,48 +29,106 @@ const char* NameOf(Compression c) {
     return "plain";
 }
 
+bool Starts(const unsigned char* p, size_t n, const char* magic, size_t m) {
+    return n >= m && std::memcmp(p, magic, m) == 0;
+}
+
 // Compressed input is taken from the file this much at a time.
 constexpr size_t kInputSize = size_t{256} << 10;
 // Chunks of text decompressed ahead of the reader.
 constexpr size_t kChunkCount = 4;
 
-enum class Step { Going, Done, Failed };
+enum class Step {
+    Going,
+    NeedMore,   // more bytes at once than [in, inEnd) holds are needed to go on
+    StreamEnd,  // from Decode: the stream is whole, in just behind it
+    Done,
+    Failed,
+};
+
+// The most bytes CompressionOf needs to tell a format.
+constexpr size_t kMagicBytes = 10;
 
 // One format's decoder: takes input from [in, inEnd) and writes text to
-// [out, outEnd), moving both on. Done only once the input has ended
-// (ended) at the end of a whole stream; Failed with message set.
+// [out, outEnd), moving both on. Streams joined one after the other read
+// as one text, and zero bytes behind a stream are padding, as gzip has
+// it. Done only once the input has ended (ended) behind a whole stream;
+// NeedMore, never once it has ended, for the bytes behind in to be read
+// in behind it; Failed with message set.
 class Decoder {
 public:
+    explicit Decoder(Compression c) : format(c) {}
     virtual ~Decoder() = default;
-    virtual Step Run(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended) = 0;
+    Step Run(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended);
     std::string message;
+    // Set when the failure is in bytes behind a whole stream that start no
+    // stream of the format, so the text handed over is whole.
+    bool wholeBeforeFailure = false;
 
 protected:
-    Step Fail(Compression c, const char* what) {
-        message = std::string("corrupt ") + NameOf(c) + " data";
+    // Within one stream; StreamEnd once it is whole.
+    virtual Step Decode(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended) = 0;
+    // Makes ready for the next stream; false when memory runs out.
+    virtual bool Restart() = 0;
+    Step Fail(const char* what) {
+        message = std::string("corrupt ") + NameOf(format) + " data";
         if (what && *what) message += std::string(": ") + what;
         return Step::Failed;
     }
-    Step NoMemory(Compression c) {
-        message = std::string("not enough memory to decompress ") + NameOf(c) + " data";
+    Step NoMemory() {
+        message = std::string("not enough memory to decompress ") + NameOf(format) + " data";
         return Step::Failed;
     }
+    const Compression format;
+
+private:
+    bool between = false;
+    unsigned long long taken = 0;  // input bytes, for where other data starts
 };
+
+Step Decoder::Run(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended) {
+    const char* const from = in;
+    Step step = Step::Going;
+    if (between) {
+        while (in < inEnd && *in == 0) ++in;
+        size_t left = static_cast<size_t>(inEnd - in);
+        if (left == 0) {
+            step = ended ? Step::Done : Step::Going;
+        } else if (left < kMagicBytes && !ended) {
+            step = Step::NeedMore;
+        } else if (CompressionOf(reinterpret_cast<const unsigned char*>(in), std::min(left, kMagicBytes)) != format) {
+            wholeBeforeFailure = true;
+            message = std::string("not ") + NameOf(format) + " data at offset " +
+                      std::to_string(taken + static_cast<unsigned long long>(in - from)) + ", after a complete " +
+                      NameOf(format) + " stream";
+            step = Step::Failed;
+        } else if (!Restart()) {
+            step = NoMemory();
+        } else {
+            between = false;
+        }
+    }
+    if (step == Step::Going && !between) {
+        step = Decode(in, inEnd, out, outEnd, ended);
+        if (step == Step::StreamEnd) {
+            between = true;
+            step = Step::Going;
+        }
+    }
+    taken += static_cast<unsigned long long>(in - from);
+    return step;
+}
 
 class GzipDecoder : public Decoder {
 public:
-    GzipDecoder() { ready = inflateInit2(&z, 15 + 16) == Z_OK; }
+    GzipDecoder() : Decoder(Compression::Gzip) { ready = inflateInit2(&z, 15 + 16) == Z_OK; }
     ~GzipDecoder() override {
         if (ready) inflateEnd(&z);
     }
-    Step Run(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended) override {
-        if (!ready) return NoMemory(Compression::Gzip);
-        if (between) {
-            // Members joined one after the other read as one text.
-            if (in == inEnd) return ended ? Step::Done : Step::Going;
-            inflateReset(&z);
-            between = false;
-        }
+
+private:
+    Step Decode(const char*& in, const char* inEnd, char*& out, char* outEnd, bool) override {
+        if (!ready) return NoMemory();
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
         z.avail_in = static_cast<uInt>(inEnd - in);
         z.next_out = reinterpret_cast<Bytef*>(out);
@@ -79,66 +137,106 @@ public:
         in = reinterpret_cast<const char*>(z.next_in);
         out = reinterpret_cast<char*>(z.next_out);
         switch (r) {
-        case Z_STREAM_END: between = true; return Step::Going;
+        case Z_STREAM_END: return Step::StreamEnd;
         case Z_OK:
         case Z_BUF_ERROR: return Step::Going;  // no progress now: the caller sees a cut stream
-        case Z_MEM_ERROR: return NoMemory(Compression::Gzip);
-        default: return Fail(Compression::Gzip, z.msg);
+        case Z_MEM_ERROR: return NoMemory();
+        default: return Fail(z.msg);
         }
     }
+    bool Restart() override { return inflateReset(&z) == Z_OK; }
 
-private:
     z_stream z{};
     bool ready = false;
-    bool between = false;
 };
+
+// The window a zstd frame header at p declares (RFC 8878), 0 for a
+// skippable frame; false while the n bytes there are too few to tell.
+bool ZstdWindowOf(const unsigned char* p, size_t n, unsigned long long& window) {
+    window = 0;
+    if ((p[0] & 0xF0) == 0x50) return true;
+    if (n < 6) return false;
+    const unsigned descriptor = p[4];
+    if ((descriptor & 0x20) == 0) {
+        // Exponent and mantissa: a power of two and eighths of it.
+        window = 1ULL << (10 + (p[5] >> 3));
+        window += window / 8 * (p[5] & 7);
+        return true;
+    }
+    // A single segment's window is the whole content, whose size follows
+    // the dictionary number.
+    static const size_t kDictionaryBytes[4] = {0, 1, 2, 4};
+    static const size_t kSizeBytes[4] = {1, 2, 4, 8};
+    const size_t at = 5 + kDictionaryBytes[descriptor & 3];
+    const size_t bytes = kSizeBytes[descriptor >> 6];
+    if (n < at + bytes) return false;
+    for (size_t k = bytes; k-- > 0;) window = window << 8 | p[at + k];
+    if (bytes == 2) window += 256;
+    return true;
+}
 
 class ZstdDecoder : public Decoder {
 public:
-    // The library's own window limit (128 MB) stands: a frame header
-    // cannot make it take gigabytes.
-    ZstdDecoder() : d(ZSTD_createDCtx()) {}
+    // The library stops at 128 MB by default; frames made with --long ask
+    // for up to 2 GB, which are allowed up to a quarter of the machine's
+    // memory, checked here against each frame's header.
+    ZstdDecoder() : Decoder(Compression::Zstd), d(ZSTD_createDCtx()) {
+        limit = std::min(PhysicalMemory() / 4, size_t{1} << 31);
+        ZSTD_bounds most = ZSTD_dParam_getBounds(ZSTD_d_windowLogMax);
+        if (d && ZSTD_isError(ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax, most.upperBound))) {
+            ZSTD_freeDCtx(d);
+            d = nullptr;
+        }
+    }
     ~ZstdDecoder() override { ZSTD_freeDCtx(d); }
-    Step Run(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended) override {
-        if (!d) return NoMemory(Compression::Zstd);
-        if (in == inEnd && ended && atFrameEnd) return Step::Done;
+
+private:
+    Step Decode(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended) override {
+        if (!d) return NoMemory();
+        if (atFrameStart && in < inEnd) {
+            unsigned long long window = 0;
+            if (!ZstdWindowOf(reinterpret_cast<const unsigned char*>(in), static_cast<size_t>(inEnd - in), window)) {
+                if (!ended) return Step::NeedMore;
+            } else if (window > limit) {
+                constexpr unsigned long long kMB = 1ULL << 20;
+                message = "zstd window of " + std::to_string((window + kMB - 1) / kMB) + " MB is over the limit of " +
+                          std::to_string(limit / kMB) + " MB";
+                return Step::Failed;
+            }
+            atFrameStart = false;
+        }
         ZSTD_inBuffer ib{in, static_cast<size_t>(inEnd - in), 0};
         ZSTD_outBuffer ob{out, static_cast<size_t>(outEnd - out), 0};
         size_t r = ZSTD_decompressStream(d, &ob, &ib);
         if (ZSTD_isError(r)) {
-            ZSTD_ErrorCode code = ZSTD_getErrorCode(r);
-            if (code == ZSTD_error_memory_allocation || code == ZSTD_error_frameParameter_windowTooLarge)
-                return NoMemory(Compression::Zstd);
-            return Fail(Compression::Zstd, ZSTD_getErrorName(r));
+            if (ZSTD_getErrorCode(r) == ZSTD_error_memory_allocation) return NoMemory();
+            return Fail(ZSTD_getErrorName(r));
         }
         in += ib.pos;
         out += ob.pos;
-        // Zero once a frame is whole and all of it written out.
-        atFrameEnd = r == 0;
-        return Step::Going;
+        // Zero once a frame, skippable ones too, is whole and all of it
+        // written out; the library stops there.
+        if (r != 0) return Step::Going;
+        atFrameStart = true;
+        return Step::StreamEnd;
     }
+    bool Restart() override { return true; }
 
-private:
     ZSTD_DCtx* d;
-    bool atFrameEnd = false;
+    size_t limit;
+    bool atFrameStart = true;
 };
 
 class Bzip2Decoder : public Decoder {
 public:
-    Bzip2Decoder() { ready = BZ2_bzDecompressInit(&s, 0, 0) == BZ_OK; }
+    Bzip2Decoder() : Decoder(Compression::Bzip2) { ready = BZ2_bzDecompressInit(&s, 0, 0) == BZ_OK; }
     ~Bzip2Decoder() override {
         if (ready) BZ2_bzDecompressEnd(&s);
     }
-    Step Run(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended) override {
-        if (between) {
-            if (in == inEnd) return ended ? Step::Done : Step::Going;
-            // Parallel compressors write one stream after another.
-            BZ2_bzDecompressEnd(&s);
-            s = bz_stream{};
-            ready = BZ2_bzDecompressInit(&s, 0, 0) == BZ_OK;
-            between = false;
-        }
-        if (!ready) return NoMemory(Compression::Bzip2);
+
+private:
+    Step Decode(const char*& in, const char* inEnd, char*& out, char* outEnd, bool) override {
+        if (!ready) return NoMemory();
         s.next_in = const_cast<char*>(in);
         s.avail_in = static_cast<unsigned>(inEnd - in);
         s.next_out = out;
@@ -147,27 +245,33 @@ public:
         in = s.next_in;
         out = s.next_out;
         switch (r) {
-        case BZ_STREAM_END: between = true; return Step::Going;
+        case BZ_STREAM_END: return Step::StreamEnd;
         case BZ_OK: return Step::Going;
-        case BZ_MEM_ERROR: return NoMemory(Compression::Bzip2);
-        case BZ_DATA_ERROR_MAGIC: return Fail(Compression::Bzip2, "not a bzip2 stream");
-        default: return Fail(Compression::Bzip2, nullptr);
+        case BZ_MEM_ERROR: return NoMemory();
+        case BZ_DATA_ERROR_MAGIC: return Fail("not a bzip2 stream");
+        default: return Fail(nullptr);
         }
     }
+    // Parallel compressors write one stream after another.
+    bool Restart() override {
+        if (ready) BZ2_bzDecompressEnd(&s);
+        s = bz_stream{};
+        ready = BZ2_bzDecompressInit(&s, 0, 0) == BZ_OK;
+        return ready;
+    }
 
-private:
     bz_stream s{};
     bool ready = false;
-    bool between = false;
 };
 
 class XzDecoder : public Decoder {
 public:
-    // xz -9 needs 65 MB; a header cannot ask for more than this.
-    XzDecoder() { ready = lzma_stream_decoder(&s, uint64_t{1} << 30, LZMA_CONCATENATED) == LZMA_OK; }
+    XzDecoder() : Decoder(Compression::Xz) { ready = Restart(); }
     ~XzDecoder() override { lzma_end(&s); }
-    Step Run(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended) override {
-        if (!ready) return NoMemory(Compression::Xz);
+
+private:
+    Step Decode(const char*& in, const char* inEnd, char*& out, char* outEnd, bool ended) override {
+        if (!ready) return NoMemory();
         s.next_in = reinterpret_cast<const uint8_t*>(in);
         s.avail_in = static_cast<size_t>(inEnd - in);
         s.next_out = reinterpret_cast<uint8_t*>(out);
@@ -176,18 +280,24 @@ public:
         in = reinterpret_cast<const char*>(s.next_in);
         out = reinterpret_cast<char*>(s.next_out);
         switch (r) {
-        case LZMA_STREAM_END: return Step::Done;
+        case LZMA_STREAM_END: return Step::StreamEnd;
         case LZMA_OK:
         case LZMA_BUF_ERROR: return Step::Going;
         case LZMA_MEM_ERROR:
-        case LZMA_MEMLIMIT_ERROR: return NoMemory(Compression::Xz);
-        case LZMA_FORMAT_ERROR: return Fail(Compression::Xz, "not an xz stream");
-        case LZMA_OPTIONS_ERROR: return Fail(Compression::Xz, "unsupported options");
-        default: return Fail(Compression::Xz, nullptr);
+        case LZMA_MEMLIMIT_ERROR: return NoMemory();
+        case LZMA_FORMAT_ERROR: return Fail("not an xz stream");
+        case LZMA_OPTIONS_ERROR: return Fail("unsupported options");
+        default: return Fail(nullptr);
         }
     }
+    // One stream at a time: the padding between streams, and behind the
+    // last, is skipped as for every format. xz -9 needs 65 MB; a header
+    // cannot ask for more than this.
+    bool Restart() override {
+        ready = lzma_stream_decoder(&s, uint64_t{1} << 30, 0) == LZMA_OK;
+        return ready;
+    }
 
-private:
     lzma_stream s = LZMA_STREAM_INIT;
     bool ready = false;
 };
@@ -203,16 +313,23 @@ Decoder* MakeDecoder(Compression c) {
     return nullptr;
 }
 
-bool Starts(const unsigned char* p, size_t n, const char* magic, size_t m) {
-    return n >= m && std::memcmp(p, magic, m) == 0;
-}
-
 }  // namespace
+
+size_t PhysicalMemory() {
+    long pages = ::sysconf(_SC_PHYS_PAGES);
+    long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return static_cast<size_t>(-1);
+    unsigned long long bytes = static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize);
+    return bytes < static_cast<size_t>(-1) ? static_cast<size_t>(bytes) : static_cast<size_t>(-1);
+}
 
 Compression CompressionOf(const unsigned char* p, size_t n) {
     // A method byte of 8 (deflate) is all gzip has ever written.
     if (Starts(p, n, "\x1F\x8B\x08", 3)) return Compression::Gzip;
     if (Starts(p, n, "\x28\xB5\x2F\xFD", 4)) return Compression::Zstd;
+    // A skippable frame (magic 0x184D2A50 to 0x184D2A5F), as pzstd opens
+    // its files with, is zstd too: the library skips it.
+    if (n >= 4 && (p[0] & 0xF0) == 0x50 && Starts(p + 1, n - 1, "\x2A\x4D\x18", 3)) return Compression::Zstd;
     if (Starts(p, n,
                "\xFD"
                "7zXZ\0",
@@ -246,6 +363,7 @@ DecompressingInput::DecompressingInput()
       stopping(false),
       finished(false),
       failure(0),
+      wholeBeforeFailure(false),
       wake{-1, -1} {}
 
 DecompressingInput::~DecompressingInput() { Stop(); }
@@ -258,6 +376,7 @@ bool DecompressingInput::Start(int f) {
     taken.store(0, std::memory_order_relaxed);
     failure = 0;
     message.clear();
+    wholeBeforeFailure = false;
     // Ten bytes tell every format apart; a shorter file is plain text. A
     // read error here is met by the first Read, as any later one would be.
     while (headLength < 10) {
@@ -355,6 +474,7 @@ void DecompressingInput::Produce() {
     std::vector<char> input;
     int error = 0;
     std::string words;
+    bool whole = false;
     try {
         input.resize(kInputSize);
     } catch (const std::exception&) {
@@ -384,9 +504,13 @@ void DecompressingInput::Produce() {
         }
         char* out = chunk->data.get();
         char* const outEnd = out + kChunkSize;
+        Step step = Step::Going;
         while (out < outEnd && error == 0 && !done) {
-            if (in == inEnd && !ended) {
-                ssize_t n = ReadRaw(input.data(), input.size());
+            if ((in == inEnd || step == Step::NeedMore) && !ended) {
+                // The bytes not yet taken move to the front, the new ones behind them.
+                size_t kept = static_cast<size_t>(inEnd - in);
+                std::memmove(input.data(), in, kept);
+                ssize_t n = ReadRaw(input.data() + kept, input.size() - kept);
                 if (n < 0) {
                     if (errno == ECANCELED) return;
                     error = errno;
@@ -394,15 +518,16 @@ void DecompressingInput::Produce() {
                     break;
                 }
                 in = input.data();
-                inEnd = in + n;
+                inEnd = in + kept + n;
                 ended = n == 0;
             }
             const char* inWas = in;
             char* outWas = out;
-            Step step = decoder->Run(in, inEnd, out, outEnd, ended);
+            step = decoder->Run(in, inEnd, out, outEnd, ended);
             if (step == Step::Failed) {
                 error = EBADMSG;
                 words = decoder->message;
+                whole = decoder->wholeBeforeFailure;
             } else if (step == Step::Done) {
                 done = true;
             } else if (ended && in == inWas && out == outWas && ++stalls > 2) {
@@ -419,6 +544,7 @@ void DecompressingInput::Produce() {
     std::lock_guard<std::mutex> l(lock);
     failure = error;
     message = words;
+    wholeBeforeFailure = whole;
     finished = true;
     changed.notify_all();
 }

@@ -19,10 +19,14 @@ enum class Compression { None, Gzip, Zstd, Bzip2, Xz };
 // (ten are enough to tell).
 Compression CompressionOf(const unsigned char* p, size_t n);
 
+// The machine's memory in bytes; the largest size_t when it cannot be told.
+size_t PhysicalMemory();
+
 // Reads one descriptor. A compressed stream is decompressed on a thread of
 // its own, a few chunks ahead of the caller, so the checking does not wait
 // for it; a plain file is read straight into the caller's buffer. Streams
-// joined one after the other (cat a.gz b.gz) read as one text.
+// joined one after the other (cat a.gz b.gz) read as one text, and zero
+// bytes padding a stream's end are skipped.
 class DecompressingInput {
 public:
     DecompressingInput();
@@ -35,8 +39,9 @@ public:
     // error is met by the first Read.
     bool Start(int fd);
     // Up to n bytes of the text; 0 at its end; -1 with errno set at a read
-    // error, or with EBADMSG for damaged or cut compressed data, which
-    // Message() describes.
+    // error, or with EBADMSG for damaged or cut compressed data, other data
+    // behind a stream, or a zstd window past the limit, which Message()
+    // describes.
     ssize_t Read(char* p, size_t n);
     // Stops the thread, if any; Start may follow.
     void Stop();
@@ -46,6 +51,10 @@ public:
     unsigned long long BytesTaken() const { return taken.load(std::memory_order_relaxed); }
     // What is wrong with damaged compressed data ("corrupt zstd data: ...").
     const char* Message() const { return message.c_str(); }
+    // After a failed Read: whether the failure is in bytes behind a complete
+    // stream that start no stream of the format (gzip then zstd data, or
+    // garbage), so that the text handed over ends whole.
+    bool WholeBeforeFailure() const { return wholeBeforeFailure; }
 
     // Bytes of decompressed text handed over at a time.
     static constexpr size_t kChunkSize = size_t{1} << 20;
@@ -77,6 +86,7 @@ private:
     bool finished;  // the thread has handed over its last chunk
     int failure;    // errno of a read error, EBADMSG for damaged data, 0 if none
     std::string message;
+    bool wholeBeforeFailure;
     int wake[2];  // written to by Stop, so a thread waiting on a pipe sees it
     std::thread producer;
 };

@@ -80,14 +80,6 @@ void BlankNuls(char* p, size_t n) {
     for (char* const e = p + n; z < e; ++z) *z = *z ? *z : ' ';
 }
 
-size_t PhysicalMemory() {
-    long pages = ::sysconf(_SC_PHYS_PAGES);
-    long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return static_cast<size_t>(-1);
-    unsigned long long bytes = static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize);
-    return bytes < static_cast<size_t>(-1) ? static_cast<size_t>(bytes) : static_cast<size_t>(-1);
-}
-
 }  // namespace
 
 PgnReader::PgnReader(size_t bufferSize)
@@ -114,6 +106,7 @@ PgnReader::PgnReader(size_t bufferSize)
       gapEnd(0),
       bytesRead(0),
       error(0),
+      lateError(0),
       failAfter(~0ULL),
       failError(0),
       memory(nullptr),
@@ -260,7 +253,7 @@ void PgnReader::ClearScan() {
     tags = TagState::Before;
     begin = scan = end = 0;
     gapAt = gapEnd = 0;
-    error = 0;
+    error = lateError = 0;
 }
 
 unsigned long long PgnReader::BytesRead() const { return fd >= 0 ? input.BytesTaken() : bytesRead; }
@@ -337,8 +330,14 @@ bool PgnReader::Fill() {
         if (want == 0) errno = failError;
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = errno;
             eof = true;
+            // Behind a complete stream the text ends whole, so its last
+            // game is read before the error is met.
+            if (fd >= 0 && input.WholeBeforeFailure()) {
+                lateError = errno;
+                break;
+            }
+            error = errno;
             return false;
         }
         if (n == 0) {
@@ -735,9 +734,11 @@ bool PgnReader::NextGame(char*& text, size_t& length, size_t& movetext) {
         return false;
     }
     movetext = movetextAt == kNone ? length : movetextAt;
-    if (more)
+    if (more) {
         begin = scan;
-    else
+    } else {
         done = true;
+        error = lateError;
+    }
     return true;
 }

@@ -79,7 +79,8 @@ public:
     void Close();
     // Reads the next game. The first call yields a game (an empty file yields one empty game) unless
     // the input cannot be read; returns false when no game is left, or at a read error, which drops
-    // the game it cut short. text is NUL-terminated and valid until the next call.
+    // the game it cut short (an error in bytes behind a complete compressed stream cuts none: Error()
+    // is set with the last game). text is NUL-terminated and valid until the next call.
     bool NextGame(char*& text, size_t& length);
     // The same, with where the movetext starts (length when it has none).
     bool NextGame(char*& text, size_t& length, size_t& movetext);
@@ -150,6 +151,7 @@ private:
     size_t gapEnd;
     unsigned long long bytesRead;  // of text, after decompression
     int error;
+    int lateError;  // met behind whole text: the error once the last game is out
     unsigned long long failAfter;
     int failError;
     TextModeInput textMode;

@@ -151,6 +151,9 @@ void TZelWindow::CMSave() {
     case CopyStatus::CutAtCtrlZ:
         text = "The copy would end at a Ctrl-Z byte inside the file. Choose another name.";
         break;
+    case CopyStatus::EndsAtCtrlZ:
+        text = "The copy ends at a Ctrl-Z byte inside the file; the text after it was not copied.";
+        break;
     }
     if (text) MessageBox(HWindow, text, "Save File", MB_OK);
 }

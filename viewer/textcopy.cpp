@@ -111,7 +111,7 @@ CopyStatus CopyInPlace(DecompressingInput& in, const char* target, bool ontoSour
     std::vector<char> copy;
     TextModeInput text;
     try {
-        while (!text.Ended() || (ontoSource && !text.TextAfterCtrlZ())) {
+        while (!text.Ended() || !text.TextAfterCtrlZ()) {
             ssize_t n = in.Read(chunk.data(), chunk.size());
             if (n < 0) return CopyStatus::NoInput;
             if (n == 0) break;
@@ -129,7 +129,7 @@ CopyStatus CopyInPlace(DecompressingInput& in, const char* target, bool ontoSour
     if (!WriteAll(out.Get(), copy.data(), copy.size()) ||
         ::ftruncate(out.Get(), static_cast<off_t>(copy.size())) != 0 || ::fsync(out.Get()) != 0 || !out.Close())
         return CopyStatus::WriteFailed;
-    return CopyStatus::Done;
+    return text.TextAfterCtrlZ() ? CopyStatus::EndsAtCtrlZ : CopyStatus::Done;
 }
 
 }  // namespace
@@ -166,7 +166,9 @@ CopyStatus SaveTextCopy(const char* from, const char* to) {
     DecompressingInput source;
     if (!source.Start(in.Get())) return CopyStatus::NoInput;
     // Written over the file it copies, a copy cut at a Ctrl-Z would lose
-    // whatever the file holds behind it, so that is looked for to the end.
+    // whatever the file holds behind it, so that is refused; elsewhere the
+    // copy ends there, as text mode has it, and says so. Either way the
+    // source is read on to the first text behind the Ctrl-Z, if any.
     const bool ontoSource = exists && st.st_dev == inStat.st_dev && st.st_ino == inStat.st_ino;
 
     // The copy is made beside the target, so the rename stays in one file
@@ -198,7 +200,7 @@ CopyStatus SaveTextCopy(const char* from, const char* to) {
     std::vector<char> translated;
     translated.reserve(2 * chunk.size());
     TextModeInput text;
-    while (!text.Ended() || (ontoSource && !text.TextAfterCtrlZ())) {
+    while (!text.Ended() || !text.TextAfterCtrlZ()) {
         ssize_t n = source.Read(chunk.data(), chunk.size());
         if (n < 0) return fail(CopyStatus::NoInput);
         if (n == 0) break;
@@ -220,5 +222,5 @@ CopyStatus SaveTextCopy(const char* from, const char* to) {
     }
     // The new name should survive a crash as well; nothing to report if not.
     ::fsync(dir.Get());
-    return CopyStatus::Done;
+    return text.TextAfterCtrlZ() ? CopyStatus::EndsAtCtrlZ : CopyStatus::Done;
 }

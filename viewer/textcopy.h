@@ -16,6 +16,7 @@ enum class CopyStatus {
     NoOutput,     // no file can be made beside the target, or the target is not a file
     WriteFailed,  // a write, the flush or the close failed; the target is as it was, unless written in place
     CutAtCtrlZ,   // the target is the source, and text follows the Ctrl-Z the copy would end at
+    EndsAtCtrlZ,  // written, to its end at a Ctrl-Z that text follows: the copy holds less than the file
 };
 
 // Copies from to to as text mode reads and writes it: the first Ctrl-Z
@@ -25,6 +26,8 @@ enum class CopyStatus {
 // leaves the target as it was and to may name the source itself. In a
 // folder that takes no new file, an existing target is written in place
 // instead, once all of the source is read and the file system has given
-// room for the copy. An existing target keeps its permissions. The source
+// room for the copy. An existing target keeps its permissions. Text behind
+// the Ctrl-Z is looked for, so a copy that holds less than the file never
+// comes back as Done. The source
 // is opened as OpenInputFile opens it.
 CopyStatus SaveTextCopy(const char* from, const char* to);

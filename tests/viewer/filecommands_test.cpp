@@ -45,6 +45,23 @@ QByteArray Gzip(const QByteArray& bytes) {
     return r == Z_STREAM_END ? out : QByteArray();
 }
 
+// bytes as pzstd writes them: a skippable frame that holds the size of
+// the frame behind it, then a zstd frame, here of stored blocks.
+QByteArray Pzstd(const QByteArray& bytes) {
+    auto le = [](QByteArray& out, quint32 v, int n) {
+        for (int k = 0; k < n; ++k) out.append(char(v >> (8 * k)));
+    };
+    QByteArray frame("\x28\xb5\x2f\xfd\x00\x58", 6);  // no content size, a 1 MB window
+    for (int at = 0; at == 0 || at < bytes.size(); at += 65536) {
+        int n = std::min<int>(65536, bytes.size() - at);
+        le(frame, quint32(n) << 3 | (at + n >= bytes.size() ? 1 : 0), 3);
+        frame.append(bytes.mid(at, n));
+    }
+    QByteArray out("\x50\x2a\x4d\x18\x04\x00\x00\x00", 8);
+    le(out, quint32(frame.size()), 4);
+    return out + frame;
+}
+
 const char kTwo[] =
     "[Event \"Other\"]\n\n1. d4 Nf6 2. c4 e6 *\n\n"
     "[Event \"Second\"]\n\n1. b3 *\n";
@@ -117,6 +134,7 @@ private slots:
     void openFromTheDialog();
     void cancelKeepsWhatIsShown();
     void secondOpenReplacesTheGames();
+    void compressedFileOpensAsItsText_data();
     void compressedFileOpensAsItsText();
     void openWithNoGamesGoesBackToNoFile_data();
     void openWithNoGamesGoesBackToNoFile();
@@ -127,6 +145,7 @@ private slots:
     void saveAsOntoTheOpenedFile();
     void saveAsReportsWhatFailed_data();
     void saveAsReportsWhatFailed();
+    void saveAsSaysTheCopyEndsAtACtrlZ();
     void saveAsWriteFailureKeepsTheTarget();
 };
 
@@ -265,11 +284,19 @@ void FileCommandsTest::cancelKeepsWhatIsShown() {
     QVERIFY(!script.Unexpected());
 }
 
+void FileCommandsTest::compressedFileOpensAsItsText_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("gzip") << Gzip(kSixGames);
+    QTest::newRow("pzstd") << Pzstd(kSixGames);
+    QTest::newRow("gzip, zero padding") << Gzip(kSixGames) + QByteArray(512, '\0');
+}
+
 // Told by its bytes: the name says nothing of what the file holds.
 void FileCommandsTest::compressedFileOpensAsItsText() {
+    QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
     QString path = dir.filePath("six.pgn");
-    QVERIFY(WriteFile(path, Gzip(kSixGames)));
+    QVERIFY(WriteFile(path, bytes));
     WindowFixture f;
     f.Open(path);
     QCOMPARE(RangeMax(f.w->GameBar), 6);
@@ -549,6 +576,24 @@ void FileCommandsTest::saveAsReportsWhatFailed() {
     QCOMPARE(Entries(dir.path()), before);
     if (failure != "input" && failure != "fifo") QCOMPARE(ReadAll(path), bytes);
     QCOMPARE(f.w->DataMan.GetGameCount(), 6);
+}
+
+// A copy that holds less than the file is never passed off as whole.
+void FileCommandsTest::saveAsSaysTheCopyEndsAtACtrlZ() {
+    QTemporaryDir dir;
+    QString path = dir.filePath("two.pgn"), copy = dir.filePath("copy.pgn");
+    QVERIFY(WriteFile(path, QByteArray(kSixGames) + "\x1a" + kTwo));
+    WindowFixture f;
+    f.Open(path);
+    ModalScript script;
+    script.Then(ModalScript::Choose(copy)).Then(ModalScript::Press(QMessageBox::Ok));
+    f.w->CMSave();
+    QCOMPARE(script.Seen().size(), size_t(2));
+    QVERIFY(!script.Unexpected());
+    QCOMPARE(script.Seen()[1].caption, QString("Save File"));
+    QCOMPARE(script.Seen()[1].text,
+             QString("The copy ends at a Ctrl-Z byte inside the file; the text after it was not copied."));
+    QCOMPARE(ReadAll(copy), QByteArray(kSixGames).replace("\n", "\r\n"));
 }
 
 // A full disk, as far as this process can tell: writes past a few bytes fail.

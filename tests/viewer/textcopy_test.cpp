@@ -76,7 +76,25 @@ using Names = std::vector<std::string>;
 struct TextModeCase {
     const char* name;
     std::string input, copy;
+    CopyStatus status = CopyStatus::Done;
 };
+
+// bytes as pzstd writes them: a skippable frame that holds the size of
+// the frame behind it, then a zstd frame, here of stored blocks.
+std::string Pzstd(const std::string& bytes) {
+    auto le = [](std::string& out, unsigned v, int n) {
+        for (int k = 0; k < n; ++k) out += static_cast<char>(v >> (8 * k));
+    };
+    std::string frame("\x28\xb5\x2f\xfd\x00\x58", 6);  // no content size, a 1 MB window
+    for (size_t at = 0; at == 0 || at < bytes.size(); at += 65536) {
+        const size_t n = std::min<size_t>(65536, bytes.size() - at);
+        le(frame, static_cast<unsigned>(n) << 3 | (at + n >= bytes.size() ? 1 : 0), 3);
+        frame += bytes.substr(at, n);
+    }
+    std::string out("\x50\x2a\x4d\x18\x04\x00\x00\x00", 8);
+    le(out, static_cast<unsigned>(frame.size()), 4);
+    return out + frame;
+}
 
 std::vector<TextModeCase> TextModeCases() {
     const std::string big = Repeated("1. e4\r\n", 40000);
@@ -93,11 +111,12 @@ std::vector<TextModeCase> TextModeCases() {
         {"Ctrl-Z ends",
          "1. e4\n\x1a"
          "2. d4\n",
-         "1. e4\r\n"},
+         "1. e4\r\n", CopyStatus::EndsAtCtrlZ},
         {"Ctrl-Z first",
          "\x1a"
          "1. e4\n",
-         ""},
+         "", CopyStatus::EndsAtCtrlZ},
+        {"Ctrl-Z padding", "1. e4\n\x1a\x1a \n", "1. e4\r\n"},
         // Old Mac files end their lines with a CR alone.
         {"CR only", "1. e4 e5\r2. Nf3 *\r", "1. e4 e5\r\n2. Nf3 *\r\n"},
         {"lone CR, CR LF, LF", "a\rb\r\r\nc\n", "a\r\nb\r\n\r\nc\r\n"},
@@ -105,11 +124,12 @@ std::vector<TextModeCase> TextModeCases() {
         // A compressed file is copied as the text it holds.
         {"gzip", std::string(gz, sizeof gz - 1), "1. e4 e5\r\n2. Nf3 *\r\n"},
         {"zstd", std::string(zst, sizeof zst - 1), "1. e4 e5\r\n2. Nf3 *\r\n"},
+        {"pzstd", Pzstd("1. e4 e5\n2. Nf3 *\n"), "1. e4 e5\r\n2. Nf3 *\r\n"},
         {"NUL kept", std::string("a\0b\n", 4), std::string("a\0b\r\n", 5)},
         // Far past one read's worth, a CR LF on every boundary the reads could split.
         {"large CR LF", big, big},
         {"large CR only", Repeated("1. e4\r", 40000), big},
-        {"large, Ctrl-Z late", big + "x\n\x1a" + big, big + "x\r\n"},
+        {"large, Ctrl-Z late", big + "x\n\x1a" + big, big + "x\r\n", CopyStatus::EndsAtCtrlZ},
     };
 }
 
@@ -121,7 +141,7 @@ TEST(TextCopy, FollowsTextMode) {
         TempDir dir;
         const std::string from = dir / "in.pgn", to = dir / "out.pgn";
         ASSERT_TRUE(WriteFile(from, c.input));
-        ASSERT_EQ(SaveTextCopy(from.c_str(), to.c_str()), CopyStatus::Done);
+        ASSERT_EQ(SaveTextCopy(from.c_str(), to.c_str()), c.status);
         EXPECT_EQ(ReadAll(to), c.copy);
         EXPECT_EQ(Entries(dir.Path()), (Names{"in.pgn", "out.pgn"}));
         // A new file gets what the umask leaves of 0666.
@@ -275,10 +295,12 @@ TEST(TextCopy, OntoItselfStopsAtAnInnerCtrlZ) {
         EXPECT_EQ(SaveTextCopy(path.c_str(), path.c_str()), c.status);
         EXPECT_EQ(ReadAll(path), c.after);
         EXPECT_EQ(Entries(dir.Path()), Names{"dos.pgn"});
-        // Onto another name the copy ends at the Ctrl-Z, as text mode has it.
+        // Onto another name the copy ends at the Ctrl-Z, as text mode has it,
+        // and says so when text follows.
         ASSERT_TRUE(WriteFile(path, c.bytes));
         const std::string copy = dir / "copy.pgn";
-        ASSERT_EQ(SaveTextCopy(path.c_str(), copy.c_str()), CopyStatus::Done);
+        ASSERT_EQ(SaveTextCopy(path.c_str(), copy.c_str()),
+                  c.status == CopyStatus::Done ? CopyStatus::Done : CopyStatus::EndsAtCtrlZ);
         EXPECT_EQ(ReadAll(copy), c.bytes.substr(0, c.bytes.find('\x1a')));
     }
 }
