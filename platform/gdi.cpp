@@ -146,6 +146,20 @@ bool Polygon(HDC dc, const POINT* points, int count) {
     return true;
 }
 
+bool Ellipse(HDC dc, int left, int top, int right, int bottom) {
+    if (!dc || !dc->Painter() || right <= left || bottom <= top) return false;
+    QPainter* p = dc->Painter();
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setBrush(ToQColor(BrushOf(dc)->color));
+    p->setPen(QPen(ToQColor(PenOf(dc)->color), 1));
+    // The pen's line runs through the middle of the rectangle's edge pixels.
+    p->drawEllipse(QRectF(left + 0.5, top + 0.5, right - left - 1, bottom - top - 1));
+    p->restore();
+    return true;
+}
+
 HDC CreateCompatibleDC(HDC) {
     auto* dc = new TDC(nullptr);
     dc->memory = true;

@@ -59,6 +59,10 @@ int SetPolyFillMode(HDC dc, int mode);
 // outlines it with the selected pen, one pixel wide, vertices included.
 bool Polygon(HDC dc, const POINT* points, int count);
 
+// Fills the ellipse in the rectangle with the selected brush and outlines
+// it with the selected pen, one pixel wide, with smoothed edges.
+bool Ellipse(HDC dc, int left, int top, int right, int bottom);
+
 // A context with no surface, to hold a bitmap as the source of StretchBlt.
 HDC CreateCompatibleDC(HDC dc);
 // A colour bitmap of w x h, transparent all over; and a context that draws

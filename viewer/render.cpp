@@ -16,11 +16,20 @@ HPATH PiecePathArray[6][2] = {};
 short boarddraw[64] = {};
 short colordraw[64] = {};
 short hilight[64] = {};
+short markdraw[64] = {};
+short sidedraw = 0;
 
 namespace {
 
 constexpr COLORREF kWhitePieceColour = RGB(255, 255, 128);
 constexpr COLORREF kBlackPieceColour = RGB(255, 0, 0);
+// The cells of the last move, in a blue that neither piece colour has, and
+// of a king in check, in red; each light on light cells and dark on dark
+// ones, so the board's pattern stays.
+constexpr COLORREF kMoveLight = RGB(168, 200, 232);
+constexpr COLORREF kMoveDark = RGB(104, 140, 188);
+constexpr COLORREF kCheckLight = RGB(255, 150, 150);
+constexpr COLORREF kCheckDark = RGB(216, 88, 88);
 // Columns of PieceBmpArray, image variants 1 to 3.
 enum { kBody = 0, kSilhouette = 1, kOutline = 2 };
 // Columns of PiecePathArray.
@@ -72,6 +81,48 @@ void UpdateDrawBoard(const Position& pos) {
         boarddraw[i] = pos.board[i];
         colordraw[i] = pos.color[i];
     }
+    MarksOf(pos, markdraw);
+}
+
+void MarksOf(const Position& pos, short marks[64]) {
+    for (int i = 0; i < 64; ++i) marks[i] = kNoMark;
+    for (short s : {pos.lastFrom, pos.lastTo})
+        if (s >= 0 && s < 64) marks[s] = kMoveMark;
+    if (!SideToMoveInCheck(pos)) return;
+    for (int i = 0; i < 64; ++i)
+        if (pos.board[i] == KING && pos.color[i] == pos.sideToMove) marks[i] = kCheckMark;
+}
+
+// A quarter of the square, but no smaller than a few pixels; its right
+// edge stays within the room the rank digits have beside the board.
+RECT TurnMarkArea(bool top) {
+    const int side = SquareSide / 4 > 6 ? SquareSide / 4 : 6;
+    const int x = BoardCorner_x + BoardSide + 10;
+    const int y = top ? BoardCorner_y : BoardCorner_y + BoardSide - side;
+    return RECT{x, y, x + side, y + side};
+}
+
+void DrawTurnMark(HDC dc, short reversed, short side) {
+    sidedraw = side;
+    const bool whiteBelow = reversed == 0;
+    const bool top = (side == WHITE) != whiteBelow;
+    HBRUSH tint = CreateSolidBrush(side == WHITE ? kWhitePieceColour : kBlackPieceColour);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(WHITE_PEN));
+    // The other end's mark goes: its place in the window's own colour.
+    const RECT other = TurnMarkArea(!top);
+    const POINT corners[4] = {{other.left, other.top},
+                              {other.right - 1, other.top},
+                              {other.right - 1, other.bottom - 1},
+                              {other.left, other.bottom - 1}};
+    Polygon(dc, corners, 4);
+    const RECT at = TurnMarkArea(top);
+    SelectObject(dc, tint);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    Ellipse(dc, at.left, at.top, at.right, at.bottom);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(tint);
 }
 
 void ShowPiece(HDC dc, short col, short y, short piece, unsigned long colour) {
@@ -166,18 +217,20 @@ void ShowSmoothPiece(HDC dc, short col, short y, short piece, unsigned long colo
 
 void DrawBoard(HDC dc, const Position& pos, short reversed, unsigned long darkColour, unsigned long lightColour,
                PieceStyle style) {
-    HBRUSH light = CreateSolidBrush(lightColour);
-    HBRUSH dark = CreateSolidBrush(darkColour);
-    HGDIOBJ oldBrush = SelectObject(dc, light);
+    // By mark, light and dark.
+    HBRUSH cells[3][2] = {{CreateSolidBrush(lightColour), CreateSolidBrush(darkColour)},
+                          {CreateSolidBrush(kMoveLight), CreateSolidBrush(kMoveDark)},
+                          {CreateSolidBrush(kCheckLight), CreateSolidBrush(kCheckDark)}};
+    HGDIOBJ oldBrush = SelectObject(dc, cells[kNoMark][0]);
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
     int oldFillMode = SetPolyFillMode(dc, WINDING);
 
     UpdateDrawBoard(pos);
     for (short row = 0; row < 8; ++row) {
         for (short col = 0; col < 8; ++col) {
-            SelectObject(dc, (col + row) % 2 == 0 ? light : dark);
-            DrawSquare(dc, col, row);
             int square = reversed ? row * 8 + (7 - col) : (7 - row) * 8 + col;
+            SelectObject(dc, cells[markdraw[square]][(col + row) % 2]);
+            DrawSquare(dc, col, row);
             if (boarddraw[square] == 0) continue;
             const COLORREF tint = colordraw[square] == 1 ? kWhitePieceColour : kBlackPieceColour;
             if (style == PieceStyle::Classic)
@@ -190,8 +243,8 @@ void DrawBoard(HDC dc, const Position& pos, short reversed, unsigned long darkCo
     SetPolyFillMode(dc, oldFillMode);
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
-    DeleteObject(light);
-    DeleteObject(dark);
+    for (auto& pair : cells)
+        for (HBRUSH brush : pair) DeleteObject(brush);
 }
 
 void DrawCoordinates(HDC dc, short reversed) {

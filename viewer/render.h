@@ -25,6 +25,19 @@ extern short boarddraw[64];
 extern short colordraw[64];
 extern short hilight[64];
 
+// What a cell shows of the last move and of check, by square: its cell is
+// tinted for the squares the move left and reached, and red for a king in
+// check. As last painted, like boarddraw; and the side whose move the mark
+// beside the board showed then, 0 before the first paint.
+enum : short { kNoMark = 0, kMoveMark = 1, kCheckMark = 2 };
+extern short markdraw[64];
+extern short sidedraw;
+void MarksOf(const Position& pos, short marks[64]);
+// The mark of whose move it is: a disc in the side's colour right of the
+// board, level with its top row or its bottom one, on the side to move.
+RECT TurnMarkArea(bool top);
+void DrawTurnMark(HDC dc, short reversed, short side);
+
 // The board drawing, one paint at a time. Cell (col, row) counts rows from
 // the top; ShowPiece's y counts them from the bottom.
 void DrawSquare(HDC dc, short col, short row);

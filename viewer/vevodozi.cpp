@@ -228,6 +228,7 @@ void TZelWindow::CMClassicPieces() {
 void TZelWindow::Paint(TDC& dc, PaintInfo&) {
     DrawBoard(&dc, Engine.GetPosition(), Reversed, RGB(128, 128, 128), RGB(192, 192, 192), Pieces);
     DrawCoordinates(&dc, Reversed);
+    DrawTurnMark(&dc, Reversed, Engine.GetPosition().sideToMove);
     SetFocus(SavedFocus);
     if (StartTimer) {
         StartTimer = 0;

@@ -150,7 +150,8 @@ private:
         CaptionBuf.clear();
         ErrorList.clear();
         ErrorText[0] = '\0';
-        for (int i = 0; i < 64; ++i) boarddraw[i] = colordraw[i] = hilight[i] = 0;
+        for (int i = 0; i < 64; ++i) boarddraw[i] = colordraw[i] = hilight[i] = markdraw[i] = 0;
+        sidedraw = 0;
         app.InitInstance();
         w = static_cast<TZelWindow*>(app.MainWindow);
     }

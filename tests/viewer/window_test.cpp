@@ -32,11 +32,13 @@ std::vector<TControl*> Controls(TZelWindow* w) {
             w->ScoreLabel, w->HeaderText, w->ReverseButton, w->NextGameButton};
 }
 
-// The board with its coordinates: file letters above it, rank digits to
-// its right.
+// The board with its coordinates: file letters above it, rank digits and
+// the mark of whose move it is to its right.
 QRect BoardWithCoordinates() {
     const int digit = QFontMetrics(QGuiApplication::font()).horizontalAdvance('8');
-    return QRect(BoardCorner_x, BoardCorner_y - 22, BoardSide + 10 + digit, BoardSide + 22);
+    const RECT mark = TurnMarkArea(true);
+    return QRect(BoardCorner_x, BoardCorner_y - 22, BoardSide + 10 + std::max(digit, int(mark.right - mark.left)),
+                 BoardSide + 22);
 }
 
 // Every control (ids 100 on) inside the client area, none over another,
