@@ -93,10 +93,11 @@ void MarksOf(const Position& pos, short marks[64]) {
         if (pos.board[i] == KING && pos.color[i] == pos.sideToMove) marks[i] = kCheckMark;
 }
 
-// A quarter of the square, but no smaller than a few pixels; its right
-// edge stays within the room the rank digits have beside the board.
+// A quarter of the square, but no smaller than a few pixels nor larger
+// than a finger's tip; its right edge stays within the room the rank
+// digits have beside the board.
 RECT TurnMarkArea(bool top) {
-    const int side = SquareSide / 4 > 6 ? SquareSide / 4 : 6;
+    const int side = std::clamp(SquareSide / 4, 6, 24);
     const int x = BoardCorner_x + BoardSide + 10;
     const int y = top ? BoardCorner_y : BoardCorner_y + BoardSide - side;
     return RECT{x, y, x + side, y + side};
