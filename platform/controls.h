@@ -3,7 +3,9 @@
 // the window deletes its controls when it is destroyed.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/window.h"
 
@@ -99,12 +101,40 @@ public:
     // nothing happens when none is selected.
     void Copy();
 
+    // Bytes [from, to) of a text and the colour (0x00BBGGRR) they show in.
+    struct ColouredBytes {
+        size_t from;
+        size_t to;
+        unsigned long colour;
+    };
+    // SetText, the ranges given in their colours and the rest in the
+    // control's own. The ranges come in order, each beginning and ending
+    // where a character does.
+    void SetText(const char* text, const std::vector<ColouredBytes>& colours);
+    // SelectBytes, after scrolling byte alsoShow (at or after to) into
+    // view, so that it stays in view with the selection where both fit.
+    void SelectBytes(size_t from, size_t to, size_t alsoShow);
+    // The byte of the text last given to SetText that the last click was
+    // on, or npos for a click beside the text. The parent's child entry
+    // for the control runs with EN_CLICKED after each click that selected
+    // nothing.
+    size_t GetClickedByte() const { return clickedByte; }
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    // Whether no-break spaces go to the clipboard as blanks.
+    void SetCopyNoBreakAsBlank(bool blank);
+    // Whether text is laid out without shaping where its font needs none:
+    // a long paragraph lays out in half the time, without kerning.
+    void SetQuickLayout(bool quick);
+
 private:
+    friend class EditWidget;
+    void Clicked(long long position);
     EditWidget* edit;
     // What SetText showed, and how it was read, for SelectBytes; appended
     // text is not in it.
     std::string bytes;
     bool utf8 = true;
+    size_t clickedByte = npos;
 };
 
 // Push button; the parent's child entry runs on each click.

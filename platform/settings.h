@@ -11,3 +11,6 @@ std::string GetProfileText(const char* key, const char* fallback);
 // Keeps value under key; false when it could not be written, which
 // changes nothing else.
 bool WriteProfileText(const char* key, const char* value);
+// Test seam: the choices go to this file instead; empty goes back to the
+// desktop's place.
+void SetProfileFileForTesting(const std::string& path);

@@ -104,6 +104,13 @@ void SetMessageBeepHook(MessageBeepHook hook) { messageBeepHook = std::move(hook
 
 std::string FoldCase(const char* bytes, size_t n) { return TextToUtf8(DecodeBytes(bytes, n).toCaseFolded()); }
 
+bool ReadsAsUtf8(const char* bytes, size_t n) { return IsUtf8(bytes, n); }
+
+std::string ScreenUtf8(const char* bytes, size_t n, bool utf8) {
+    if (utf8) return std::string(bytes, n);
+    return TextToUtf8(DecodeBytesAs(bytes, n, false));
+}
+
 HDC GetDC(HWND) { return new TDC(); }
 
 int GetDeviceCaps(HDC, int index) {

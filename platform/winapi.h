@@ -52,6 +52,11 @@ void SetMessageBeepHook(MessageBeepHook hook);
 // Windows-1252), case-folded, in UTF-8: two texts that differ only in the
 // case of their letters fold to the same bytes.
 std::string FoldCase(const char* bytes, size_t n);
+// Whether the screen reads the n bytes as UTF-8 (they are valid UTF-8),
+// and the bytes in UTF-8 as it reads them, for pieces of one text that
+// the screen reads as a whole.
+bool ReadsAsUtf8(const char* bytes, size_t n);
+std::string ScreenUtf8(const char* bytes, size_t n, bool utf8);
 
 // Screen metrics: GetDeviceCaps(dc, HORZRES / VERTRES) is the primary
 // screen's size in device-independent pixels.

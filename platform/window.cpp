@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include <QActionGroup>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -213,6 +214,18 @@ bool TWindow::SetWindowPlacement(const std::string& placement) {
 }
 
 void TWindow::DragAcceptFiles(bool accept) { frame->setAcceptDrops(accept); }
+
+void TWindow::CheckMenuRadioItem(int first, int last, int check) {
+    QActionGroup* group = nullptr;
+    for (QAction* a : frame->menuBar()->findChildren<QAction*>()) {
+        const int command = a->data().isValid() ? a->data().toInt() : -1;
+        if (command < first || command > last) continue;
+        if (!group) group = a->actionGroup() ? a->actionGroup() : new QActionGroup(frame);
+        a->setCheckable(true);
+        a->setActionGroup(group);
+        a->setChecked(command == check);
+    }
+}
 
 void TWindow::SetCaption(const char* text) { frame->setWindowTitle(TextFromBytes(text)); }
 

@@ -87,6 +87,9 @@ public:
     bool SetWindowPlacement(const std::string& placement);
     // Files dropped on the window come as WM_DROPFILES (DroppedFiles).
     void DragAcceptFiles(bool accept);
+    // Makes the menu items of commands first to last a group of which one
+    // is checked, with a bullet: check's.
+    void CheckMenuRadioItem(int first, int last, int check);
     void SetCaption(const char* text);
     TApplication* GetApplication() const;
     TWindow* Parent;

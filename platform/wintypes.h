@@ -54,7 +54,7 @@ enum : unsigned { WM_SIZE = 0x0005, WM_TIMER = 0x0113, WM_MOUSEWHEEL = 0x020A, W
 enum : int { WHEEL_DELTA = 120 };
 
 // Child notification codes.
-enum : unsigned { BN_CLICKED = 0, SB_ENDSCROLL = 8 };
+enum : unsigned { BN_CLICKED = 0, SB_ENDSCROLL = 8, EN_CLICKED = 0x0900 };
 
 // File dialog templates: open and save-as.
 enum : int { SD_FILEOPEN = 32512, SD_FILESAVE = 32513 };

@@ -25,7 +25,12 @@ const MenuItemTemplate kEditItems[] = {
     {"Copy &Game", 141, nullptr},
 };
 
+// A pair of which one is checked: the game text as a move list or as the
+// file writes it; then the choice of the pieces' drawing.
 const MenuItemTemplate kViewItems[] = {
+    {"&Formatted Game Text", 130, nullptr},
+    {"Game Text as &Written", 131, nullptr},
+    {nullptr, 0, nullptr},
     {"Classic Pieces", 142, nullptr},
 };
 

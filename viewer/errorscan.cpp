@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "pgn/diagnose.h"
+#include "pgn/explanation.h"
 #include "platform/dialog.h"
 #include "viewer/vevodozi.h"
 
@@ -146,10 +148,23 @@ void TZelWindow::FindFaultyGame(int step) {
     ShowFaultLine(found);
 }
 
+// The line as the list would hold it, and under it why, shown until the
+// next move or game.
 void TZelWindow::ShowFaultLine(int g) {
     char line[sizeof ErrorText + 32];
     FormatLineHead(line, sizeof line, g);
     std::snprintf(line + std::strlen(line), sizeof line - std::strlen(line), "%s", ErrorText);
-    GameScore->SetText(line);
+    std::string text = line;
+    const char* header = DataMan.GetpHeader(g);
+    const char* movetext = DataMan.GetpGame(g);
+    if (header && movetext) {
+        GiveEngineGame(ScanEngine, g);
+        const Diagnosis d = DiagnoseGame(ScanEngine);
+        const auto headerLength = static_cast<size_t>(movetext - header);
+        const std::string why =
+            ExplainDiagnosis(ScanEngine, d, header, headerLength + std::strlen(movetext), headerLength);
+        if (!why.empty()) text += "\r\n" + why;
+    }
+    GameScore->SetText(text.c_str());
     GameTextShown = 0;
 }

@@ -127,7 +127,7 @@ WindowLayout LayoutFor(int32_t width, int32_t height) {
                         ScaledY(sh, kWindowHeight),
                         {
                             place(moveBarX, FirstBar_y, BarWidth, barsHeight),
-                            place(Sum(moveBarX, 15), Sum(FirstBar_y, -26), 120, 26),
+                            place(Sum(moveBarX, 15), Sum(FirstBar_y, -26), 350, 26),
                             place(FirstBar_x, FirstBar_y, BarWidth, barsHeight),
                             place(Sum(FirstBar_x, 15), Sum(FirstBar_y, -26), 120, 26),
                             place(TextWindow_x, TextWindow_y, 925, 200),

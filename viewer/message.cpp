@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <string>
 
 #include "engine/engine.h"
 #include "viewer/vevodozi.h"
@@ -55,13 +57,14 @@ void TZelWindow::HandleMoveBarMsg() {
     // A game whose start cannot be played from shows the start whatever p.
     const bool stored = DataMan.IsGameStored(g);
     bool pastStop = false;
+    int shown = 0;
     if (stored) {
         // The label and the mark name only a move the board shows played:
         // the one that cannot be played is named at its own half-move, but
         // past it, and past what the game's shape lets the replay reach,
         // the view stays where the replay stops, with the game's line of
         // the error list.
-        int shown = std::min(p, ReplayLimit);
+        shown = std::min(p, ReplayLimit);
         const int failed = Engine.SetPositionToMove(shown);
         if (failed != 0 && failed < p) shown = failed - 1;
         if (shown < p) {
@@ -69,11 +72,15 @@ void TZelWindow::HandleMoveBarMsg() {
             pastStop = FindError() != nullptr;
             Engine.SetPositionToMove(shown);
         }
-        FormatMoveLabel(label, sizeof label, Engine.StartFault() ? 0 : shown, Engine, Engine.GetCurtok());
+        if (Engine.StartFault()) shown = 0;
+        FormatMoveLabel(label, sizeof label, shown, Engine, Engine.GetCurtok());
     } else {
         FormatMoveLabel(label, sizeof label, 0, Engine, nullptr);
     }
-    MoveLabel->SetText(label);
+    ShownHalfMove = shown;
+    // The clocks and evaluation the game gives, beside the move.
+    const std::string notes = GameList.DescribeNotes(shown);
+    MoveLabel->SetText(notes.empty() ? label : (std::string(label) + "   " + notes).c_str());
     HiLight_Squares();
     if (KeepLastMove == 0) LastMove = p;
     KeepLastMove = 0;
@@ -83,7 +90,17 @@ void TZelWindow::HandleMoveBarMsg() {
         ShowFaultLine(g);
         return;
     }
-
+    if (ListShown()) {
+        if (GameTextShown == 0) {
+            GameTextShown = 1;
+            GameScore->SetCopyNoBreakAsBlank(true);
+            // The list is one paragraph, laid out whole.
+            GameScore->SetQuickLayout(true);
+            GameScore->SetText(GameListText.bytes.c_str(), GameListText.colours);
+        }
+        MarkCurrentMove();
+        return;
+    }
     if (stored && Engine.comment && Engine.comment[0] != '\0') {
         GameScore->SetText(Engine.comment);
         GameTextShown = 0;
@@ -91,6 +108,8 @@ void TZelWindow::HandleMoveBarMsg() {
     }
     if (GameTextShown == 0) {
         GameTextShown = 1;
+        GameScore->SetCopyNoBreakAsBlank(false);
+        GameScore->SetQuickLayout(false);
         const char* text = DataMan.GetpConvertedGame(g);
         GameScore->SetText(text ? text : "");
         if (!text && stored) ShowInsufficientMemory(HWindow);
@@ -99,6 +118,17 @@ void TZelWindow::HandleMoveBarMsg() {
 }
 
 void TZelWindow::MarkCurrentMove() {
+    if (ListShown()) {
+        const int p = ShownHalfMove;
+        if (p <= 0 || p > GameList.HalfMoveCount()) {
+            GameScore->SelectBytes(0, 0);
+            return;
+        }
+        const size_t run = GameList.halfMoves[static_cast<size_t>(p) - 1].run;
+        GameScore->SelectBytes(GameListText.runBegin[run], GameListText.runEnd[run],
+                               GameListText.shownEnd[static_cast<size_t>(p) - 1]);
+        return;
+    }
     size_t from = 0, to = 0;
     // The token is where the engine's own tokenizer cut it, in its copy of
     // the movetext; before the first move there is none.
@@ -123,6 +153,8 @@ void TZelWindow::HandleGameBarMsg() {
 
     int n = 0;
     bool tooLarge = false;
+    GameList = MoveList();
+    GameListText = ListedText();
     ReplayLimit = 0;
     if (DataMan.IsGameStored(g)) {
         GiveEngineGame(g);
@@ -136,10 +168,19 @@ void TZelWindow::HandleGameBarMsg() {
             ReplayLimit = err != 0 ? ParseAndPlayEngine::LastCounted(count, err) : std::numeric_limits<int>::max();
             Engine.Reset();
         }
+        // Made once a game: a step only moves the mark.
+        GameList = FormatMoveList(Engine);
+        try {
+            GameListText = ListedTextOf(GameList);
+        } catch (const std::bad_alloc&) {
+            GameList = MoveList();
+            GameList.outOfMemory = true;
+        }
         // A game the engine cannot hold whole is shown as an empty one.
         if (!header || Engine.OutOfMemory()) {
             tooLarge = true;
             Engine.Reset(nullptr);
+            GameList = MoveList();
             n = 0;
             ReplayLimit = std::numeric_limits<int>::max();
             GameScore->SetText("");

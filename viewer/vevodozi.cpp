@@ -82,6 +82,9 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     KeepLastMove = 0;
     SavedFocus = FocusChildHandle;
     GameTextShown = 0;
+    FormattedText = FormattedTextChosen();
+    CheckMenuRadioItem(130, 131, FormattedText ? 130 : 131);
+    ShownHalfMove = 0;
     ReplayLimit = 0;
     StartTimer = 1;
     TimerId = 0;
@@ -111,6 +114,9 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     RouteCommand(121, &TZelWindow::CMFindPrevious, "CMFindPrevious");
     RouteCommand(122, &TZelWindow::CMNextFaultyGame, "CMNextFaultyGame");
     RouteCommand(123, &TZelWindow::CMPreviousFaultyGame, "CMPreviousFaultyGame");
+    RouteCommand(130, &TZelWindow::CMFormattedGameText, "CMFormattedGameText");
+    RouteCommand(131, &TZelWindow::CMWrittenGameText, "CMWrittenGameText");
+    RouteChild(104, &TZelWindow::HandleGameScoreMsg, "HandleGameScoreMsg");
     RouteCommand(140, &TZelWindow::CMCopyPosition, "CMCopyPosition");
     RouteCommand(141, &TZelWindow::CMCopyGame, "CMCopyGame");
     RouteCommand(142, &TZelWindow::CMClassicPieces, "CMClassicPieces");

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "pgn/dataman.h"
+#include "pgn/movelist.h"
 #include "pgn/pape.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/gdi.h"
 #include "platform/winapi.h"
 #include "platform/window.h"
+#include "viewer/gametext.h"
 #include "viewer/layout.h"
 #include "viewer/render.h"
 
@@ -108,8 +110,8 @@ public:
     void FindFaultyGame(int step);
     // Game g at position p, through the game update.
     void ShowGameAt(int g, int p);
-    // Game g's line of the error list for the diagnosis in ErrorText, in
-    // the edit control until the next move or game.
+    // Game g's line of the error list for the diagnosis in ErrorText, and
+    // under it why, in the edit control until the next move or game.
     void ShowFaultLine(int g);
     void HandleMoveBarMsg();
     void HandleUpKeyMsg();
@@ -130,8 +132,20 @@ public:
     // Invalidates the cell that shows square, in the current orientation.
     void InvalidateSquare(int square);
     void HiLight_Squares();
-    // Selects the current half-move's token in the game text.
+    // Selects the current half-move's token in the game text, or its move
+    // in the move list, kept in view with its comment.
     void MarkCurrentMove();
+    // The View menu: the move list, or the movetext as the file writes it.
+    // The choice is kept between runs.
+    void CMFormattedGameText();
+    void CMWrittenGameText();
+    void ChooseGameText(bool formatted);
+    // A click on a main-line move in the move list goes to the position
+    // after it; any other click puts the mark back.
+    void HandleGameScoreMsg(TMessage& msg);
+    // The text box shows the move list: the formatted view, with a list
+    // that memory sufficed for (else the game as written stands in).
+    bool ListShown() const { return FormattedText && !GameList.outOfMemory; }
     void WMTimer(TMessage& msg);
     // A new window size: the wide layout for a client area wider than 4:3,
     // else the layout of the screen that the first window would have this
@@ -187,6 +201,14 @@ public:
     // past it the tokens stand out of their places, and nothing is played.
     int ReplayLimit;
     short GameTextShown;
+    // The text box shows the move list (the formatted view) rather than
+    // the movetext as written.
+    bool FormattedText;
+    // The move list of the game last shown, and the text box's form of it.
+    MoveList GameList;
+    ListedText GameListText;
+    // The half-move the board and the label show, 0 at the start.
+    int ShownHalfMove;
     short StartTimer;
     short TimerId;
 };

@@ -758,6 +758,10 @@ TEST(Fen, ReadsSetUpsAndWritesThemBack) {
          "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
         // The side to move may be in check.
         {"4k3/8/8/8/8/8/8/4R1K1 b - - 0 1", false, "4k3/8/8/8/8/8/8/4R1K1 b - - 0 1"},
+        // Some programs write a fullmove number of 0, which is the first move.
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", false, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 3 0", false, "4k3/8/8/8/8/8/8/4K3 b - - 3 1"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 00", false, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
@@ -786,7 +790,6 @@ TEST(Fen, RefusesWhatPlayCannotReach) {
         {"4k3/8/8/8/8/8/8/4K3 w -", FEN_UNREADABLE},                                  // three fields
         {"4k3/8/8/8/8/8/8/4K3 w - - 0", FEN_UNREADABLE},                              // five
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 x", FEN_UNREADABLE},                          // seven
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", FEN_UNREADABLE},                            // no move 0
         {"4k3/8/8/8/8/8/8/4K3 w - - -1 1", FEN_UNREADABLE},                           // no sign
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 2147483648", FEN_UNREADABLE},                   // past 32 bits
         {"4k3/8/8/8/8/8/8/4K3 w - e9", FEN_UNREADABLE},                               // no such square

@@ -279,10 +279,7 @@ void DesktopTest::brokenOrMissingChoicesGiveTheDefaults_data() {
 void DesktopTest::brokenOrMissingChoicesGiveTheDefaults() {
     QFETCH(QByteArray, file);
     QTemporaryDir kept;
-    if (!file.isEmpty()) {
-        QVERIFY(QDir(kept.path()).mkpath("Kavrin"));
-        QVERIFY(WriteFile(kept.filePath("Kavrin/Kavrin.conf"), file));
-    }
+    if (!file.isEmpty()) QVERIFY(WriteFile(kept.filePath("Kavrin.conf"), file));
     WindowFixture f(WindowFixture::KeptChoices{kept.path()});
     QCOMPARE(f.w->Reversed, short(0));
     QCOMPARE(f.w->Pieces, PieceStyle::Smooth);

@@ -56,6 +56,7 @@ const char kFaults[] =
 struct Faulty {
     int game;
     const char* line;
+    const char* why;  // the line under it; null for none
     int move;
     const char* label;
 };
@@ -64,15 +65,18 @@ struct Faulty {
 // a game without a proper end reaches one half-move less, and the view
 // stops there.
 const Faulty kFaulty[] = {
-    {2, "Game 2 No game result at move 2", 2, "1...e5"},
-    {4, "Game 4 Bad move number at move 1", 1, "1. e4"},
-    {5, "Game 5 Moves after game over at move 2", 2, "1...e5"},
-    {6, "Game 6 White's move 2 illegal", 2, "1...e5"},
+    {2, "Game 2 No game result at move 2",
+     "The moves end with \"Nf3\" on line 3 of the game, and no result follows: 1-0, 0-1, 1/2-1/2 or *", 2, "1...e5"},
+    {4, "Game 4 Bad move number at move 1", "\"3\" on line 3 of the game stands where the number of move 2 belongs", 1,
+     "1. e4"},
+    {5, "Game 5 Moves after game over at move 2", "\"2\" on line 3 of the game follows the result, which ends the game",
+     2, "1...e5"},
+    {6, "Game 6 White's move 2 illegal", "Ke3 names no legal move; the king on e1 cannot go to e3", 2, "1...e5"},
     // A start that cannot be played from shows the initial position.
-    {7, "Game 7 Bad set-up position", 0, "   Start"},
-    {8, "Game 8 Unsupported variant", 0, "   Start"},
-    {9, "Game 9 Black's move 33 illegal", 2, "33. O-O"},
-    {10, "Game 10 Black's move 2 illegal", 3, "2. Nf3"},
+    {7, "Game 7 Bad set-up position", nullptr, 0, "   Start"},
+    {8, "Game 8 Unsupported variant", nullptr, 0, "   Start"},
+    {9, "Game 9 Black's move 33 illegal", "Qe7 names no legal move; Black has no queen", 2, "33. O-O"},
+    {10, "Game 10 Black's move 2 illegal", "Qh5 names no legal move; the queen on d8 cannot go to h5", 3, "2. Nf3"},
 };
 
 }  // namespace
@@ -271,7 +275,7 @@ void GoMenuTest::faultyGamesOneAfterAnother() {
         QCOMPARE(f.w->GameLabel->GetText(), "Game " + std::to_string(fault.game));
         QCOMPARE(f.w->MoveBar->GetPosition(), fault.move);
         QCOMPARE(f.w->MoveLabel->GetText(), std::string(fault.label));
-        QCOMPARE(f.w->GameScore->GetText(), std::string(fault.line));
+        QCOMPARE(f.w->GameScore->GetText(), std::string(fault.line) + (fault.why ? std::string("\n") + fault.why : ""));
         QCOMPARE(f.w->GameTextShown, short(0));
     };
     for (const Faulty& fault : kFaulty) {

@@ -376,13 +376,21 @@ void NavigationTest::pastWhereTheReplayStops_data() {
     QTest::addColumn<int>("p");      // on the move bar
     QTest::addColumn<int>("stop");   // the position shown
     QTest::addColumn<QString>("label");
-    QTest::addColumn<QString>("line");  // in the edit control; empty: the game text
-    QTest::newRow("coordinates") << 1 << 1 << 0 << "   Start" << "Game 1 Bad move number at move 0";
-    QTest::newRow("misread, yet legal") << 2 << 1 << 0 << "   Start" << "Game 2 Bad move number at move 0";
+    QTest::addColumn<QString>("line");  // in the edit control, and why under it; empty: the game text
+    QTest::newRow("coordinates") << 1 << 1 << 0 << "   Start"
+                                 << "Game 1 Bad move number at move 0\n"
+                                    "\"g1f3\" on line 3 of the game stands where the number of move 1 "
+                                    "belongs";
+    QTest::newRow("misread, yet legal") << 2 << 1 << 0 << "   Start"
+                                        << "Game 2 Bad move number at move 0\n"
+                                           "\"e3\" on line 3 of the game stands where the number of "
+                                           "move 1 belongs";
     // At the move that cannot be played the label names it; past it, the
     // view stays where the replay stopped.
     QTest::newRow("at the illegal move") << 3 << 3 << 2 << "2. Nf6" << "";
-    QTest::newRow("past the illegal move") << 3 << 4 << 2 << "1...e5" << "Game 3 White's move 2 illegal";
+    QTest::newRow("past the illegal move") << 3 << 4 << 2 << "1...e5"
+                                           << "Game 3 White's move 2 illegal\n"
+                                              "Nf6 names no legal move; no knight can go to f6";
     QTest::newRow("refused set-up") << 4 << 1 << 0 << "   Start" << "Game 4 Bad set-up position";
 }
 
@@ -427,15 +435,16 @@ void NavigationTest::coordinateMovesOfTheCorpus() {
     QCOMPARE(f.w->DataMan.GetGameCount(), 1);
     f.w->HandleDownKeyMsg();
     QCOMPARE(f.w->MoveLabel->GetText(), std::string("   Start"));
-    QCOMPARE(f.w->GameScore->GetText(), std::string("Game 1 Bad move number at move 0"));
+    QCOMPARE(f.w->GameScore->GetText(), std::string("Game 1 Bad move number at move 0\n\"g1f3\" on line 9 of the "
+                                                    "game stands where the number of move 1 belongs"));
     QVERIFY(std::memcmp(f.w->Engine.GetPosition().board, initial.board, sizeof initial.board) == 0);
 }
 
 void NavigationTest::repaintsOnlyChangedSquares_data() {
     QTest::addColumn<int>("reversed");
     QTest::addColumn<int>("game");
-    QTest::addColumn<int>("before");           // the half-move before the step
-    QTest::addColumn<QStringList>("squares");  // the last one gains a piece
+    QTest::addColumn<int>("before");            // the half-move before the step
+    QTest::addColumn<QStringList>("squares");   // the last one gains a piece
     QTest::addColumn<QStringList>("unmarked");  // the squares of the move before, tinted no more
     for (int reversed : {0, 1}) {
         const char* o = reversed ? "reversed" : "normal";

@@ -1,12 +1,13 @@
-// Qt's file dialog keeps nothing: a run with the file dialogs (Open, Save
-// As, a cancelled Open) leaves the user's home and configuration folders
-// as they were but for the program's own settings file. The program starts
-// with both pointed at a fresh folder, before Qt reads where they are.
+// The window keeps nothing: a run with the file dialogs (Open, Save As, a
+// cancelled Open) leaves the user's home and configuration folders as they
+// were. The program starts with both pointed at a fresh folder, before Qt
+// reads where they are.
 #include <QDirIterator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "platform/settings.h"
 #include "tests/viewer/modalscript.h"
 #include "tests/viewer/testsupport.h"
 
@@ -32,6 +33,7 @@ class NoSettingsTest : public QObject {
 
 private slots:
     void fileDialogsWriteNothing();
+    void viewChoiceGoesWhereItBelongs();
 };
 
 void NoSettingsTest::fileDialogsWriteNothing() {
@@ -40,8 +42,7 @@ void NoSettingsTest::fileDialogsWriteNothing() {
     QTemporaryDir dir;
     const QString path = dir.filePath("six.pgn"), copy = dir.filePath("copy.pgn");
     QVERIFY(WriteFile(path, kSixGames));
-    // The program's own choices go where they belong, as in a real run.
-    WindowFixture f(WindowFixture::KeptChoices{home + "/config"});
+    WindowFixture f;
     QString startedIn;
     ModalScript script;
     // The user goes to the folder, then picks the file there.
@@ -64,12 +65,28 @@ void NoSettingsTest::fileDialogsWriteNothing() {
     QVERIFY(QFile::exists(copy));
     // Within the run, the next dialog starts where the last one was left.
     QCOMPARE(startedIn, QDir(dir.path()).absolutePath());
-    // The file opened is the one recent file.
-    QStringList all = Everything();
-    all.sort();
-    QCOMPARE(all, (QStringList{home + "/config", home + "/config/Kavrin", home + "/config/Kavrin/Kavrin.conf"}));
+    QCOMPARE(Everything(), QStringList());
     // And settings of the program's own would go where they belong.
     QCOMPARE(QtSettingsFile(), home + "/config/QtProject.conf");
+}
+
+// The one choice the program keeps, the View menu's, goes to the desktop's
+// place for it, and only when it is made; the next window reads it there.
+void NoSettingsTest::viewChoiceGoesWhereItBelongs() {
+    const QString file = home + "/config/Kavrin/Kavrin.conf";
+    {
+        WindowFixture f;
+        SetProfileFileForTesting(std::string());
+        QVERIFY(!QFile::exists(file));
+        f.MenuItem("&Formatted Game Text")->trigger();
+        QVERIFY(QFile::exists(file));
+        f.MenuItem("Game Text as &Written")->trigger();
+    }
+    QSettings kept(file, QSettings::IniFormat);
+    QCOMPARE(kept.value("View/GameText").toString(), QString("Written"));
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir(home + "/config").rmpath("Kavrin"));
+    QCOMPARE(Everything(), QStringList());
 }
 
 int main(int argc, char** argv) {
@@ -82,9 +99,6 @@ int main(int argc, char** argv) {
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("XDG_STATE_HOME");
     QApplication app(argc, argv);
-    // The test programs keep the program's choices aside from the start;
-    // this one looks for them in the fresh folder.
-    KeepChoicesAside(home + "/config");
     NoSettingsTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -7,13 +7,13 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
-#include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <string>
 
+#include "platform/settings.h"
 #include "viewer/vevodozi.h"
 
 // Six games; 2 (an illegal king move) and 5 (no result) are faulty, and 4
@@ -36,10 +36,11 @@ inline const QString& ChoicesAside() {
     static const QString path = dir.path();
     return path;
 }
-inline void KeepChoicesAside(const QString& folder) {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+// The program keeps its choices in the file Kavrin.conf of folder.
+inline void KeepChoicesIn(const QString& folder) {
+    SetProfileFileForTesting(QFile::encodeName(folder + "/Kavrin.conf").toStdString());
 }
-inline const bool kChoicesAside = (KeepChoicesAside(ChoicesAside()), true);
+inline const bool kChoicesAside = (KeepChoicesIn(ChoicesAside()), true);
 
 inline bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -56,8 +57,9 @@ inline std::string Local(const QString& path) { return QFile::encodeName(path).t
 // no Open dialog comes up in the middle of a test, unless the fixture is
 // made with a command line: then the timer opens that as the program does.
 // The choices the program keeps between runs go to a folder of the
-// fixture's own, unless the fixture is made to read the choices kept in a
-// folder, as a later run of the program does.
+// fixture's own, and the text box shows the game text as written, as it
+// did before the move list came, unless the fixture is made to read the
+// choices kept in a folder, as a later run of the program does.
 struct WindowFixture {
     // A screen size of 0 x 0 leaves the platform's own.
     explicit WindowFixture(int screenWidth = 1024, int screenHeight = 768)
@@ -124,7 +126,7 @@ struct WindowFixture {
     };
     // Once it is gone, the choices of later windows go aside again.
     struct ChoicesFolder {
-        ~ChoicesFolder() { KeepChoicesAside(ChoicesAside()); }
+        ~ChoicesFolder() { KeepChoicesIn(ChoicesAside()); }
         QTemporaryDir dir;
     };
     int argc = 1;
@@ -143,7 +145,7 @@ private:
         : commandLine(startup ? *startup : std::string()),
           screen(screenWidth, screenHeight),
           app("Vevodozi Application", argc, argv) {
-        KeepChoicesAside(kept ? *kept : choices.dir.path());
+        KeepChoicesIn(kept ? *kept : choices.dir.path());
         lpCommandLine = startup ? commandLine.data() : nullptr;
         UseCommandLine = 1;
         TimerPending = startup ? 1 : 0;
@@ -154,12 +156,13 @@ private:
         sidedraw = 0;
         app.InitInstance();
         w = static_cast<TZelWindow*>(app.MainWindow);
+        if (!kept) MenuItem("Game Text as &Written")->trigger();
     }
 };
 
 // The window with games written to a file of its own folder and opened.
 struct FileFixture : WindowFixture {
-    explicit FileFixture(int screenWidth = 1024, int screenHeight = 768) : WindowFixture(screenWidth, screenHeight) {}
+    using WindowFixture::WindowFixture;
     // False when the file could not be written.
     bool Open(const QByteArray& games) {
         const QString path = dir.filePath("games.pgn");

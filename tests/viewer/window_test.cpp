@@ -77,7 +77,7 @@ struct ScreenLayout {
 // The design itself, on a 1024 x 768 screen.
 const QList<QRect> kDesign = Rects({{1, 1, 970, 760},
                                     {582, 40, 100, 192},
-                                    {597, 14, 120, 26},
+                                    {597, 14, 350, 26},
                                     {452, 40, 100, 192},
                                     {467, 14, 120, 26},
                                     {20, 479, 925, 200},
@@ -91,7 +91,7 @@ const ScreenLayout kLayouts[] = {
     {800, 600, 37, 33,
      Rects({{1, 1, 757, 593},
             {454, 31, 78, 115},
-            {466, 10, 93, 20},
+            {466, 10, 273, 20},
             {353, 31, 78, 115},
             {364, 10, 93, 20},
             {15, 374, 722, 156},
@@ -102,7 +102,7 @@ const ScreenLayout kLayouts[] = {
     {640, 480, 30, 26,
      Rects({{1, 1, 606, 475},
             {363, 25, 62, 75},
-            {373, 8, 75, 16},
+            {373, 8, 218, 16},
             {282, 25, 62, 75},
             {291, 8, 75, 16},
             {12, 299, 578, 125},
@@ -117,7 +117,7 @@ const ScreenLayout kLayouts[] = {
     {1920, 1080, 67, 45,
      Rects({{1, 1, 1364, 1068},
             {818, 56, 140, 270},
-            {839, 19, 168, 36},
+            {839, 19, 492, 36},
             {635, 56, 140, 270},
             {656, 19, 168, 36},
             {28, 673, 1300, 281},
@@ -128,7 +128,7 @@ const ScreenLayout kLayouts[] = {
     {2560, 1440, 90, 60,
      Rects({{1, 1, 1818, 1425},
             {1091, 75, 187, 360},
-            {1119, 26, 225, 48},
+            {1119, 26, 656, 48},
             {847, 75, 187, 360},
             {875, 26, 225, 48},
             {37, 898, 1734, 375},
@@ -142,7 +142,7 @@ const ScreenLayout kLayouts[] = {
     {1280, 1024, 60, 40,
      Rects({{1, 1, 1212, 1013},
             {727, 53, 125, 256},
-            {746, 18, 150, 34},
+            {746, 18, 437, 34},
             {565, 53, 125, 256},
             {583, 18, 150, 34},
             {25, 638, 1156, 266},
@@ -154,7 +154,7 @@ const ScreenLayout kLayouts[] = {
     {1280, 800, 49, 33,
      Rects({{1, 1, 1009, 791},
             {605, 41, 104, 200},
-            {621, 14, 124, 27},
+            {621, 14, 364, 27},
             {470, 41, 104, 200},
             {486, 14, 124, 27},
             {20, 498, 962, 208},
@@ -583,6 +583,8 @@ void WindowTest::menuItemsReachTheirHandlers_data() {
     QTest::newRow("find previous") << "Find &Previous" << 121 << "CMFindPrevious";
     QTest::newRow("next faulty game") << "Next &Faulty Game" << 122 << "CMNextFaultyGame";
     QTest::newRow("previous faulty game") << "Previous Faulty Game" << 123 << "CMPreviousFaultyGame";
+    QTest::newRow("formatted game text") << "&Formatted Game Text" << 130 << "CMFormattedGameText";
+    QTest::newRow("game text as written") << "Game Text as &Written" << 131 << "CMWrittenGameText";
 }
 
 void WindowTest::menuItemsReachTheirHandlers() {
@@ -609,6 +611,9 @@ void WindowTest::menuItemsReachTheirHandlers() {
                                   "Copy &Position\tCtrl+Shift+C",
                                   "Copy &Game",
                                   "&View",
+                                  "&Formatted Game Text",
+                                  "Game Text as &Written",
+                                  "-",
                                   "Classic Pieces",
                                   "&Go",
                                   "Go to &Game...\tCtrl+G",
