@@ -305,13 +305,24 @@ void TZelWindow::InvalidateSquare(int square) {
     InvalidateRect(HWindow, &cell, false);
 }
 
+// A cell whose piece or mark changed is repainted: the squares of the
+// move, those the last move's mark leaves, a king that comes into or out
+// of check; and the mark of whose move it is, at both ends.
 void TZelWindow::HiLight_Squares() {
     const Position& pos = Engine.GetPosition();
+    short marks[64];
+    MarksOf(pos, marks);
     for (int i = 0; i < 64; ++i)
-        if (pos.board[i] != boarddraw[i] || pos.color[i] != colordraw[i]) hilight[i] = 1;
+        if (pos.board[i] != boarddraw[i] || pos.color[i] != colordraw[i] || marks[i] != markdraw[i]) hilight[i] = 1;
     for (int i = 0; i < 64; ++i) {
         if (!hilight[i]) continue;
         hilight[i] = 0;
         InvalidateSquare(i);
+    }
+    if (pos.sideToMove != sidedraw) {
+        for (bool top : {true, false}) {
+            const RECT area = TurnMarkArea(top);
+            InvalidateRect(HWindow, &area, false);
+        }
     }
 }

@@ -78,10 +78,33 @@ public:
     // Lays the window out again for a screen of width x height: the
     // layout globals, every control's place, and a repaint of it all.
     void LayOut(int32_t width, int32_t height);
+    // The wide layout for a client area of that size.
+    void LayOutWide(int32_t clientWidth, int32_t clientHeight);
+    void PlaceControls(const WindowLayout& layout);
 
     void CMQuit();
     void CMOpen();
+    // Opens path as Open opens the file chosen in its dialog.
+    void OpenPath(const std::string& path);
+    // Loads FilePath and shows its first game, with the caption, the list
+    // of files last opened and any message about the file.
+    void LoadFile();
     void CMSave();
+    // Open Recent: the files last opened as the submenu's items, and the
+    // commands of its items.
+    void ShowRecentFiles();
+    void CMOpenRecentFile(TMessage& msg);
+    void CMClearRecentFiles();
+    void WMDropFiles(TMessage& msg);
+    // The Edit menu's copies to the clipboard: the position on the board
+    // as FEN; the game shown, header and movetext, as the file holds it.
+    void CMCopyPosition();
+    void CMCopyGame();
+    // View > Classic Pieces: the 1-bit images, or the smooth pieces.
+    void CMClassicPieces();
+    // The window's place, the orientation and the piece style, kept for the
+    // next run.
+    void KeepChoices();
     void CMHelp();
     void CMAbout(TMessage& msg);
     void CMErrors();
@@ -183,8 +206,9 @@ public:
     // that memory sufficed for (else the game as written stands in).
     bool ListShown() const { return FormattedText && !GameList.outOfMemory; }
     void WMTimer(TMessage& msg);
-    // A new window size: the layout of the screen that the first window
-    // would have this size on, never less than that of 640 x 480.
+    // A new window size: the wide layout for a client area wider than 4:3,
+    // else the layout of the screen that the first window would have this
+    // size on, never less than that of 640 x 480.
     void WMSize(TMessage& msg);
     // The wheel over the board: a half-move a notch.
     void WMMouseWheel(TMessage& msg);
@@ -198,6 +222,9 @@ public:
     TButton* NextGameButton;
     TEdit* GameScore;
     short Reversed;
+    PieceStyle Pieces;
+    // The files last opened, newest first.
+    std::vector<std::string> RecentFiles;
     TStatic* HeaderText;
     std::string FilePath;
     // -1 until a file with games is loaded; every navigation handler
@@ -218,6 +245,10 @@ public:
     // resized, then the one its new size stands for.
     int32_t LayoutWidth;
     int32_t LayoutHeight;
+    // The wide layout is on show, for a client area of this size.
+    bool Wide;
+    int32_t ClientWidth;
+    int32_t ClientHeight;
     // The wheel's turn not yet made into half-moves, below a notch.
     int WheelTurn;
     // Built once, so each return to the start shows the same saying.

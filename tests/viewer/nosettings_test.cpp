@@ -58,7 +58,7 @@ void NoSettingsTest::fileDialogsWriteNothing() {
         });
     f.MenuItem("&Open...")->trigger();
     QCOMPARE(f.w->DataMan.GetGameCount(), 6);
-    f.MenuItem("&Save As...")->trigger();
+    f.MenuItem("Save &As...")->trigger();
     f.MenuItem("&Open...")->trigger();
     QCOMPARE(script.Seen().size(), size_t(3));
     QVERIFY(!script.Unexpected());
