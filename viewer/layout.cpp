@@ -167,7 +167,10 @@ WindowLayout WideLayoutFor(int32_t clientWidth, int32_t clientHeight) {
                         static_cast<short>(clientHeight),
                         {
                             at(130, 40, 100, 192),
-                            at(145, 14, 120, 26),
+                            // The move label runs to the column's end, so
+                            // the clocks beside the move stay on its line.
+                            Place{static_cast<short>(x0 + s(145)), s(14),
+                                  static_cast<short>(std::max<int32_t>(columnWidth - s(145), s(120))), s(26)},
                             at(0, 40, 100, 192),
                             at(15, 14, 120, 26),
                             Place{x0, textTop, columnWidth, textHeight},

@@ -166,8 +166,8 @@ const ScreenLayout kLayouts[] = {
 
 // The wide layout, by client area: the board with its coordinates as high
 // as the client less the margins above (40) and below (20), the design's
-// controls right of it, scaled by the client's height, and the header and
-// the game text as wide as what is left less the margin.
+// controls right of it, scaled by the client's height, and the move label,
+// the header and the game text as wide as what is left less the margin.
 struct WideCase {
     int cw, ch, square, stretched;
     QList<QRect> rects;  // ids 100..108
@@ -176,7 +176,7 @@ struct WideCase {
 const WideCase kWideLayouts[] = {
     {1366, 768, 88, 58,
      Rects({{902, 40, 100, 192},
-            {917, 14, 120, 26},
+            {917, 14, 429, 26},
             {772, 40, 100, 192},
             {787, 14, 120, 26},
             {772, 498, 574, 250},
@@ -186,7 +186,7 @@ const WideCase kWideLayouts[] = {
             {1032, 208, 150, 24}})},
     {1920, 1080, 127, 84,
      Rects({{1285, 56, 140, 270},
-            {1306, 19, 168, 36},
+            {1306, 19, 594, 36},
             {1103, 56, 140, 270},
             {1124, 19, 168, 36},
             {1103, 700, 797, 360},
@@ -196,7 +196,7 @@ const WideCase kWideLayouts[] = {
             {1468, 292, 210, 33}})},
     {2560, 1440, 172, 114,
      Rects({{1729, 75, 187, 360},
-            {1757, 26, 225, 48},
+            {1757, 26, 783, 48},
             {1486, 75, 187, 360},
             {1514, 26, 225, 48},
             {1486, 933, 1054, 487},
@@ -207,7 +207,7 @@ const WideCase kWideLayouts[] = {
     // As high as 2560 x 1440: the same board and controls, the text wider.
     {3440, 1440, 172, 114,
      Rects({{1729, 75, 187, 360},
-            {1757, 26, 225, 48},
+            {1757, 26, 1663, 48},
             {1486, 75, 187, 360},
             {1514, 26, 225, 48},
             {1486, 933, 1934, 487},
@@ -219,7 +219,7 @@ const WideCase kWideLayouts[] = {
     // smaller than the height allows, yet larger than 4:3's.
     {1100, 800, 72, 48,
      Rects({{781, 41, 104, 200},
-            {797, 14, 125, 27},
+            {797, 14, 283, 27},
             {646, 41, 104, 200},
             {661, 14, 125, 27},
             {646, 518, 434, 262},
