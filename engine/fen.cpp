@@ -122,7 +122,9 @@ bool Parse(const char* p, SetUp& u) {
     if (*p != '\0') {
         if (!ReadNumber(p, u.clock)) return false;
         p = SkipBlanks(p);
-        if (!ReadNumber(p, u.fullmove) || u.fullmove == 0) return false;
+        if (!ReadNumber(p, u.fullmove)) return false;
+        // Some programs write 0 for the first move, as other readers take it.
+        if (u.fullmove == 0) u.fullmove = 1;
         p = SkipBlanks(p);
     }
     return *p == '\0';

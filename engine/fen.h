@@ -22,7 +22,8 @@ enum FenFault : short {
 
 // Sets pos up as fen gives it: placement, side to move, castling rights,
 // en passant square, halfmove clock and fullmove number (0 and 1 when the
-// last two fields are missing). A castling right is "-", K or Q (k, q) for
+// last two fields are missing; a fullmove number of 0 reads as 1). A
+// castling right is "-", K or Q (k, q) for
 // the outermost rook of that wing, or the rook's file, A-H (a-h), in any
 // mix. The game castles by Chess960's rules when isChess960 says so or a
 // right names a rook off its corner or a king off e1 (e8). Returns FEN_OK,

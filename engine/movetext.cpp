@@ -218,8 +218,10 @@ bool LeavesKingAttacked(Position& pos, short mover, MoveRecord move) {
 }
 
 // The castling test of the generator, with each attack map entry it reads
-// answered from the sets.
-bool CastlingAllowed(const Position& pos, short mover, CastleSide side) {
+// answered from the sets. This and the next are kept out of line, as
+// castling comes once a game at most: inlined, they cost the resolver's
+// ordinary moves registers, and those paid for it more than castling gains.
+[[gnu::noinline]] bool CastlingAllowed(const Position& pos, short mover, CastleSide side) {
     if (!CastlingRight(pos, mover, side) || !CastlingPathClear(pos, mover, side)) return false;
     const CastlingSquares c = CastlingSquaresOf(pos, mover, side);
     const short x = opponentOf[mover];
@@ -233,7 +235,7 @@ bool CastlingAllowed(const Position& pos, short mover, CastleSide side) {
 
 // The rule's legality test of castling: the king attacked where it lands,
 // once king and rook stand on their new squares.
-bool CastlingExposesKing(const Position& pos, short mover, CastleSide side) {
+[[gnu::noinline]] bool CastlingExposesKing(const Position& pos, short mover, CastleSide side) {
     const CastlingSquares c = CastlingSquaresOf(pos, mover, side);
     const Bitboard occupied =
         (Occupied(pos) & ~SquareBit(c.kingFrom) & ~SquareBit(c.rookFrom)) | SquareBit(c.kingTo) | SquareBit(c.rookTo);
@@ -299,16 +301,23 @@ short MakeStringMove(Position& pos, char* text) {
     return PlayMoveText(pos, text, len, choice);
 }
 
+namespace {
+
+// The rule compares whole texts, and none of its forms is longer than six
+// bytes. Kept out of line: inlined, it had every move save and restore
+// registers for the rare position that goes this way.
+[[gnu::noinline]] short PlayMoveTextOffTheLists(Position& pos, const char* text, size_t len, short choice) {
+    char whole[8];
+    if (len >= sizeof whole) return 0;
+    std::memcpy(whole, text, len);
+    whole[len] = '\0';
+    return PlayMoveTextByRule(pos, whole, choice);
+}
+
+}  // namespace
+
 short PlayMoveText(Position& pos, const char* text, size_t len, short choice) {
-    if (!ListsHoldTheBoard(pos)) {
-        // The rule compares whole texts, and none of its forms is longer
-        // than six bytes.
-        char whole[8];
-        if (len >= sizeof whole) return 0;
-        std::memcpy(whole, text, len);
-        whole[len] = '\0';
-        return PlayMoveTextByRule(pos, whole, choice);
-    }
+    if (!ListsHoldTheBoard(pos)) return PlayMoveTextOffTheLists(pos, text, len, choice);
     return PlayMoveTextInPlay(pos, text, len, choice);
 }
 
@@ -412,4 +421,12 @@ short PlayMoveTextInPlay(Position& pos, const char* text, size_t len, short choi
     }
     PlayMove(pos, found, choice);
     return 1;
+}
+
+bool SideToMoveInCheck(const Position& pos) {
+    const short side = pos.sideToMove;
+    if (side != WHITE && side != BLACK) return false;
+    for (Bitboard kings = pos.pieceBits[KING] & pos.colourBits[side]; kings != 0; kings &= kings - 1)
+        if (Attacked(pos, static_cast<short>(std::countr_zero(kings)), opponentOf[side], Occupied(pos), 0)) return true;
+    return false;
 }

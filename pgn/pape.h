@@ -95,6 +95,7 @@ public:
     // Test seam: pretends memory runs out for any work buffer of more than
     // this many bytes.
     void SetMemoryLimit(size_t bytes) { memoryLimit = bytes; }
+    size_t MemoryLimit() const { return memoryLimit; }
     // The position the replay has reached, which only the engine plays on.
     const Position& GetPosition() const { return pos; }
 

@@ -70,9 +70,9 @@ int VirtualKeyOf(int qtKey) {
     case Qt::Key_Right: return VK_RIGHT;
     case Qt::Key_F3: return VK_F3;
     case Qt::Key_F4: return VK_F4;
+    case Qt::Key_Escape: return VK_ESCAPE;
     case Qt::Key_Return:
     case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Escape: return VK_ESCAPE;
     default: return -1;
     }
 }
@@ -165,6 +165,9 @@ int TApplication::TranslateKey(const AccelTable* table, int qtKey, int qtModifie
             break;
         case AccelKind::ShiftKey:
             if (mods == Qt::ShiftModifier && vk == a.key) return a.command;
+            break;
+        case AccelKind::CtrlShiftKey:
+            if (mods == (Qt::ControlModifier | Qt::ShiftModifier) && vk == a.key) return a.command;
             break;
         case AccelKind::Char:
             if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && oneChar &&

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include "platform/text.h"
 #include "platform/widgets_p.h"
@@ -100,7 +106,27 @@ TStatic::TStatic(TWindow* parent, int id, const char* text, int x, int y, int w,
     Place(label);
 }
 
-void TStatic::SetText(const char* text) { label->setText(TextFromBytes(text)); }
+// The text then lies in a scroll area of the control's place, on the
+// window's own ground as before.
+void TStatic::Create() {
+    if ((Attr.Style & WS_VSCROLL) && !scroller) {
+        scroller = new QScrollArea(Parent->HWindow);
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroller->setWidgetResizable(true);
+        scroller->viewport()->setAutoFillBackground(false);
+        scroller->setWidget(label);
+        HWindow = scroller;
+    }
+    TControl::Create();
+    if (scroller) scroller->show();
+}
+
+void TStatic::SetText(const char* text) {
+    label->setText(TextFromBytes(text));
+    if (scroller) scroller->verticalScrollBar()->setValue(0);
+}
 std::string TStatic::GetText() const { return TextToUtf8(label->text()); }
 
 namespace {
@@ -115,14 +141,18 @@ QString PlainOf(QString raw) {
 }  // namespace
 
 // Copy and drag give exactly the characters shown, without the line
-// breaks of the pieces.
+// breaks of the pieces, and with blanks for no-break spaces when asked; a
+// click that selects nothing is told to the owner.
 class EditWidget : public QPlainTextEdit {
 public:
-    explicit EditWidget(QWidget* parent) : QPlainTextEdit(parent) {}
+    EditWidget(TEdit* owner, QWidget* parent) : QPlainTextEdit(parent), owner(owner) {}
+    bool noBreakAsBlank = false;
 
     QString SelectedText() const {
         const QTextCursor c = textCursor();
-        return PlainOf(pieces.Given(c.selectedText(), c.selectionStart()));
+        QString text = PlainOf(pieces.Given(c.selectedText(), c.selectionStart()));
+        if (noBreakAsBlank) text.replace(QChar::Nbsp, QChar(u' '));
+        return text;
     }
 
     PiecedText pieces;
@@ -133,11 +163,45 @@ protected:
         data->setText(SelectedText());
         return data;
     }
+    void mousePressEvent(QMouseEvent* e) override {
+        pressedAt = e->position().toPoint();
+        QPlainTextEdit::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QPlainTextEdit::mouseReleaseEvent(e);
+        const QPoint at = e->position().toPoint();
+        if (e->button() != Qt::LeftButton || textCursor().hasSelection() ||
+            (at - pressedAt).manhattanLength() >= QApplication::startDragDistance())
+            return;
+        owner->Clicked(CharacterAt(at));
+    }
+
+private:
+    // The position of the character under p in the viewport, or -1 when p
+    // is beside the text.
+    qsizetype CharacterAt(QPoint p) const {
+        const QTextBlock block = cursorForPosition(p).block();
+        if (!block.isValid() || !block.layout()) return -1;
+        const QPointF at = QPointF(p) - blockBoundingGeometry(block).translated(contentOffset()).topLeft();
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (at.y() < line.y() || at.y() >= line.y() + line.height()) continue;
+            if (at.x() < line.x() || at.x() >= line.x() + line.naturalTextWidth()) return -1;
+            const int k = line.xToCursor(at.x(), QTextLine::CursorOnCharacter);
+            if (k < line.textStart() || k >= line.textStart() + line.textLength()) return -1;
+            return block.position() + k;
+        }
+        return -1;
+    }
+
+    TEdit* owner;
+    QPoint pressedAt;
 };
 
 TEdit::TEdit(TWindow* parent, int id, const char* text, int x, int y, int w, int h, int, bool multiline)
     : TControl(parent, id, x, y, w, h) {
-    edit = new EditWidget(parent->HWindow);
+    edit = new EditWidget(this, parent->HWindow);
     edit->setFrameShape(QFrame::Box);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -153,13 +217,17 @@ void TEdit::Create() {
 }
 
 void TEdit::SetText(const char* text) {
+    ++changes;
     bytes = text ? text : "";
     utf8 = IsUtf8(bytes.data(), bytes.size());
     edit->pieces.Clear();
+    // The new text would take the format the caret had in the old one.
+    edit->setCurrentCharFormat(QTextCharFormat());
     edit->setPlainText(edit->pieces.Add(TextFromBytes(text)));
 }
 
 void TEdit::AppendText(const char* text) {
+    ++changes;
     QTextCursor c(edit->document());
     c.movePosition(QTextCursor::End);
     c.insertText(edit->pieces.Add(TextFromBytes(text)));
@@ -174,6 +242,64 @@ void TEdit::SelectBytes(size_t from, size_t to) {
     if (to > from) c.setPosition(static_cast<int>(edit->pieces.Shown(position(to), true)), QTextCursor::KeepAnchor);
     edit->setTextCursor(c);
     edit->ensureCursorVisible();
+}
+
+void TEdit::SetText(const char* text, const std::vector<ColouredBytes>& colours) {
+    SetText(text);
+    QTextDocument* doc = edit->document();
+    QTextCursor c(doc);
+    // One change for the layout, not one per range.
+    c.beginEditBlock();
+    size_t from = 0;
+    int at = 0;
+    for (const ColouredBytes& r : colours) {
+        if (r.to <= r.from || r.from < from) continue;
+        // Positions count on from the last range's, so the text is decoded once.
+        at += static_cast<int>(TextPosition(bytes.data() + from, bytes.size() - from, r.from - from, utf8));
+        const int end = at + static_cast<int>(TextPosition(bytes.data() + r.from, bytes.size() - r.from,
+                                                           std::min(r.to, bytes.size()) - r.from, utf8));
+        QTextCharFormat format;
+        format.setForeground(QColor(int(r.colour & 0xFF), int((r.colour >> 8) & 0xFF), int((r.colour >> 16) & 0xFF)));
+        c.setPosition(static_cast<int>(edit->pieces.Shown(at)));
+        c.setPosition(static_cast<int>(edit->pieces.Shown(end, true)), QTextCursor::KeepAnchor);
+        c.mergeCharFormat(format);
+        from = std::min(r.to, bytes.size());
+        at = end;
+    }
+    c.endEditBlock();
+}
+
+void TEdit::SelectBytes(size_t from, size_t to, size_t alsoShow) {
+    const size_t n = bytes.size();
+    from = std::min(from, n);
+    to = std::clamp(to, from, n);
+    alsoShow = std::clamp(alsoShow, to, n);
+    // Each position counts on from the one before, so the text is decoded once.
+    const qsizetype atFrom = TextPosition(bytes.data(), n, from, utf8);
+    const qsizetype atTo = atFrom + TextPosition(bytes.data() + from, n - from, to - from, utf8);
+    const qsizetype atShow = atTo + TextPosition(bytes.data() + to, n - to, alsoShow - to, utf8);
+    QTextCursor c(edit->document());
+    c.setPosition(static_cast<int>(edit->pieces.Shown(atShow)));
+    edit->setTextCursor(c);
+    edit->ensureCursorVisible();
+    c.setPosition(static_cast<int>(edit->pieces.Shown(atFrom)));
+    if (to > from) c.setPosition(static_cast<int>(edit->pieces.Shown(atTo, true)), QTextCursor::KeepAnchor);
+    edit->setTextCursor(c);
+    edit->ensureCursorVisible();
+}
+
+void TEdit::Clicked(long long position) {
+    clickedByte =
+        position < 0 ? npos : ByteOffsetOf(bytes.data(), bytes.size(), edit->pieces.GivenPosition(position), utf8);
+    Notify(EN_CLICKED);
+}
+
+void TEdit::SetCopyNoBreakAsBlank(bool blank) { edit->noBreakAsBlank = blank; }
+
+void TEdit::SetQuickLayout(bool quick) {
+    QFont font = edit->font();
+    font.setStyleStrategy(quick ? QFont::PreferNoShaping : QFont::PreferDefault);
+    edit->setFont(font);
 }
 
 std::string TEdit::GetSelectedText() const { return TextToUtf8(edit->SelectedText()); }

@@ -3,7 +3,9 @@
 // the window deletes its controls when it is destroyed.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/window.h"
 
@@ -11,9 +13,13 @@ class ScrollBarWidget;
 class EditWidget;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 // Edit styles the window may add before Create.
 enum : long { ES_READONLY = 0x0800 };
+// A static's text that does not fit scrolls up and down with a bar of its
+// own; the window may add it before Create.
+enum : long { WS_VSCROLL = 0x00200000 };
 
 class TControl {
 public:
@@ -57,15 +63,18 @@ private:
     ScrollBarWidget* bar;
 };
 
-// Left-aligned text, wrapped at the control's width.
+// Left-aligned text, wrapped at the control's width. With WS_VSCROLL, a
+// new text shows from its top.
 class TStatic : public TControl {
 public:
     TStatic(TWindow* parent, int id, const char* text, int x, int y, int w, int h, int textLen = 0);
+    void Create() override;
     void SetText(const char* text);
     std::string GetText() const;  // as UTF-8
 
 private:
     QLabel* label;
+    QScrollArea* scroller = nullptr;
 };
 
 // Bordered multi-line edit with a vertical scroll bar. Lines wrap at its
@@ -83,6 +92,9 @@ public:
     // Adds text at the end, keeping what is there.
     void AppendText(const char* text);
     std::string GetText() const;  // as UTF-8, line breaks as LF
+    // How many times SetText and AppendText have run: whoever put text in
+    // can tell whether it is still theirs.
+    unsigned long TextChanges() const { return changes; }
     // Selects what bytes [from, to) of the text last given to SetText show,
     // and scrolls them into view; from == to selects nothing and puts the
     // caret there. Offsets past the text stop at its end.
@@ -92,12 +104,41 @@ public:
     // nothing happens when none is selected.
     void Copy();
 
+    // Bytes [from, to) of a text and the colour (0x00BBGGRR) they show in.
+    struct ColouredBytes {
+        size_t from;
+        size_t to;
+        unsigned long colour;
+    };
+    // SetText, the ranges given in their colours and the rest in the
+    // control's own. The ranges come in order, each beginning and ending
+    // where a character does.
+    void SetText(const char* text, const std::vector<ColouredBytes>& colours);
+    // SelectBytes, after scrolling byte alsoShow (at or after to) into
+    // view, so that it stays in view with the selection where both fit.
+    void SelectBytes(size_t from, size_t to, size_t alsoShow);
+    // The byte of the text last given to SetText that the last click was
+    // on, or npos for a click beside the text. The parent's child entry
+    // for the control runs with EN_CLICKED after each click that selected
+    // nothing.
+    size_t GetClickedByte() const { return clickedByte; }
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    // Whether no-break spaces go to the clipboard as blanks.
+    void SetCopyNoBreakAsBlank(bool blank);
+    // Whether text is laid out without shaping where its font needs none:
+    // a long paragraph lays out in half the time, without kerning.
+    void SetQuickLayout(bool quick);
+
 private:
+    friend class EditWidget;
+    void Clicked(long long position);
     EditWidget* edit;
     // What SetText showed, and how it was read, for SelectBytes; appended
     // text is not in it.
     std::string bytes;
     bool utf8 = true;
+    unsigned long changes = 0;
+    size_t clickedByte = npos;
 };
 
 // Push button; the parent's child entry runs on each click.

@@ -53,6 +53,8 @@ QString DecodeBytes(const char* bytes, size_t n) {
     return text;
 }
 
+QString DecodeBytesAs(const char* bytes, size_t n, bool utf8) { return Decode(bytes, n, utf8); }
+
 QString TextFromBytes(const char* bytes) { return JoinLineEnds(DecodeBytes(bytes)); }
 
 qsizetype TextPosition(const char* bytes, size_t n, size_t offset, bool utf8) {
@@ -60,6 +62,29 @@ qsizetype TextPosition(const char* bytes, size_t n, size_t offset, bool utf8) {
     // A CR LF pair is one character, which the CR stands for.
     if (offset > 0 && offset < n && bytes[offset - 1] == '\r' && bytes[offset] == '\n') --offset;
     return JoinLineEnds(Decode(bytes, offset, utf8)).size();
+}
+
+size_t ByteOffsetOf(const char* bytes, size_t n, qsizetype position, bool utf8) {
+    size_t at = 0;
+    for (qsizetype units = 0; at < n; ++units) {
+        if (units >= position) return at;
+        const auto b = static_cast<unsigned char>(bytes[at]);
+        size_t length = 1;
+        qsizetype width = 1;
+        if (b == '\r' && at + 1 < n && bytes[at + 1] == '\n') {
+            length = 2;
+        } else if (utf8 && b >= 0xC0) {
+            // Valid UTF-8: the lead byte gives the length; four bytes are
+            // two UTF-16 units.
+            length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            width = length == 4 ? 2 : 1;
+        }
+        // A position inside a surrogate pair stands for its character.
+        if (units + width > position) return at;
+        at += std::min(length, n - at);
+        units += width - 1;
+    }
+    return n;
 }
 
 std::string TextToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
@@ -99,6 +124,19 @@ void PiecedText::Clear() {
 qsizetype PiecedText::Shown(qsizetype p, bool end) const {
     auto before = end ? std::lower_bound(cuts.begin(), cuts.end(), p) : std::upper_bound(cuts.begin(), cuts.end(), p);
     return p + (before - cuts.begin());
+}
+
+qsizetype PiecedText::GivenPosition(qsizetype p) const {
+    // The k-th cut stands at cuts[k] + k in the text shown.
+    size_t lo = 0, hi = cuts.size();
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (cuts[mid] + static_cast<qsizetype>(mid) < p)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return p - static_cast<qsizetype>(lo);
 }
 
 QString PiecedText::Given(const QString& shown, qsizetype from) const {

@@ -12,6 +12,10 @@
 QString DecodeBytes(const char* bytes);
 QString DecodeBytes(const char* bytes, size_t n);
 
+// The n bytes in the reading given: UTF-8, or else Windows-1252, for a
+// piece of a text that is read as a whole.
+QString DecodeBytesAs(const char* bytes, size_t n, bool utf8);
+
 // DecodeBytes for display: CR LF, LF and a lone CR all become one line break.
 QString TextFromBytes(const char* bytes);
 
@@ -22,6 +26,10 @@ bool IsUtf8(const char* bytes, size_t n);
 // their TextFromBytes, counted in UTF-16 units as text positions are;
 // utf8 is IsUtf8 of all n.
 qsizetype TextPosition(const char* bytes, size_t n, size_t offset, bool utf8);
+
+// The inverse: the byte offset where the character at position of the
+// n bytes' TextFromBytes begins; n for a position past the end.
+size_t ByteOffsetOf(const char* bytes, size_t n, qsizetype position, bool utf8);
 
 std::string TextToUtf8(const QString& text);
 
@@ -46,6 +54,9 @@ public:
     // Shown text that starts at position from of the text shown, with the
     // cuts taken out.
     QString Given(const QString& shown, qsizetype from = 0) const;
+    // Where position p of the text shown stands in the text given; a cut
+    // stands for the character after it.
+    qsizetype GivenPosition(qsizetype p) const;
 
 private:
     std::vector<qsizetype> cuts;   // in the text given, each before the character it stands before

@@ -17,9 +17,22 @@ public:
 protected:
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     TWindow* owner;
+};
+
+// A message from PostMessage, routed when the client widget gets it.
+class PostedMessage : public QEvent {
+public:
+    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 1);
+    PostedMessage(unsigned message, int wParam, long lParam)
+        : QEvent(kType), message(message), wParam(wParam), lParam(lParam) {}
+    unsigned message;
+    int wParam;
+    long lParam;
 };
 
 class ClientWidget : public QWidget {
@@ -34,6 +47,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void customEvent(QEvent* e) override;
 
 private:
     TWindow* owner;

@@ -24,11 +24,12 @@ HCURSOR LoadCursor(int id) { return id; }
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR previous = currentCursor;
     currentCursor = cursor;
-    if (cursor == IDC_WAIT) {
+    if (cursor == IDC_WAIT || cursor == IDC_APPSTARTING) {
+        const Qt::CursorShape shape = cursor == IDC_WAIT ? Qt::WaitCursor : Qt::BusyCursor;
         if (overrideShown)
-            QApplication::changeOverrideCursor(Qt::WaitCursor);
+            QApplication::changeOverrideCursor(shape);
         else
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            QApplication::setOverrideCursor(shape);
         overrideShown = true;
     } else if (overrideShown) {
         QApplication::restoreOverrideCursor();
@@ -60,6 +61,12 @@ bool InvalidateRect(HWND window, const RECT* rect, bool erase) {
 
 void SetInvalidateRectHook(InvalidateRectHook hook) { invalidateRectHook = std::move(hook); }
 
+bool GetClientRect(HWND window, RECT* rect) {
+    if (!window || !rect) return false;
+    *rect = RECT{0, 0, window->width(), window->height()};
+    return true;
+}
+
 unsigned SetTimer(HWND window, unsigned id, unsigned ms) {
     auto* client = dynamic_cast<ClientWidget*>(window);
     return client ? client->StartTimer(id, ms) : 0;
@@ -68,6 +75,14 @@ unsigned SetTimer(HWND window, unsigned id, unsigned ms) {
 bool KillTimer(HWND window, unsigned id) {
     auto* client = dynamic_cast<ClientWidget*>(window);
     return client && client->StopTimer(id);
+}
+
+bool PostMessage(HWND window, unsigned message, int wParam, long lParam) {
+    if (!window) return false;
+    // Behind input and repaints, as posted messages come after them; Qt
+    // drops the event with the window.
+    QCoreApplication::postEvent(window, new PostedMessage(message, wParam, lParam), Qt::LowEventPriority);
+    return true;
 }
 
 void PostQuitMessage(int exitCode) {
@@ -97,6 +112,13 @@ void MessageBeep(unsigned type) {
 void SetMessageBeepHook(MessageBeepHook hook) { messageBeepHook = std::move(hook); }
 
 std::string FoldCase(const char* bytes, size_t n) { return TextToUtf8(DecodeBytes(bytes, n).toCaseFolded()); }
+
+bool ReadsAsUtf8(const char* bytes, size_t n) { return IsUtf8(bytes, n); }
+
+std::string ScreenUtf8(const char* bytes, size_t n, bool utf8) {
+    if (utf8) return std::string(bytes, n);
+    return TextToUtf8(DecodeBytesAs(bytes, n, false));
+}
 
 HDC GetDC(HWND) { return new TDC(); }
 

@@ -25,10 +25,18 @@ bool InvalidateRect(HWND window, const RECT* rect, bool erase);
 using InvalidateRectHook = std::function<void(const RECT& rect, bool erase)>;
 void SetInvalidateRectHook(InvalidateRectHook hook);
 
+// The client area of window, from (0, 0) to its width and height.
+bool GetClientRect(HWND window, RECT* rect);
+
 // Timer messages (WM_TIMER, WParam = id) every ms milliseconds until
 // KillTimer. Returns id, or 0 when no timer could be started.
 unsigned SetTimer(HWND window, unsigned id, unsigned ms);
 bool KillTimer(HWND window, unsigned id);
+
+// Queues message for window's message table, to be routed on the window's
+// thread once the messages before it are handled. Safe on any thread; the
+// message is dropped when the window is destroyed first.
+bool PostMessage(HWND window, unsigned message, int wParam, long lParam);
 
 // Ends the message loop once the current message is handled.
 void PostQuitMessage(int exitCode);
@@ -47,8 +55,13 @@ void SetMessageBeepHook(MessageBeepHook hook);
 
 // The n bytes as the screen reads them (UTF-8 when valid, else
 // Windows-1252), case-folded, in UTF-8: two texts that differ only in the
-// case of their letters fold to the same bytes.
+// case of their letters fold to the same bytes. Safe on any thread.
 std::string FoldCase(const char* bytes, size_t n);
+// Whether the screen reads the n bytes as UTF-8 (they are valid UTF-8),
+// and the bytes in UTF-8 as it reads them, for pieces of one text that
+// the screen reads as a whole.
+bool ReadsAsUtf8(const char* bytes, size_t n);
+std::string ScreenUtf8(const char* bytes, size_t n, bool utf8);
 
 // Screen metrics: GetDeviceCaps(dc, HORZRES / VERTRES) is the primary
 // screen's size in device-independent pixels.

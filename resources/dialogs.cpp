@@ -33,17 +33,20 @@ const DialogItem AboutItems[] = {
 
 // The Help box's one button carries the Cancel id (2), so Escape and the
 // button close it alike. The keys added to the first ones have lines of
-// their own, two for the window and two for the Go menu, before the
-// empty one.
+// their own, two for the window, two for the Go menu and one for the
+// list and Escape, and the View menu two, before the empty one.
 const DialogItem HelpItems[] = {
-    {K::PushButton, 2, 101, 78, 24, 14, "OK"},
+    {K::PushButton, 2, 101, 102, 24, 14, "OK"},
     {K::TextLeft, -1, 10, 15, 205, 8, "Use the following keys to navigate through PGN files:"},
     {K::TextLeft, -1, 10, 23, 205, 8, "<up>, <down>, <left>, <right>, <enter>, \"T\" and \"R\"."},
     {K::TextLeft, -1, 10, 31, 205, 8, "<home>, <end>, <page up>, <page down>, the wheel"},
     {K::TextLeft, -1, 10, 39, 205, 8, "over the board, and <ctrl>+\"C\" to copy selected text."},
     {K::TextLeft, -1, 10, 47, 205, 8, "<ctrl>+\"G\" to go to a game or find a name, <F3> to find it"},
     {K::TextLeft, -1, 10, 55, 205, 8, "again, <F4> the next faulty game; with <shift>, back."},
-    {K::TextLeft, -1, 10, 63, 205, 8, ""},
+    {K::TextLeft, -1, 10, 63, 205, 8, "View: the game text as a list of moves (click a move"},
+    {K::TextLeft, -1, 10, 71, 205, 8, "to go there) or as the file writes it."},
+    {K::TextLeft, -1, 10, 79, 205, 8, "<ctrl>+\"L\" the list of games; <esc> stops a search."},
+    {K::TextLeft, -1, 10, 87, 205, 8, ""},
 };
 
 }  // namespace
@@ -53,7 +56,7 @@ const DialogTemplate AboutDialogTemplate = {
 };
 
 const DialogTemplate HelpDialogTemplate = {
-    "HelpDialog", "Kavrin Help", 18, 18, 225, 96, false, HelpItems, static_cast<int>(std::size(HelpItems)),
+    "HelpDialog", "Kavrin Help", 18, 18, 225, 120, false, HelpItems, static_cast<int>(std::size(HelpItems)),
 };
 
 const DialogTemplate* FindDialogTemplate(const char* name) {

@@ -1,7 +1,6 @@
 // kavrin-check's workers: pieces of a file, or batches of whole games cut
-// where the reader cuts them, checked on forked processes. The rules engine
-// holds one global position, so a worker is a process with an engine of
-// its own, not a thread. Orders go through a socket, batches and pieces of
+// where the reader cuts them, checked on forked processes, each with an
+// engine of its own. Orders go through a socket, batches and pieces of
 // input read once through memory shared with the parent, and the verdicts
 // come back through a pipe, to be printed in file order.
 #pragma once

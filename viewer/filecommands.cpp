@@ -1,17 +1,44 @@
-// The File commands: Open (from the dialog, or once from the command line
-// when the start-up timer fires) and Save As, which copies the opened file.
+// The File commands: Open (from the dialog, once from the command line
+// when the start-up timer fires, from the files last opened, or a file
+// dropped on the window) and Save As, which copies the opened file.
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "engine/engine.h"
 #include "pgn/dataman.h"
 #include "platform/dialog.h"
+#include "viewer/choices.h"
+#include "viewer/gametable.h"
 #include "viewer/textcopy.h"
 #include "viewer/vevodozi.h"
 
 namespace {
 
 const char kNoFileHeader[] = "No .pgn file selected.\nPlease select a game file.";
+
+// The message names the file on a line of its own, so the first line
+// stays the same for every file.
+std::string UnableToOpen(const std::string& path) { return "Unable to open input file\n" + path; }
+
+// The path as the list of files last opened keeps it: from the root, so
+// that it names the same file whatever folder the program starts in.
+std::string FullPath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::weakly_canonical(path, error);
+    if (error) full = std::filesystem::absolute(path, error);
+    return error ? path : full.string();
+}
+
+// The folder a path names a file in, with its closing slash; empty for a
+// bare name.
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
 // The store's tick, often enough for the bar and caption to keep up with
 // the reading, seldom enough to cost nothing.
@@ -37,7 +64,18 @@ void TZelWindow::CMOpen() {
         FilePath = "*.pgn *.pgn.gz *.pgn.zst *.pgn.bz2 *.pgn.xz";
         if (GetApplication()->ExecDialog(new TFileDialog(this, SD_FILEOPEN, FilePath)) != IDOK) return;
     }
+    LoadFile();
+}
 
+void TZelWindow::OpenPath(const std::string& path) {
+    CaptionBuf.clear();
+    FilePath = path;
+    LoadFile();
+}
+
+void TZelWindow::LoadFile() {
+    // Nothing may read the games while they are replaced.
+    StopScans();
     // The store opens the file as OpenInputFile does, so a FIFO is refused
     // at once; it reads the first game and goes on with the rest on a
     // thread of its own.
@@ -45,12 +83,36 @@ void TZelWindow::CMOpen() {
     const StoreStatus status = DataMan.OpenGames(FilePath.c_str());
     SetCursor(LoadCursor(IDC_ARROW));
     ShowOpenedFile(status);
+
+    // A file that cannot be opened leaves the list of those last opened.
+    const bool opened = status != StoreStatus::CannotOpen;
+    const std::string listed = FullPath(FilePath);
+    if (opened)
+        PutFirst(RecentFiles, listed);
+    else
+        RecentFiles.erase(std::remove(RecentFiles.begin(), RecentFiles.end(), listed), RecentFiles.end());
+    KeepRecentFiles(RecentFiles);
+    ShowRecentFiles();
+    if (!opened) MessageBox(HWindow, UnableToOpen(FilePath).c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
+    // How the reading ended is said once it has, by WatchStore.
+    if (Indexing)
+        StartWatchingStore();
+    else
+        WatchStore();
 }
 
-void TZelWindow::ShowOpenedFile(StoreStatus status) {
+void TZelWindow::ShowOpenedFile(StoreStatus) {
     PendingGame = 0;
     GameOnShow = LastShownGame = 0;
     ReadFailureReported = false;
+    // The lists of the file before are no lists of this one.
+    FaultLines.clear();
+    if (FaultList) {
+        FaultList->ResetRows(0);
+        FaultList->Hide();
+    }
+    if (ListOfGames) ListOfGames->Reload(FilePath);
+
     int count = DataMan.GetGameCount();
     GamesInBar = count;
     if (count > 0) {
@@ -75,16 +137,9 @@ void TZelWindow::ShowOpenedFile(StoreStatus status) {
         RECT boardArea = BoardArea();
         InvalidateRect(HWindow, &boardArea, false);
     }
-
     Indexing = !DataMan.IndexingDone();
     IndexEndReported = false;
     ShowCaption();
-    if (status == StoreStatus::CannotOpen)
-        MessageBox(HWindow, "Unable to open input file", "Open", MB_OK | MB_ICONEXCLAMATION);
-    if (Indexing)
-        StartWatchingStore();
-    else
-        WatchStore();
 }
 
 void TZelWindow::CMReload() {
@@ -96,7 +151,14 @@ void TZelWindow::CMReload() {
     const StoreStatus status = DataMan.ReloadGames(resumed);
     SetCursor(LoadCursor(IDC_ARROW));
     if (!resumed) {
+        StopScans();
         ShowOpenedFile(status);
+        if (status == StoreStatus::CannotOpen)
+            MessageBox(HWindow, UnableToOpen(FilePath).c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
+        if (Indexing)
+            StartWatchingStore();
+        else
+            WatchStore();
         return;
     }
     // The games read stay; the last one may have grown, so the game shown
@@ -132,9 +194,11 @@ void TZelWindow::WatchStore() {
         GameBar->SetRange(1, count);
         GamesInBar = count;
     }
-    // What the reading met is said once, when it has ended.
+    // What the reading met is said once, when it has ended; a game list
+    // open meanwhile takes in the games read since.
     if (!Indexing && !IndexEndReported) {
         IndexEndReported = true;
+        if (ListOfGames) ListOfGames->Reload(FilePath);
         const char* cut = nullptr;
         switch (DataMan.IndexStatus()) {
         case StoreStatus::OutOfMemory: cut = "Not enough memory"; break;
@@ -182,20 +246,12 @@ void TZelWindow::ShowCaption() {
 }
 
 void TZelWindow::ReportReadFailure() {
-    if (ReadFailureReported) return;
+    const ReadStatus status = DataMan.LastReadStatus();
+    if (ReadFailureReported || status == ReadStatus::Done || status == ReadStatus::NoSuchGame ||
+        status == ReadStatus::Stopped)
+        return;
     ReadFailureReported = true;
-    switch (DataMan.LastReadStatus()) {
-    case ReadStatus::FileChanged:
-        MessageBox(HWindow, "The file has changed on disk; reload it.", "Open", MB_OK | MB_ICONEXCLAMATION);
-        break;
-    case ReadStatus::ReadError:
-        MessageBox(HWindow, "Read error: the game could not be read.", "Open", MB_OK | MB_ICONEXCLAMATION);
-        break;
-    case ReadStatus::OutOfMemory: ShowInsufficientMemory(HWindow); break;
-    case ReadStatus::Done:
-    case ReadStatus::NoSuchGame:
-    case ReadStatus::Stopped: ReadFailureReported = false; break;
-    }
+    ShowReadFailure(HWindow, status, GameBar->GetPosition());
 }
 
 void TZelWindow::CMSave() {
@@ -205,7 +261,8 @@ void TZelWindow::CMSave() {
         MessageBeep(0);
         return;
     }
-    std::string target = "*.pgn";
+    // The dialog starts in the opened file's folder.
+    std::string target = FolderOf(FilePath) + "*.pgn";
     if (GetApplication()->ExecDialog(new TFileDialog(this, SD_FILESAVE, target)) != IDOK) return;
 
     // A copy of gigabytes takes a while: it is made on a thread of its own,
@@ -233,11 +290,12 @@ void TZelWindow::EndSave() {
     if (SaveThread.joinable()) SaveThread.join();
     Saving = false;
     ShowCaption();
+    const std::string noInput = UnableToOpen(FilePath);
     const char* text = nullptr;
     switch (SaveStatus) {
     case CopyStatus::Done:
     case CopyStatus::Stopped: break;
-    case CopyStatus::NoInput: text = "Unable to open input file"; break;
+    case CopyStatus::NoInput: text = noInput.c_str(); break;
     case CopyStatus::NoOutput: text = "Unable to open output file"; break;
     case CopyStatus::WriteFailed: text = "Unable to write output file"; break;
     case CopyStatus::CutAtCtrlZ:
@@ -259,4 +317,41 @@ void TZelWindow::WMTimer(TMessage& msg) {
     TimerPending = 0;
     if (!KillTimer(HWindow, 1)) MessageBox(HWindow, "Timer not killed", "sorry", MB_OK);
     CMOpen();
+}
+
+void TZelWindow::ShowRecentFiles() {
+    ClearSubmenu(143);
+    for (size_t i = 0; i < RecentFiles.size(); ++i) {
+        // The number is the item's key; an & of the path is shown as one.
+        std::string text(1, '&');
+        text += std::to_string(i + 1);
+        text += ' ';
+        for (char c : RecentFiles[i]) {
+            if (c == '&') text += '&';
+            text += c;
+        }
+        AppendMenuItem(143, MenuItemTemplate{text.c_str(), 150 + static_cast<int>(i), nullptr});
+    }
+    if (!RecentFiles.empty()) AppendMenuItem(143, MenuItemTemplate{nullptr, 0, nullptr});
+    AppendMenuItem(143, MenuItemTemplate{"Clear List", 144, nullptr});
+    EnableMenuItem(144, !RecentFiles.empty());
+}
+
+void TZelWindow::CMOpenRecentFile(TMessage& msg) {
+    const auto i = static_cast<size_t>(msg.WParam - 150);
+    if (i >= RecentFiles.size()) return;
+    OpenPath(RecentFiles[i]);
+}
+
+void TZelWindow::CMClearRecentFiles() {
+    RecentFiles.clear();
+    KeepRecentFiles(RecentFiles);
+    ShowRecentFiles();
+}
+
+// Of several files dropped at once, the first is opened: the window shows
+// one file.
+void TZelWindow::WMDropFiles(TMessage& msg) {
+    const std::vector<std::string>& files = DroppedFiles(msg);
+    if (!files.empty()) OpenPath(files.front());
 }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <string>
 
 #include "engine/engine.h"
 #include "viewer/vevodozi.h"
@@ -40,11 +42,11 @@ bool TZelWindow::GiveEngineGame(ParseAndPlayEngine& engine, int g) {
     // Any other engine takes its game from a text of its own, so that the
     // game Engine holds stays where it is.
     if (&engine != &Engine) {
-        if (DataMan.ReadForWindow(g, ScanText) != ReadStatus::Done) {
+        if (DataMan.ReadForWindow(g, ScanGame) != ReadStatus::Done) {
             engine.Reset(nullptr);
             return false;
         }
-        engine.Reset(ScanText.Movetext(), ScanText.Text(), ScanText.movetext);
+        engine.Reset(ScanGame.Movetext(), ScanGame.Text(), ScanGame.movetext);
         return true;
     }
     char* header = DataMan.GetpHeader(g);
@@ -72,13 +74,14 @@ void TZelWindow::HandleMoveBarMsg() {
     // shows the start whatever p.
     const bool stored = g == GameOnShow;
     bool pastStop = false;
+    int shown = 0;
     if (stored) {
         // The label and the mark name only a move the board shows played:
         // the one that cannot be played is named at its own half-move, but
         // past it, and past what the game's shape lets the replay reach,
         // the view stays where the replay stops, with the game's line of
         // the error list.
-        int shown = std::min(p, ReplayLimit);
+        shown = std::min(p, ReplayLimit);
         const int failed = Engine.SetPositionToMove(shown);
         if (failed != 0 && failed < p) shown = failed - 1;
         if (shown < p) {
@@ -86,11 +89,15 @@ void TZelWindow::HandleMoveBarMsg() {
             pastStop = FindError() != nullptr;
             Engine.SetPositionToMove(shown);
         }
-        FormatMoveLabel(label, sizeof label, Engine.StartFault() ? 0 : shown, Engine, Engine.GetCurtok());
+        if (Engine.StartFault()) shown = 0;
+        FormatMoveLabel(label, sizeof label, shown, Engine, Engine.GetCurtok());
     } else {
         FormatMoveLabel(label, sizeof label, 0, Engine, nullptr);
     }
-    MoveLabel->SetText(label);
+    ShownHalfMove = shown;
+    // The clocks and evaluation the game gives, beside the move.
+    const std::string notes = GameList.DescribeNotes(shown);
+    MoveLabel->SetText(notes.empty() ? label : (std::string(label) + "   " + notes).c_str());
     HiLight_Squares();
     if (KeepLastMove == 0) LastMove = p;
     KeepLastMove = 0;
@@ -100,7 +107,17 @@ void TZelWindow::HandleMoveBarMsg() {
         ShowFaultLine(g);
         return;
     }
-
+    if (ListShown()) {
+        if (GameTextShown == 0) {
+            GameTextShown = 1;
+            GameScore->SetCopyNoBreakAsBlank(true);
+            // The list is one paragraph, laid out whole.
+            GameScore->SetQuickLayout(true);
+            GameScore->SetText(GameListText.bytes.c_str(), GameListText.colours);
+        }
+        MarkCurrentMove();
+        return;
+    }
     if (stored && Engine.comment && Engine.comment[0] != '\0') {
         GameScore->SetText(Engine.comment);
         GameTextShown = 0;
@@ -108,6 +125,8 @@ void TZelWindow::HandleMoveBarMsg() {
     }
     if (GameTextShown == 0) {
         GameTextShown = 1;
+        GameScore->SetCopyNoBreakAsBlank(false);
+        GameScore->SetQuickLayout(false);
         const char* text = stored ? DataMan.GetpConvertedGame(g) : nullptr;
         GameScore->SetText(text ? text : "");
         if (!text && stored) {
@@ -121,6 +140,17 @@ void TZelWindow::HandleMoveBarMsg() {
 }
 
 void TZelWindow::MarkCurrentMove() {
+    if (ListShown()) {
+        const int p = ShownHalfMove;
+        if (p <= 0 || p > GameList.HalfMoveCount()) {
+            GameScore->SelectBytes(0, 0);
+            return;
+        }
+        const size_t run = GameList.halfMoves[static_cast<size_t>(p) - 1].run;
+        GameScore->SelectBytes(GameListText.runBegin[run], GameListText.runEnd[run],
+                               GameListText.shownEnd[static_cast<size_t>(p) - 1]);
+        return;
+    }
     size_t from = 0, to = 0;
     // The token is where the engine's own tokenizer cut it, in its copy of
     // the movetext; before the first move there is none.
@@ -154,6 +184,8 @@ void TZelWindow::HandleGameBarMsg() {
     bool tooLarge = false;
     bool unread = false;
     GameOnShow = 0;
+    GameList = MoveList();
+    GameListText = ListedText();
     ReplayLimit = 0;
     if (DataMan.IsGameStored(g) && !GiveEngineGame(g)) {
         unread = true;
@@ -172,10 +204,19 @@ void TZelWindow::HandleGameBarMsg() {
             ReplayLimit = err != 0 ? ParseAndPlayEngine::LastCounted(count, err) : std::numeric_limits<int>::max();
             Engine.Reset();
         }
+        // Made once a game: a step only moves the mark.
+        GameList = FormatMoveList(Engine);
+        try {
+            GameListText = ListedTextOf(GameList);
+        } catch (const std::bad_alloc&) {
+            GameList = MoveList();
+            GameList.outOfMemory = true;
+        }
         // A game the engine cannot hold whole is shown as an empty one.
         if (!header || Engine.OutOfMemory()) {
             tooLarge = true;
             Engine.Reset(nullptr);
+            GameList = MoveList();
             n = 0;
             ReplayLimit = std::numeric_limits<int>::max();
             GameScore->SetText("");
@@ -211,7 +252,7 @@ void TZelWindow::BeginLongRead(int g) {
     ShowCaption();
 }
 
-void TZelWindow::HandleStopKeyMsg() {
+void TZelWindow::StopLongWork() {
     if (Saving) SaveProgress.stop = true;
     if (!PendingGame) return;
     DataMan.StopLongRead();
@@ -331,13 +372,24 @@ void TZelWindow::InvalidateSquare(int square) {
     InvalidateRect(HWindow, &cell, false);
 }
 
+// A cell whose piece or mark changed is repainted: the squares of the
+// move, those the last move's mark leaves, a king that comes into or out
+// of check; and the mark of whose move it is, at both ends.
 void TZelWindow::HiLight_Squares() {
     const Position& pos = Engine.GetPosition();
+    short marks[64];
+    MarksOf(pos, marks);
     for (int i = 0; i < 64; ++i)
-        if (pos.board[i] != boarddraw[i] || pos.color[i] != colordraw[i]) hilight[i] = 1;
+        if (pos.board[i] != boarddraw[i] || pos.color[i] != colordraw[i] || marks[i] != markdraw[i]) hilight[i] = 1;
     for (int i = 0; i < 64; ++i) {
         if (!hilight[i]) continue;
         hilight[i] = 0;
         InvalidateSquare(i);
+    }
+    if (pos.sideToMove != sidedraw) {
+        for (bool top : {true, false}) {
+            const RECT area = TurnMarkArea(top);
+            InvalidateRect(HWindow, &area, false);
+        }
     }
 }

@@ -1,11 +1,12 @@
 // Find Errors in the window against kavrin-check on the same file, in one
 // run. The input is every file of real-games/ concatenated in sorted name
-// order, each followed by a line feed. The scan is timed from the Yes to
-// the first question until the command returns, without the time the
-// clipboard question stands open; the checker from its start to its exit.
-// The last lines give the ratios of the medians: Find Errors against the
-// checker, and the Go menu's searches through a whole file against Find
-// Errors on that file.
+// order, each followed by a line feed. The scan, on a worker per online
+// core, is timed from the Yes to the first question until it has ended and
+// the window has handled its end, without the time the clipboard question
+// stands open; the checker from its start to its exit, on one process and
+// on one per online core. The last lines give the ratios of the medians:
+// Find Errors against the checker on as many cores, and the Go menu's
+// searches through a whole file against Find Errors on that file.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -67,6 +68,36 @@ protected:
     }
 };
 
+// The concatenation copies times over, made once per run and removed at
+// exit: a file big enough that starting the workers is no part of the time.
+const std::string& RealGamesCopies(int copies) {
+    struct Copies {
+        std::map<int, std::string> paths;
+        ~Copies() {
+            for (const auto& [n, path] : paths)
+                if (n > 1) std::remove(path.c_str());
+        }
+    };
+    static Copies made;
+    std::string& path = made.paths[copies];
+    if (!path.empty() || RealGamesFile().empty()) return path;
+    if (copies == 1) return path = RealGamesFile();
+    path = (fs::temp_directory_path() /
+            ("kavrin-bench-x" + std::to_string(copies) + "-" + std::to_string(getpid()) + ".pgn"))
+               .string();
+    std::ofstream file(path, std::ios::binary);
+    for (int i = 0; i < copies; ++i) {
+        std::ifstream in(RealGamesFile(), std::ios::binary);
+        file << in.rdbuf();
+    }
+    return path;
+}
+
+// Until the scan the window runs has ended, its end handled.
+void WaitForTheScan(TZelWindow* w) {
+    while (w->ScanRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // The program's window, shown on the offscreen platform's own screen.
 struct Viewer : WindowFixture {
     Viewer() : WindowFixture(0, 0) { QCoreApplication::processEvents(); }
@@ -87,15 +118,17 @@ void BM_WindowOpen(benchmark::State& state) {
     state.counters["games"] = v.w->DataMan.GetGameCount();
 }
 
+// Find Errors on the concatenation, range(0) times over.
 void BM_WindowScan(benchmark::State& state) {
     if (!HaveRealGames(state)) return;
     Viewer& v = TheViewer();
-    v.Open(RealGamesFile());
+    v.Open(RealGamesCopies(static_cast<int>(state.range(0))));
     Answerer answerer;
     qApp->installEventFilter(&answerer);
     for (auto _ : state) {
         answerer.second = false;
         v.w->CMErrors();
+        WaitForTheScan(v.w);
         Clock::time_point end = Clock::now();
         std::chrono::duration<double> t = end - answerer.yes;
         if (answerer.second) t -= answerer.secondGone - answerer.secondShown;
@@ -121,6 +154,7 @@ void BM_FaultyScan(benchmark::State& state) {
     qApp->installEventFilter(&answerer);
     for (auto _ : state) {
         v.w->CMErrors();
+        WaitForTheScan(v.w);
         std::chrono::duration<double> t = (Clock::now() - answerer.yes) - (answerer.secondGone - answerer.secondShown);
         state.SetIterationTime(t.count());
     }
@@ -177,6 +211,7 @@ void TimeToTheLastGame(benchmark::State& state, Viewer& v, void (TZelWindow::*co
         v.Show(1, 0);
         Clock::time_point start = Clock::now();
         (v.w->*command)();
+        WaitForTheScan(v.w);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (v.w->GameBar->GetPosition() != last) {
             state.SkipWithError("the last game was not reached");
@@ -211,6 +246,7 @@ void BM_LastFaultyScan(benchmark::State& state) {
     for (auto _ : state) {
         answerer.second = false;
         v.w->CMErrors();
+        WaitForTheScan(v.w);
         std::chrono::duration<double> t = Clock::now() - answerer.yes;
         if (answerer.second) t -= answerer.secondGone - answerer.secondShown;
         state.SetIterationTime(t.count());
@@ -219,14 +255,15 @@ void BM_LastFaultyScan(benchmark::State& state) {
 }
 
 // The checker as a script runs it: a process of its own, output discarded;
-// on one process, as the window scans on one.
+// on as many processes as range(0) says, 0 for one per online core, as
+// the window scans, on the concatenation range(1) times over.
 void BM_Checker(benchmark::State& state) {
     if (!HaveRealGames(state)) return;
-    std::string file = RealGamesFile();
+    std::string file = RealGamesCopies(static_cast<int>(state.range(1)));
     char checker[] = KAVRIN_CHECK_BINARY;
     char jobs[] = "-j";
-    char one[] = "1";
-    char* args[] = {checker, jobs, one, file.data(), nullptr};
+    std::string count = std::to_string(state.range(0) > 0 ? state.range(0) : OnlineCores());
+    char* args[] = {checker, jobs, count.data(), file.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -252,6 +289,9 @@ void BM_Checker(benchmark::State& state) {
 
 BENCHMARK(BM_WindowOpen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Checker)
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({0, 8})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)
@@ -266,6 +306,8 @@ BENCHMARK(BM_FaultyScan)
     ->Arg(100000)
     ->Complexity(benchmark::oN);
 BENCHMARK(BM_WindowScan)
+    ->Arg(1)
+    ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)
@@ -331,7 +373,11 @@ int main(int argc, char** argv) {
         if (x != reporter.medians.end() && y != reporter.medians.end() && y->second > 0)
             std::printf("%s: %.2f (medians %.0f ms / %.0f ms)\n", what, x->second / y->second, x->second, y->second);
     };
-    ratio("Find Errors / kavrin-check", "BM_WindowScan", "BM_Checker");
+    const std::string cores = std::to_string(OnlineCores());
+    std::printf("online cores: %s\n", cores.c_str());
+    ratio("Find Errors on every core / kavrin-check -j on every core", "BM_WindowScan/1", "BM_Checker/0/1");
+    ratio("the same, 8 copies of the file", "BM_WindowScan/8", "BM_Checker/0/8");
+    ratio("Find Errors on every core / kavrin-check -j 1", "BM_WindowScan/1", "BM_Checker/1/1");
     ratio("F4 to the last game / Find Errors", "BM_NextFaultyGame", "BM_LastFaultyScan");
     ratio("ASCII text search to the last game / Find Errors", "BM_FindText/0", "BM_LastFaultyScan");
     ratio("other text search to the last game / Find Errors", "BM_FindText/1", "BM_LastFaultyScan");

@@ -4,8 +4,10 @@
 // BM_StepBack is the Up key at the last half-move: the replay from the
 // start, the label and the invalidation; BM_StepForward, its peer, is the
 // Down key to the last half-move, which continues from the position before.
-// BM_PaintBoard paints the whole board and labels; BM_PaintTwoSquares, its
-// peer, runs the same Paint with only the two squares of one move invalid.
+// BM_PaintBoard paints the whole board and labels, with the smooth pieces;
+// BM_PaintTwoSquares, its peer, runs the same Paint with only the two
+// squares of one move invalid, and BM_PaintBoardClassic, the other peer,
+// the whole board with the 1-bit pieces.
 //
 // BM_BlankFreeComment opens "1. e4 {" + 10 MB of one letter + "} e5 *", a
 // word as long as the comment, and steps Down to show the comment alone,
@@ -119,9 +121,10 @@ void BM_StepForward(benchmark::State& state) {
     if (TheViewer().w->MoveLabel->GetText() != "150...Ng8") state.SkipWithError("not at half-move 300");
 }
 
-void TimePaint(benchmark::State& state, const QRegion& region) {
+void TimePaint(benchmark::State& state, const QRegion& region, PieceStyle style = PieceStyle::Smooth) {
     if (!Ready(state)) return;
     Viewer& v = TheViewer();
+    v.w->Pieces = style;
     v.GoTo(kHalfMoves / 2);
     QImage target(v.w->HWindow->size(), QImage::Format_ARGB32_Premultiplied);
     target.fill(Qt::white);
@@ -136,10 +139,123 @@ void TimePaint(benchmark::State& state, const QRegion& region) {
 void BM_PaintBoard(benchmark::State& state) {
     TimePaint(state, QRegion(0, 0, 10 * SquareSide + 20, 10 * SquareSide + 40));
 }
+void BM_PaintBoardClassic(benchmark::State& state) {
+    TimePaint(state, QRegion(0, 0, 10 * SquareSide + 20, 10 * SquareSide + 40), PieceStyle::Classic);
+}
 // g1 and f3, the squares of White's knight move.
 void BM_PaintTwoSquares(benchmark::State& state) {
     TimePaint(state, QRegion(20 + 6 * 48, 40 + 7 * 48, 48, 48) + QRegion(20 + 5 * 48, 40 + 5 * 48, 48, 48));
 }
+
+// Knights out and back: a game of 600 half-moves with a comment after
+// every one, words after every other, for the step in each view of the
+// game text; and an online game of 5,000 half-moves, a clock after every
+// one and words after every tenth, for the opening of a game in each.
+constexpr int kCommentedHalfMoves = 600;
+constexpr int kLongHalfMoves = 5000;
+
+std::string WriteCommentedGames() {
+    std::string path = (fs::temp_directory_path() / ("kavrin-commented-" + std::to_string(getpid()) + ".pgn")).string();
+    std::ofstream file(path, std::ios::binary);
+    file << "[Event \"Commented\"]\n[Result \"*\"]\n\n";
+    for (int m = 1; m <= kCommentedHalfMoves / 2; ++m) {
+        file << m << (m % 2 ? ". Nf3 {[%clk 0:24:55.5] The knight comes out.} " : ". Ng1 {[%clk 0:24:53]} ");
+        file << m << (m % 2 ? "... Nf6 {[%clk 0:24:03.5] And so does this one.} " : "... Ng8 {[%clk 0:24:01.2]} ");
+        if (m % 4 == 0) file << "\n";
+    }
+    file << "*\n\n[Event \"Online\"]\n[Result \"*\"]\n\n";
+    for (int m = 1; m <= kLongHalfMoves / 2; ++m) {
+        file << m << (m % 2 ? ". Nf3 {[%clk 0:24:55.5]} " : ". Ng1 {[%clk 0:24:53]} ");
+        file << m << (m % 2 ? "... Nf6 {[%clk 0:24:03.5]" : "... Ng8 {[%clk 0:24:01.2]")
+             << (m % 5 ? "} " : " Again.} ");
+    }
+    file << "*\n";
+    return path;
+}
+
+struct CommentedViewer : WindowFixture {
+    std::string path;
+    bool ready = false;
+
+    CommentedViewer() : WindowFixture(1024, 768) {
+        path = WriteCommentedGames();
+        Open(path);
+        if (w->DataMan.GetGameCount() != 2) return;
+        int lo = 0, hi = 0;
+        w->MoveBar->GetRange(lo, hi);
+        ready = hi == kCommentedHalfMoves;
+        QCoreApplication::processEvents();
+    }
+    ~CommentedViewer() { std::remove(path.c_str()); }
+
+    void SetView(bool formatted) {
+        MenuItem(formatted ? "&Formatted Game Text" : "Game Text as &Written")->trigger();
+        QCoreApplication::processEvents();
+    }
+    void GoTo(int g, int p) {
+        Show(g, p);
+        QCoreApplication::processEvents();
+    }
+};
+
+CommentedViewer* commented = nullptr;
+CommentedViewer& TheCommentedViewer() {
+    if (!commented) commented = new CommentedViewer;
+    return *commented;
+}
+
+void TimeCommentedStep(benchmark::State& state, bool formatted, int from, void (TZelWindow::*key)()) {
+    CommentedViewer& v = TheCommentedViewer();
+    if (!v.ready) {
+        state.SkipWithError("the commented games did not load as expected");
+        return;
+    }
+    v.SetView(formatted);
+    for (auto _ : state) {
+        v.GoTo(1, from);
+        Clock::time_point start = Clock::now();
+        (v.w->*key)();
+        std::chrono::duration<double> t = Clock::now() - start;
+        state.SetIterationTime(t.count());
+    }
+}
+
+void BM_StepBackCommentedWritten(benchmark::State& state) {
+    TimeCommentedStep(state, false, kCommentedHalfMoves, &TZelWindow::HandleUpKeyMsg);
+}
+void BM_StepBackCommentedFormatted(benchmark::State& state) {
+    TimeCommentedStep(state, true, kCommentedHalfMoves, &TZelWindow::HandleUpKeyMsg);
+}
+void BM_StepForwardCommentedWritten(benchmark::State& state) {
+    TimeCommentedStep(state, false, kCommentedHalfMoves - 1, &TZelWindow::HandleDownKeyMsg);
+}
+void BM_StepForwardCommentedFormatted(benchmark::State& state) {
+    TimeCommentedStep(state, true, kCommentedHalfMoves - 1, &TZelWindow::HandleDownKeyMsg);
+}
+
+// Going to the 5,000 half-move game from the other one: the move list
+// made and shown, against the file's text shown.
+void TimeOpenLong(benchmark::State& state, bool formatted) {
+    CommentedViewer& v = TheCommentedViewer();
+    if (!v.ready) {
+        state.SkipWithError("the commented games did not load as expected");
+        return;
+    }
+    v.SetView(formatted);
+    for (auto _ : state) {
+        v.GoTo(1, 0);
+        v.w->GameBar->SetPosition(2);
+        Clock::time_point start = Clock::now();
+        v.w->HandleGameBarMsg();
+        std::chrono::duration<double> t = Clock::now() - start;
+        state.SetIterationTime(t.count());
+    }
+    int lo = 0, hi = 0;
+    v.w->MoveBar->GetRange(lo, hi);
+    if (hi != kLongHalfMoves) state.SkipWithError("the long game did not load as expected");
+}
+void BM_OpenLongGameWritten(benchmark::State& state) { TimeOpenLong(state, false); }
+void BM_OpenLongGameFormatted(benchmark::State& state) { TimeOpenLong(state, true); }
 
 std::string WriteCommentGame(long long bytes, bool words) {
     std::string path = (fs::temp_directory_path() / ("kavrin-comment-" + std::to_string(getpid()) + ".pgn")).string();
@@ -192,8 +308,27 @@ void BM_WordComment(benchmark::State& state) { TimeComment(state, true); }
 // took minutes. A thousand steps a repetition is plenty for a median.
 BENCHMARK(BM_StepBack)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
 BENCHMARK(BM_StepForward)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
+BENCHMARK(BM_StepBackCommentedWritten)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(5);
+BENCHMARK(BM_StepBackCommentedFormatted)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300)
+    ->Repetitions(5);
+BENCHMARK(BM_StepForwardCommentedWritten)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300)
+    ->Repetitions(5);
+BENCHMARK(BM_StepForwardCommentedFormatted)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300)
+    ->Repetitions(5);
+BENCHMARK(BM_OpenLongGameWritten)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+BENCHMARK(BM_OpenLongGameFormatted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
 BENCHMARK(BM_PaintBoard)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_PaintTwoSquares)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_PaintBoardClassic)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
 // Sizes in MB.
 BENCHMARK(BM_BlankFreeComment)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_WordComment)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
@@ -232,7 +367,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     Ratio(reporter, "BM_StepBack", "BM_StepForward", "us");
     Ratio(reporter, "BM_PaintBoard", "BM_PaintTwoSquares", "us");
+    Ratio(reporter, "BM_PaintBoard", "BM_PaintBoardClassic", "us");
     Ratio(reporter, "BM_BlankFreeComment", "BM_WordComment", "ms");
+    Ratio(reporter, "BM_StepBackCommentedFormatted", "BM_StepBackCommentedWritten", "us");
+    Ratio(reporter, "BM_StepForwardCommentedFormatted", "BM_StepForwardCommentedWritten", "us");
+    Ratio(reporter, "BM_OpenLongGameFormatted", "BM_OpenLongGameWritten", "ms");
+    delete commented;
     delete viewer;
     benchmark::Shutdown();
     return 0;

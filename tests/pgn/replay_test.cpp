@@ -336,6 +336,9 @@ const SetUpCase kSetUpCases[] = {
     {"", "1. e4 e5 18446744073709551618. Nf3 *", 2, 2, "Bad move number at move 1"},
     {"", "1. e4 e5 99999999999999999999. Nf3 *", 2, 2, "Bad move number at move 1"},
     {"", "1. e4 e5 0000000000000000000002. Nf3 *", 4, 0, nullptr},
+    // A set-up's fullmove number 0 is the first move.
+    {"[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 0\"]\n", "1. Kd2 Kd7 *", 3, 0, nullptr},
+    {"[FEN \"4k3/8/8/8/8/8/8/4K3 b - - 0 0\"]\n", "1... Kd7 2. Kd2 Qd8 *", 4, 0, "Black's move 2 illegal"},
     // Judged before the movetext, whatever it holds.
     {"[FEN \"4k3/8/8/8/8/8/8/4K2R w KQ - 0 1\"]\n", "1. e4 e5 3.", 2, 2, "Bad set-up position"},
     {"[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n", "1. Kd2 *", 2, 0, nullptr},

@@ -74,15 +74,16 @@ TEST(HelpDialog, BoxAndControls) {
     const DialogTemplate& t = HelpDialogTemplate;
     EXPECT_STREQ(t.name, "HelpDialog");
     EXPECT_STREQ(t.caption, "Kavrin Help");
-    // Four lines taller than the first box, for the keys added since.
-    EXPECT_EQ((std::array{t.x, t.y, t.w, t.h}), (std::array{18, 18, 225, 96}));
+    // Seven lines taller than the first box, for the keys and the View menu
+    // added since.
+    EXPECT_EQ((std::array{t.x, t.y, t.w, t.h}), (std::array{18, 18, 225, 120}));
     EXPECT_FALSE(t.sizable);
-    ASSERT_EQ(t.itemCount, 8);
+    ASSERT_EQ(t.itemCount, 11);
 
     const DialogItem& ok = t.items[0];
     EXPECT_EQ(ok.kind, DialogItemKind::PushButton);
     EXPECT_EQ(ok.id, 2);  // the Cancel id, yet it closes the box like OK
-    EXPECT_EQ((std::array{ok.x, ok.y, ok.w, ok.h}), (std::array{101, 78, 24, 14}));
+    EXPECT_EQ((std::array{ok.x, ok.y, ok.w, ok.h}), (std::array{101, 102, 24, 14}));
     EXPECT_EQ(Text(t, 0), "OK");
 
     const char* lines[] = {"Use the following keys to navigate through PGN files:",
@@ -91,8 +92,11 @@ TEST(HelpDialog, BoxAndControls) {
                            "over the board, and <ctrl>+\"C\" to copy selected text.",
                            "<ctrl>+\"G\" to go to a game or find a name, <F3> to find it",
                            "again, <F4> the next faulty game; with <shift>, back.",
+                           "View: the game text as a list of moves (click a move",
+                           "to go there) or as the file writes it.",
+                           "<ctrl>+\"L\" the list of games; <esc> stops a search.",
                            ""};
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < 10; ++k) {
         SCOPED_TRACE(k);
         const DialogItem& line = t.items[1 + k];
         EXPECT_EQ(line.kind, DialogItemKind::TextLeft);

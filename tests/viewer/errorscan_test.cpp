@@ -2,9 +2,11 @@
 // edit control while it grows, the clipboard holding exactly the list, and
 // the game shown again at the end.
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QProcess>
+#include <QTableView>
 #include <QtTest>
 
 #include "tests/viewer/modalscript.h"
@@ -13,6 +15,15 @@
 namespace {
 
 const char kSound[] = "[Event \"A\"]\n\n1. e4 e5 *\n\n[Event \"B\"]\n\n1. d4 {solid} d5 1-0\n";
+
+// Four faults of four kinds between sound games.
+const char kFourFaults[] =
+    "[Event \"a\"]\n\n1. e4 e5 *\n\n"
+    "[Event \"b\"]\n\n1. e4 e5 2. Ke3 Nc6 1-0\n\n"
+    "[Event \"c\"]\n\n1. e4 e5 2. Nf3\n\n"
+    "[Event \"d\"]\n\n1. d4 d5 *\n\n"
+    "[Event \"e\"]\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1. e4 *\n\n"
+    "[Event \"f\"]\n\n1. e4 e5 2. Nf3 {a comment} Qh5 3. Bc4 0-1\n";
 
 std::string Lf(std::string text) {
     std::string out;
@@ -52,6 +63,11 @@ private slots:
     void listIsTheCheckersOutput_data();
     void listIsTheCheckersOutput();
     void gameTooLargeForMemoryIsSaid();
+    void escapeStopsAScan_data();
+    void escapeStopsAScan();
+    void escapeTakesTheGrowingListBack();
+    void listLinesLeadToTheGames();
+    void closingTheWindowStopsItsScans();
 };
 
 void ErrorScanTest::answersToTheTwoQuestions_data() {
@@ -99,6 +115,7 @@ void ErrorScanTest::answersToTheTwoQuestions() {
     QAction* item = f.MenuItem("&Find Errors...");
     QVERIFY(item);
     item->trigger();
+    QVERIFY(f.WaitForScans());
 
     QCOMPARE(script.Seen().size(), size_t(answers.size()));
     QVERIFY(!script.Unexpected());
@@ -147,6 +164,7 @@ void ErrorScanTest::listsEveryFaultyGame() {
         ModalScript::Press(QMessageBox::Yes)(w);
     });
     f.w->CMErrors();
+    QVERIFY(f.WaitForScans());
     QVERIFY(expected.size() > 8000);
     QCOMPARE(ErrorList, expected);
     QCOMPARE(listShown, Lf(expected));
@@ -166,6 +184,7 @@ void ErrorScanTest::progressIsPaintedWhileScanning() {
     QElapsedTimer clock;
     clock.start();
     f.w->CMErrors();
+    QVERIFY(f.WaitForScans());
     qint64 ms = clock.elapsed();
     QStringList during = log.texts.filter(QRegularExpression("^Game \\d+ $"));
     QVERIFY2(!during.isEmpty(), qPrintable(log.texts.join('|')));
@@ -179,6 +198,7 @@ void ErrorScanTest::nothingWithoutAFile() {
     View before = Look(f);
     ModalScript script;
     f.w->CMErrors();
+    QVERIFY(f.WaitForScans());
     QTest::qWait(30);
     QVERIFY(script.Seen().empty());
     QCOMPARE(Look(f), before);
@@ -254,6 +274,7 @@ void ErrorScanTest::listIsTheCheckersOutput() {
     script.Then(ModalScript::Press(QMessageBox::Yes))
         .Then(ModalScript::Press(list.isEmpty() ? QMessageBox::Ok : QMessageBox::No));
     f.w->CMErrors();
+    QVERIFY(f.WaitForScans());
     QVERIFY(!script.Unexpected());
     QCOMPARE(QString::fromStdString(Lf(ErrorList)), list);
 }
@@ -300,12 +321,171 @@ void ErrorScanTest::gameTooLargeForMemoryIsSaid() {
     ModalScript scan;
     scan.Then(ModalScript::Press(QMessageBox::Yes)).Then(ModalScript::Press(QMessageBox::Ok));
     f.w->CMErrors();
+    QVERIFY(f.WaitForScans());
     QCOMPARE(scan.Seen().size(), size_t(2));
     QCOMPARE(scan.Seen()[1].text, QString("Insufficient memory for attempted operation"));
     QVERIFY(!scan.Unexpected());
     // Game 3's fault lies past where the scan had to stop.
     QVERIFY(ErrorList.empty());
     QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 3"));
+}
+
+void ErrorScanTest::escapeStopsAScan_data() {
+    QTest::addColumn<QString>("command");
+    for (const char* command : {"find errors", "next faulty game", "previous faulty game", "find text"})
+        QTest::newRow(command) << command;
+}
+
+// Esc the moment a scan has started: no box, the window as before it, the
+// list of the last scan that ran to its end kept, and the next scan runs.
+void ErrorScanTest::escapeStopsAScan() {
+    QFETCH(QString, command);
+    QByteArray games;
+    for (int i = 0; i < 400; ++i) games += kSixGames;
+    FileFixture f;
+    QVERIFY(f.Open(games));
+    {
+        ModalScript script;
+        script.Then(ModalScript::Press(QMessageBox::Yes)).Then(ModalScript::Press(QMessageBox::No));
+        f.w->CMErrors();
+        QVERIFY(f.WaitForScans());
+    }
+    const std::string list = ErrorList;
+    QCOMPARE(std::count(list.begin(), list.end(), '\n'), 800);
+    QVERIFY(f.w->FaultList && f.w->FaultList->IsShown());
+    f.Show(1200, 1);
+    const View before = Look(f);
+    const QString caption = f.Frame()->windowTitle();
+    QVERIFY(f.Activate());
+
+    ModalScript script;
+    if (command == "find errors") {
+        script.Then(ModalScript::Press(QMessageBox::Yes));
+        f.w->CMErrors();
+    } else if (command == "next faulty game") {
+        f.w->CMNextFaultyGame();
+    } else if (command == "previous faulty game") {
+        f.w->CMPreviousFaultyGame();
+    } else {
+        f.w->FindText = "held by no game";
+        f.w->CMFindNext();
+    }
+    QVERIFY(f.w->ScanRunning());
+    QVERIFY(f.Frame()->windowTitle().contains(command == "find text" ? "Searching game " : "Checking game "));
+    QTest::keyClick(f.Frame(), Qt::Key_Escape);
+    QVERIFY(!f.w->ScanRunning());
+    QTest::qWait(50);
+    QCOMPARE(script.Seen().size(), size_t(command == "find errors" ? 1 : 0));
+    QVERIFY(!script.Unexpected());
+    QCOMPARE(Look(f), before);
+    QCOMPARE(f.Frame()->windowTitle(), caption);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(ErrorList, list);
+    QCOMPARE(f.w->FaultList->GetRowCount(), 800);
+
+    f.w->CMNextFaultyGame();
+    QVERIFY(f.WaitForScans());
+    QCOMPARE(f.w->GameBar->GetPosition(), 1202);
+}
+
+// Esc once the list shows in the edit control: the game is back there.
+void ErrorScanTest::escapeTakesTheGrowingListBack() {
+    QByteArray games;
+    for (int i = 0; i < 40000; ++i)
+        games +=
+            "[E \"x\"]\n\n1. e4 e5 2. Ke3 *\n\n[E \"y\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 "
+            "6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. h3 Nb8 10. d4 Nbd7 *\n\n";
+    FileFixture f;
+    QVERIFY(f.Open(games));
+    // One worker, so that the scan lasts past the first showing of the list.
+    f.w->ScanThreads = 1;
+    f.Show(2, 3);
+    const View before = Look(f);
+    ModalScript script;
+    script.Then(ModalScript::Press(QMessageBox::Yes));
+    f.w->CMErrors();
+    // The workers keep the queue busy: a wait for a while would see the
+    // scan's end; the list is looked at after each round of events.
+    while (f.w->ScanRunning() && f.w->GameScore->GetText().rfind("Game 1 White's move 2 illegal\n", 0) != 0)
+        QCoreApplication::processEvents();
+    QVERIFY2(f.w->ScanRunning(), "the scan ended before its list was shown");
+    QTest::keyClick(f.Frame(), Qt::Key_Escape);
+    QTest::qWait(50);
+    QCOMPARE(script.Seen().size(), size_t(1));
+    QCOMPARE(Look(f), before);
+    QVERIFY(ErrorList.empty());
+    QVERIFY(!f.w->FaultList || !f.w->FaultList->IsShown());
+}
+
+// The list stays open after the clipboard question, a line to each faulty
+// game; a double click or Enter on one shows it as F4 does.
+void ErrorScanTest::listLinesLeadToTheGames() {
+    FileFixture f;
+    QVERIFY(f.Open(kFourFaults));
+    QVERIFY(QTest::qWaitForWindowExposed(f.Frame()));
+    ModalScript script;
+    script.Then(ModalScript::Press(QMessageBox::Yes)).Then(ModalScript::Press(QMessageBox::No));
+    f.w->CMErrors();
+    QVERIFY(f.WaitForScans());
+    QVERIFY(!script.Unexpected());
+    QVERIFY(f.w->FaultList && f.w->FaultList->IsShown());
+    auto* view = f.w->FaultList->HWindow->findChild<QTableView*>();
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    const QStringList lines = {"Game 2 White's move 2 illegal", "Game 3 No game result at move 2",
+                               "Game 5 Bad set-up position", "Game 6 Black's move 2 illegal"};
+    QCOMPARE(view->model()->rowCount(), int(lines.size()));
+    for (int row = 0; row < lines.size(); ++row)
+        QCOMPARE(view->model()->data(view->model()->index(row, 0)).toString(), lines[row]);
+
+    const int games[] = {2, 3, 5, 6};
+    for (int row = 0; row < lines.size(); ++row) {
+        // Where F4 from the game before shows it.
+        f.Show(games[row] - 1, 0);
+        f.w->CMNextFaultyGame();
+        QVERIFY(f.WaitForScans());
+        const View byF4 = Look(f);
+        QVERIFY(QString::fromStdString(byF4.score).startsWith(lines[row]));
+
+        f.Show(1, 1);
+        const QModelIndex at = view->model()->index(row, 0);
+        if (row % 2) {
+            view->setCurrentIndex(at);
+            QTest::keyClick(view, Qt::Key_Return);
+        } else {
+            // A double click is a click and a second press, as a mouse gives them.
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+        }
+        const View got = Look(f);
+        QCOMPARE(QString::fromStdString(got.score), QString::fromStdString(byF4.score));
+        QCOMPARE(got.game, byF4.game);
+        QCOMPARE(got.move, byF4.move);
+        QCOMPARE(got.moveLabel, byF4.moveLabel);
+        QCOMPARE(got, byF4);
+    }
+    QCOMPARE(script.Seen().size(), size_t(2));
+    QTest::keyClick(view, Qt::Key_Escape);
+    QVERIFY(!f.w->FaultList->IsShown());
+}
+
+// The program ends in the middle of Find Errors and of a sort of the game
+// list: the workers are stopped and waited for before the games go.
+void ErrorScanTest::closingTheWindowStopsItsScans() {
+    QByteArray games;
+    for (int i = 0; i < 2000; ++i) games += kSixGames;
+    auto f = std::make_unique<FileFixture>();
+    QVERIFY(f->Open(games));
+    f->w->CMGameList();
+    QVERIFY(f->WaitForScans());
+    f->w->ListOfGames->Window()->HWindow->findChild<QTableView*>()->horizontalHeader()->sectionClicked(5);
+    QVERIFY(f->w->ListOfGames->Busy());
+    ModalScript script;
+    script.Then(ModalScript::Press(QMessageBox::Yes));
+    f->w->CMErrors();
+    QVERIFY(f->w->ScanRunning());
+    f.reset();
+    QCOMPARE(script.Seen().size(), size_t(1));
 }
 
 QTEST_MAIN(ErrorScanTest)

@@ -196,7 +196,8 @@ void FileCommandsTest::unopenableCommandLineFileIsReported() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     QTRY_COMPARE_WITH_TIMEOUT(script.Seen().size(), size_t(1), 5000);
     QCOMPARE(script.Seen()[0].caption, QString("Open"));
-    QCOMPARE(script.Seen()[0].text, QString("Unable to open input file"));
+    // The first line says what failed, the second which file.
+    QCOMPARE(script.Seen()[0].text, "Unable to open input file\n" + path);
     QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
     QCOMPARE(f.w->LastMove, -1);
     QCOMPARE(f.w->HeaderText->GetText(), std::string(kNoFileHeader));
@@ -369,7 +370,7 @@ void FileCommandsTest::openWithNoGamesGoesBackToNoFile() {
         f.Open(none);
         QCOMPARE(boxes.Seen().size(), size_t(1));
         QCOMPARE(boxes.Seen()[0].caption, QString("Open"));
-        QCOMPARE(boxes.Seen()[0].text, QString("Unable to open input file"));
+        QCOMPARE(boxes.Seen()[0].text, "Unable to open input file\n" + none);
         QCOMPARE(icon, QMessageBox::Warning);
     }
     // The saying of the start stays.
@@ -498,7 +499,7 @@ void FileCommandsTest::saveAsThroughTheDialog() {
         }
         ModalScript::Choose(copy)(w);
     });
-    f.MenuItem("&Save As...")->trigger();
+    f.MenuItem("Save &As...")->trigger();
     QVERIFY(f.WaitForTheCopy());
     QCOMPARE(script.Seen().size(), size_t(1));
     QVERIFY(saving);
@@ -542,13 +543,13 @@ void FileCommandsTest::saveAsReportsWhatFailed_data() {
     QTest::newRow("folder missing") << "folder"
                                     << "Unable to open output file";
     QTest::newRow("input gone") << "input"
-                                << "Unable to open input file";
+                                << "Unable to open input file\n%1";
     // Onto itself, a copy of two DOS files joined would lose the second.
     QTest::newRow("text after a Ctrl-Z") << "ctrl-z"
                                          << "The copy would end at a Ctrl-Z byte inside the file. Choose another name.";
     // The opened file since made a FIFO: refused, not waited on.
     QTest::newRow("input now a FIFO") << "fifo"
-                                      << "Unable to open input file";
+                                      << "Unable to open input file\n%1";
 }
 
 void FileCommandsTest::saveAsReportsWhatFailed() {
@@ -576,7 +577,7 @@ void FileCommandsTest::saveAsReportsWhatFailed() {
     QVERIFY(f.WaitForTheCopy());
     QCOMPARE(script.Seen().size(), size_t(2));
     QVERIFY(!script.Unexpected());
-    QCOMPARE(script.Seen()[1].text, message);
+    QCOMPARE(script.Seen()[1].text, message.contains("%1") ? message.arg(path) : message);
     QCOMPARE(script.Seen()[1].caption, QString("Save File"));
     QCOMPARE(Entries(dir.path()), before);
     if (failure != "input" && failure != "fifo") QCOMPARE(ReadAll(path), bytes);

@@ -56,6 +56,7 @@ const char kFaults[] =
 struct Faulty {
     int game;
     const char* line;
+    const char* why;  // the line under it; null for none
     int move;
     const char* label;
 };
@@ -64,15 +65,18 @@ struct Faulty {
 // a game without a proper end reaches one half-move less, and the view
 // stops there.
 const Faulty kFaulty[] = {
-    {2, "Game 2 No game result at move 2", 2, "1...e5"},
-    {4, "Game 4 Bad move number at move 1", 1, "1. e4"},
-    {5, "Game 5 Moves after game over at move 2", 2, "1...e5"},
-    {6, "Game 6 White's move 2 illegal", 2, "1...e5"},
+    {2, "Game 2 No game result at move 2",
+     "The moves end with \"Nf3\" on line 3 of the game, and no result follows: 1-0, 0-1, 1/2-1/2 or *", 2, "1...e5"},
+    {4, "Game 4 Bad move number at move 1", "\"3\" on line 3 of the game stands where the number of move 2 belongs", 1,
+     "1. e4"},
+    {5, "Game 5 Moves after game over at move 2", "\"2\" on line 3 of the game follows the result, which ends the game",
+     2, "1...e5"},
+    {6, "Game 6 White's move 2 illegal", "Ke3 names no legal move; the king on e1 cannot go to e3", 2, "1...e5"},
     // A start that cannot be played from shows the initial position.
-    {7, "Game 7 Bad set-up position", 0, "   Start"},
-    {8, "Game 8 Unsupported variant", 0, "   Start"},
-    {9, "Game 9 Black's move 33 illegal", 2, "33. O-O"},
-    {10, "Game 10 Black's move 2 illegal", 3, "2. Nf3"},
+    {7, "Game 7 Bad set-up position", nullptr, 0, "   Start"},
+    {8, "Game 8 Unsupported variant", nullptr, 0, "   Start"},
+    {9, "Game 9 Black's move 33 illegal", "Qe7 names no legal move; Black has no queen", 2, "33. O-O"},
+    {10, "Game 10 Black's move 2 illegal", "Qh5 names no legal move; the queen on d8 cannot go to h5", 3, "2. Nf3"},
 };
 
 }  // namespace
@@ -135,6 +139,7 @@ void GoMenuTest::numberShowsThatGame() {
             ModalScript::Press(QMessageBox::Ok)(box);
         });
     f.MenuItem("Go to &Game...")->trigger();
+    QVERIFY(f.WaitForScans());
 
     QVERIFY(!script.Unexpected());
     QCOMPARE(script.Seen().size(), size_t(notFound ? 2 : 1));
@@ -185,6 +190,7 @@ void GoMenuTest::textIsFoundInTagValues() {
     script.Then(ModalScript::Type(typed));
     if (game == 0) script.Then(ModalScript::Press(QMessageBox::Ok));
     f.w->CMGoToGame();
+    QVERIFY(f.WaitForScans());
 
     QVERIFY(!script.Unexpected());
     QCOMPARE(f.w->FindText, typed.toStdString());
@@ -211,6 +217,7 @@ void GoMenuTest::findNextAndPreviousRepeatTheText() {
     ModalScript script;
     script.Then(ModalScript::Type("carlsen"));
     f.Key(Qt::Key_F3);
+    QVERIFY(f.WaitForScans());
     QCOMPARE(script.Seen().size(), size_t(1));
     QCOMPARE(f.w->GameBar->GetPosition(), 2);
     const struct {
@@ -220,6 +227,7 @@ void GoMenuTest::findNextAndPreviousRepeatTheText() {
     for (const auto& step : steps) {
         f.Show(f.w->GameBar->GetPosition(), 1);
         QTest::keyClick(f.Frame(), Qt::Key_F3, step.modifiers);
+        QVERIFY(f.WaitForScans());
         QCOMPARE(f.w->GameBar->GetPosition(), step.game);
         QCOMPARE(f.w->MoveBar->GetPosition(), 0);
     }
@@ -227,8 +235,10 @@ void GoMenuTest::findNextAndPreviousRepeatTheText() {
     // A number typed meanwhile leaves the text to look for as it was.
     script.Then(ModalScript::Type("4"));
     f.w->CMGoToGame();
+    QVERIFY(f.WaitForScans());
     QCOMPARE(f.w->GameBar->GetPosition(), 4);
     QTest::keyClick(f.Frame(), Qt::Key_F3, Qt::ShiftModifier);
+    QVERIFY(f.WaitForScans());
     QCOMPARE(f.w->GameBar->GetPosition(), 2);
     QCOMPARE(script.Seen().size(), size_t(2));
     QVERIFY(!script.Unexpected());
@@ -251,6 +261,7 @@ void GoMenuTest::escapeChangesNothing() {
         ModalScript::Escape()(box);
     });
     f.w->CMGoToGame();
+    QVERIFY(f.WaitForScans());
     QCOMPARE(script.Seen().size(), size_t(1));
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(line, QString("anand"));
@@ -271,11 +282,12 @@ void GoMenuTest::faultyGamesOneAfterAnother() {
         QCOMPARE(f.w->GameLabel->GetText(), "Game " + std::to_string(fault.game));
         QCOMPARE(f.w->MoveBar->GetPosition(), fault.move);
         QCOMPARE(f.w->MoveLabel->GetText(), std::string(fault.label));
-        QCOMPARE(f.w->GameScore->GetText(), std::string(fault.line));
+        QCOMPARE(f.w->GameScore->GetText(), std::string(fault.line) + (fault.why ? std::string("\n") + fault.why : ""));
         QCOMPARE(f.w->GameTextShown, short(0));
     };
     for (const Faulty& fault : kFaulty) {
         QTest::keyClick(f.Frame(), Qt::Key_F4);
+        QVERIFY(f.WaitForScans());
         expect(fault);
     }
     QCOMPARE(beeps.count, 0);
@@ -292,6 +304,7 @@ void GoMenuTest::faultyGamesOneAfterAnother() {
         ModalScript::Press(QMessageBox::Ok)(box);
     });
     QTest::keyClick(f.Frame(), Qt::Key_F4);
+    QVERIFY(f.WaitForScans());
     QCOMPARE(script.Seen().size(), size_t(1));
     QCOMPARE(script.Seen()[0].text, QString("No faulty game after game 10."));
     QCOMPARE(script.Seen()[0].caption, QString("Find Errors"));
@@ -307,6 +320,7 @@ void GoMenuTest::faultyGamesOneAfterAnother() {
     f.Show(11, 0);
     for (auto fault = std::rbegin(kFaulty); fault != std::rend(kFaulty); ++fault) {
         QTest::keyClick(f.Frame(), Qt::Key_F4, Qt::ShiftModifier);
+        QVERIFY(f.WaitForScans());
         expect(*fault);
     }
     // The next move puts the game text back.
@@ -316,6 +330,7 @@ void GoMenuTest::faultyGamesOneAfterAnother() {
 
     script.Then(ModalScript::Press(QMessageBox::Ok));
     QTest::keyClick(f.Frame(), Qt::Key_F4, Qt::ShiftModifier);
+    QVERIFY(f.WaitForScans());
     QCOMPARE(script.Seen().size(), size_t(2));
     QCOMPARE(script.Seen()[1].text, QString("No faulty game before game 2."));
     QCOMPARE(beeps.count, 2);
@@ -334,6 +349,7 @@ void GoMenuTest::faultyGameSearchStopsWhereMemoryDid() {
     ModalScript script;
     script.Then(ModalScript::Press(QMessageBox::Ok));
     f.w->CMNextFaultyGame();
+    QVERIFY(f.WaitForScans());
     QCOMPARE(script.Seen().size(), size_t(1));
     QCOMPARE(script.Seen()[0].text, QString("Insufficient memory for attempted operation"));
     QCOMPARE(beeps.count, 0);

@@ -61,8 +61,8 @@ void GrowingFileTest::firstGameShowsWhileTheRestIsRead() {
     QVERIFY(WriteFile(path, Games(1, 5000)));
     WindowFixture f;
     f.w->DataMan.HoldIndexingAfter(200);
-    ModalScript none;
     OpenNow(f, path);
+    ModalScript script;
     // Game 1 is shown, the bar holds the games read so far, and the
     // caption says how much of the file is read.
     QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 1"));
@@ -80,12 +80,18 @@ void GrowingFileTest::firstGameShowsWhileTheRestIsRead() {
     f.w->GameBar->SetPosition(200);
     f.w->HandleGameBarMsg();
     QCOMPARE(f.w->HeaderText->GetText(), std::string("Round \"200\"\n\n"));
+    QVERIFY(script.Seen().empty());
+    // A scan would pass over the games not read yet, so it waits.
+    script.Then(ModalScript::Press(QMessageBox::Ok));
+    QTest::keyClick(f.Frame(), Qt::Key_F4);
+    QCOMPARE(script.Seen().size(), size_t(1));
+    QCOMPARE(script.Seen()[0].text, QString("The file is still being read; try again once it is."));
     f.w->DataMan.ReleaseIndexing();
     QVERIFY(f.WaitForTheFile());
     QCOMPARE(RangeMax(f.w->GameBar), 5000);
     QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
     QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 200"));
-    QVERIFY(none.Seen().empty());
+    QVERIFY(!script.Unexpected());
 }
 
 void GrowingFileTest::reloadReadsWhatTheFileGained() {

@@ -89,7 +89,7 @@ void InfoBoxesTest::showTheirData() {
         // The keys beyond the first ones, each named.
         const QString keys = texts.join(' ');
         for (const char* key : {"<home>", "<end>", "<page up>", "<page down>", "wheel", "<ctrl>+\"C\"", "<ctrl>+\"G\"",
-                                "<F3>", "<F4>", "<shift>"})
+                                "<F3>", "<F4>", "<shift>", "View", "<ctrl>+\"L\"", "<esc>"})
             QVERIFY2(keys.contains(key), key);
     }
 }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "platform/settings.h"
 #include "tests/viewer/modalscript.h"
 #include "tests/viewer/testsupport.h"
 
@@ -32,6 +33,7 @@ class NoSettingsTest : public QObject {
 
 private slots:
     void fileDialogsWriteNothing();
+    void viewChoiceGoesWhereItBelongs();
 };
 
 void NoSettingsTest::fileDialogsWriteNothing() {
@@ -55,8 +57,9 @@ void NoSettingsTest::fileDialogsWriteNothing() {
             ModalScript::Cancel()(w);
         });
     f.MenuItem("&Open...")->trigger();
+    QVERIFY(f.WaitForTheFile());
     QCOMPARE(f.w->DataMan.GetGameCount(), 6);
-    f.MenuItem("&Save As...")->trigger();
+    f.MenuItem("Save &As...")->trigger();
     QVERIFY(f.WaitForTheCopy());
     f.MenuItem("&Open...")->trigger();
     QCOMPARE(script.Seen().size(), size_t(3));
@@ -67,6 +70,25 @@ void NoSettingsTest::fileDialogsWriteNothing() {
     QCOMPARE(Everything(), QStringList());
     // And settings of the program's own would go where they belong.
     QCOMPARE(QtSettingsFile(), home + "/config/QtProject.conf");
+}
+
+// The one choice the program keeps, the View menu's, goes to the desktop's
+// place for it, and only when it is made; the next window reads it there.
+void NoSettingsTest::viewChoiceGoesWhereItBelongs() {
+    const QString file = home + "/config/Kavrin/Kavrin.conf";
+    {
+        WindowFixture f;
+        SetProfileFileForTesting(std::string());
+        QVERIFY(!QFile::exists(file));
+        f.MenuItem("&Formatted Game Text")->trigger();
+        QVERIFY(QFile::exists(file));
+        f.MenuItem("Game Text as &Written")->trigger();
+    }
+    QSettings kept(file, QSettings::IniFormat);
+    QCOMPARE(kept.value("View/GameText").toString(), QString("Written"));
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir(home + "/config").rmpath("Kavrin"));
+    QCOMPARE(Everything(), QStringList());
 }
 
 int main(int argc, char** argv) {

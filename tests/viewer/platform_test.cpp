@@ -31,6 +31,7 @@ public:
         Edit = new TEdit(this, 102, "", 60, 60, 300, 100);
         Button = new TButton(this, 103, "Go", 60, 170, 80, 24);
         RouteChild(100, &TestWindow::OnBar, "OnBar");
+        RouteChild(102, &TestWindow::OnEdit, "OnEdit");
         RouteChild(103, &TestWindow::OnButton, "OnButton");
         RouteCommand(103, &TestWindow::OnCommand, "OnCommand");
         RouteMessage(WM_TIMER, &TestWindow::OnTimer, "OnTimer");
@@ -42,6 +43,7 @@ public:
     }
     void OnBar() { barPositions.push_back(Bar->GetPosition()); }
     void OnButton() {}
+    void OnEdit(TMessage& m) { editCodes.push_back(m.LParam); }
     void OnCommand(TMessage& m) { commandWParam = m.WParam; }
     void OnTimer(TMessage& m) { timerIds.push_back(m.WParam); }
 
@@ -51,6 +53,7 @@ public:
     TButton* Button;
     std::vector<int> barPositions;
     std::vector<int> timerIds;
+    std::vector<long> editCodes;
     std::vector<RECT> paints;
     int commandWParam = 0;
 };
@@ -68,6 +71,9 @@ private slots:
     void bytesShowAsText_data();
     void bytesShowAsText();
     void editAppendsWithoutReset();
+    void editColoursByteRanges();
+    void editTellsTheClickedByte_data();
+    void editTellsTheClickedByte();
     void editShowsLongTextInPieces_data();
     void editShowsLongTextInPieces();
     void scrollBarClampsAndStaysQuiet();
@@ -134,6 +140,67 @@ void PlatformTest::editAppendsWithoutReset() {
     w.Edit->Attr.Style |= ES_READONLY;
     w.Edit->Create();
     QVERIFY(edit->isReadOnly());
+}
+
+// Each character shows in the colour of the range its bytes lie in,
+// counted past letters of two and four bytes.
+void PlatformTest::editColoursByteRanges() {
+    TestWindow w;
+    const QByteArray text = "a \xc3\xa9 bb \xf0\x9f\x98\x80 cc dd";
+    w.Edit->SetText(text.constData(), {{2, 4, 0x0000FF}, {5, 7, 0x00FF00}, {13, 15, 0xFF0000}});
+    auto* edit = static_cast<QPlainTextEdit*>(w.Edit->HWindow);
+    QCOMPARE(edit->toPlainText(), QString::fromUtf8(text));
+    // What each character of "a \u00e9 bb \U0001F600 cc dd" shows in, by
+    // UTF-16 unit: "" for the control's own colour.
+    const QStringList expected = {"", "", "red", "", "green", "green", "", "", "", "", "blue", "blue", "", "", ""};
+    QCOMPARE(edit->toPlainText().size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QTextCursor c(edit->document());
+        c.setPosition(i + 1);
+        const QTextCharFormat f = c.charFormat();
+        const QString colour = !f.hasProperty(QTextFormat::ForegroundBrush) ? QString()
+                               : f.foreground().color() == Qt::red          ? QString("red")
+                               : f.foreground().color() == Qt::green        ? QString("green")
+                               : f.foreground().color() == Qt::blue         ? QString("blue")
+                                                                            : f.foreground().color().name();
+        QCOMPARE(colour, expected[i]);
+    }
+}
+
+void PlatformTest::editTellsTheClickedByte_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("target");  // the first byte of what is clicked
+    QTest::newRow("ascii") << QByteArray("1. e4 e5 2. Nf3") << QByteArray("Nf3");
+    QTest::newRow("utf-8") << QByteArray("\xc3\xa9 \xf0\x9f\x98\x80 Nf3") << QByteArray("Nf3");
+    QTest::newRow("windows-1252") << QByteArray("caf\xe9 \x93x\x94 Nf3") << QByteArray("Nf3");
+    QTest::newRow("line ends") << QByteArray("a\r\nb\nc\r\nNf3") << QByteArray("Nf3");
+    QTest::newRow("after a pair") << QByteArray("\xf0\x9f\x98\x80Nf3") << QByteArray("Nf3");
+}
+
+// A click on a character gives its first byte; the parent hears of it.
+void PlatformTest::editTellsTheClickedByte() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, target);
+    TestWindow w;
+    w.Create();
+    w.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.HWindow->window()));
+    w.Edit->SetText(text.constData());
+    auto* edit = static_cast<QPlainTextEdit*>(w.Edit->HWindow);
+    const qsizetype at = edit->toPlainText().indexOf(QString::fromLatin1(target));
+    QVERIFY(at >= 0);
+    QTextCursor c(edit->document());
+    c.setPosition(int(at));
+    const QRect left = edit->cursorRect(c);
+    c.setPosition(int(at) + 1);
+    const QRect right = edit->cursorRect(c);
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint((left.x() + right.x()) / 2, left.center().y()));
+    QCOMPARE(w.Edit->GetClickedByte(), size_t(text.indexOf(target)));
+    QVERIFY(!edit->textCursor().hasSelection());
+    // Below the text: no byte.
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(5, edit->viewport()->height() - 5));
+    QCOMPARE(w.Edit->GetClickedByte(), TEdit::npos);
+    QCOMPARE(w.editCodes, (std::vector<long>{EN_CLICKED, EN_CLICKED}));
 }
 
 void PlatformTest::editShowsLongTextInPieces_data() {

@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <string>
 
+#include "platform/settings.h"
+#include "viewer/gametable.h"
 #include "viewer/vevodozi.h"
 
 // Six games; 2 (an illegal king move) and 5 (no result) are faulty, and 4
@@ -26,6 +28,20 @@ inline constexpr char kSixGames[] =
     "[Event \"Six\"]\n\n1. Nf3 Nf6 2. g3 g6 *\n";
 // Find Errors' list for them.
 inline constexpr char kSixGamesErrors[] = "Game 2 White's move 2 illegal\r\nGame 5 No game result at move 2\r\n";
+
+// A test program keeps the program's choices in a folder of its own, never
+// in the user's: from its start, and again after each fixture, whose own
+// folder is gone with it.
+inline const QString& ChoicesAside() {
+    static QTemporaryDir dir;
+    static const QString path = dir.path();
+    return path;
+}
+// The program keeps its choices in the file Kavrin.conf of folder.
+inline void KeepChoicesIn(const QString& folder) {
+    SetProfileFileForTesting(QFile::encodeName(folder + "/Kavrin.conf").toStdString());
+}
+inline const bool kChoicesAside = (KeepChoicesIn(ChoicesAside()), true);
 
 inline bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -41,11 +57,20 @@ inline std::string Local(const QString& path) { return QFile::encodeName(path).t
 // on one that ran before it. The start-up open is taken as done, so that
 // no Open dialog comes up in the middle of a test, unless the fixture is
 // made with a command line: then the timer opens that as the program does.
+// The choices the program keeps between runs go to a folder of the
+// fixture's own, and the text box shows the game text as written, as it
+// did before the move list came, unless the fixture is made to read the
+// choices kept in a folder, as a later run of the program does.
 struct WindowFixture {
     // A screen size of 0 x 0 leaves the platform's own.
     explicit WindowFixture(int screenWidth = 1024, int screenHeight = 768)
-        : WindowFixture(screenWidth, screenHeight, nullptr) {}
-    explicit WindowFixture(const std::string& startupCommandLine) : WindowFixture(1024, 768, &startupCommandLine) {}
+        : WindowFixture(screenWidth, screenHeight, nullptr, nullptr) {}
+    explicit WindowFixture(const std::string& startupCommandLine)
+        : WindowFixture(1024, 768, &startupCommandLine, nullptr) {}
+    struct KeptChoices {
+        QString folder;
+    };
+    explicit WindowFixture(const KeptChoices& kept) : WindowFixture(1024, 768, nullptr, &kept.folder) {}
 
     QWidget* Frame() const { return w->HWindow->window(); }
 
@@ -100,6 +125,12 @@ struct WindowFixture {
     }
     void Open(const QString& path) { Open(Local(path)); }
 
+    // Waits until no scan of the window or of its game list runs, boxes
+    // at their end answered; false when one still runs after ms.
+    bool WaitForScans(int ms = 60000) {
+        return QTest::qWaitFor([this] { return !w->ScanRunning() && !(w->ListOfGames && w->ListOfGames->Busy()); }, ms);
+    }
+
     // Shows game g at half-move p, as the two bars do.
     void Show(int g, int p) {
         w->GameBar->SetPosition(g);
@@ -112,33 +143,45 @@ struct WindowFixture {
         ScreenSize(int width, int height) { SetScreenSizeForTesting(width, height); }
         ~ScreenSize() { SetScreenSizeForTesting(0, 0); }
     };
+    // Once it is gone, the choices of later windows go aside again.
+    struct ChoicesFolder {
+        ~ChoicesFolder() { KeepChoicesIn(ChoicesAside()); }
+        QTemporaryDir dir;
+    };
     int argc = 1;
     char arg0[7] = "kavrin";
     char* argv[2] = {arg0, nullptr};
     std::string commandLine;
+    // Before the application, so that it outlives the window, which keeps
+    // its choices as it goes.
+    ChoicesFolder choices;
     ScreenSize screen;
     TZelApp app;
     TZelWindow* w = nullptr;
 
 private:
-    WindowFixture(int screenWidth, int screenHeight, const std::string* startup)
+    WindowFixture(int screenWidth, int screenHeight, const std::string* startup, const QString* kept)
         : commandLine(startup ? *startup : std::string()),
           screen(screenWidth, screenHeight),
           app("Vevodozi Application", argc, argv) {
+        KeepChoicesIn(kept ? *kept : choices.dir.path());
         lpCommandLine = startup ? commandLine.data() : nullptr;
         UseCommandLine = 1;
         TimerPending = startup ? 1 : 0;
         CaptionBuf.clear();
         ErrorList.clear();
         ErrorText[0] = '\0';
-        for (int i = 0; i < 64; ++i) boarddraw[i] = colordraw[i] = hilight[i] = 0;
+        for (int i = 0; i < 64; ++i) boarddraw[i] = colordraw[i] = hilight[i] = markdraw[i] = 0;
+        sidedraw = 0;
         app.InitInstance();
         w = static_cast<TZelWindow*>(app.MainWindow);
+        if (!kept) MenuItem("Game Text as &Written")->trigger();
     }
 };
 
 // The window with games written to a file of its own folder and opened.
 struct FileFixture : WindowFixture {
+    using WindowFixture::WindowFixture;
     // False when the file could not be written.
     bool Open(const QByteArray& games) {
         const QString path = dir.filePath("games.pgn");
