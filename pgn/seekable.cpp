@@ -459,6 +459,7 @@ public:
     Bzip2Decoder(TextMap& map, bool record, std::atomic<unsigned long long>& taken)
         : Decoder(map, record, taken), bits(map.Descriptor()) {}
     bool Start(const RestartPoint& point) override {
+        EndLazy();
         served = held = 0;
         ended = false;
         text = point.text;
@@ -473,8 +474,16 @@ public:
         }
         return true;
     }
+    ~Bzip2Decoder() override { EndLazy(); }
     ssize_t Run(char* p, size_t n) override {
         while (served == held) {
+            // A block found by the first reading is decoded a piece at a
+            // time, so a jump into it stops once it has what it wants.
+            if (lazyOpen) {
+                ssize_t r = DecodeMore();
+                if (r < 0) return r;
+                if (r > 0) continue;
+            }
             if (ended) return 0;
             ssize_t r = NextBlock();
             if (r <= 0) return r;
@@ -497,8 +506,7 @@ private:
             }
             haveBlock = false;
             lastBlock = block.in;
-            if (!DecodeBlock(block.in, block.end, block.level)) return -1;
-            return 1;
+            return StartLazy(block.in, block.end, block.level) ? 1 : -1;
         }
         if (!haveBlock) {
             // A stream's header, then its first block or its end; behind a
@@ -599,8 +607,8 @@ private:
             byte += n - 7;
         }
     }
-    // Decodes the block in bits [from, to) into out.
-    bool DecodeBlock(unsigned long long from, unsigned long long to, unsigned char streamLevel) {
+    // The block in bits [from, to) made into a stream of its own in stream.
+    bool MakeStream(unsigned long long from, unsigned long long to, unsigned char streamLevel) {
         stream.assign({'B', 'Z', 'h', streamLevel});
         if (!bits.Copy(from, to, stream)) return Refuse(errno ? errno : EBADMSG, "truncated bzip2 data");
         unsigned used = bits.usedBits;
@@ -608,6 +616,52 @@ private:
         bits.Peek(from + 48, 32, crc);
         PutBits(stream, used, kEndMagic, 48);
         PutBits(stream, used, crc, 32);
+        return true;
+    }
+    bool StartLazy(unsigned long long from, unsigned long long to, unsigned char streamLevel) {
+        if (!MakeStream(from, to, streamLevel)) return false;
+        lazy = bz_stream{};
+        if (BZ2_bzDecompressInit(&lazy, 0, 0) != BZ_OK)
+            return Refuse(ENOMEM, "not enough memory to decompress bzip2 data");
+        lazyOpen = true;
+        lazy.next_in = reinterpret_cast<char*>(stream.data());
+        lazy.avail_in = static_cast<unsigned>(stream.size());
+        held = served = 0;
+        return true;
+    }
+    void EndLazy() {
+        if (lazyOpen) BZ2_bzDecompressEnd(&lazy);
+        lazyOpen = false;
+    }
+    // The next piece of the lazy block into out; 0 once it is whole.
+    ssize_t DecodeMore() {
+        constexpr size_t kPiece = size_t{64} << 10;
+        if (out.size() < kPiece) {
+            try {
+                out.resize(kPiece);
+            } catch (const std::bad_alloc&) {
+                EndLazy();
+                return Fail(ENOMEM, "not enough memory to decompress bzip2 data");
+            }
+        }
+        lazy.next_out = out.data();
+        lazy.avail_out = static_cast<unsigned>(kPiece);
+        const unsigned inBefore = lazy.avail_in;
+        const int r = BZ2_bzDecompress(&lazy);
+        held = kPiece - lazy.avail_out;
+        served = 0;
+        if (r == BZ_STREAM_END) {
+            EndLazy();
+            return static_cast<ssize_t>(held);
+        }
+        if (r == BZ_OK && (held > 0 || lazy.avail_in != inBefore)) return held > 0 ? static_cast<ssize_t>(held) : 1;
+        EndLazy();
+        if (r == BZ_MEM_ERROR) return Fail(ENOMEM, "not enough memory to decompress bzip2 data");
+        return Fail(EBADMSG, r == BZ_OK ? "truncated bzip2 data" : "corrupt bzip2 data");
+    }
+    // Decodes the block in bits [from, to) into out.
+    bool DecodeBlock(unsigned long long from, unsigned long long to, unsigned char streamLevel) {
+        if (!MakeStream(from, to, streamLevel)) return false;
         bz_stream s{};
         if (BZ2_bzDecompressInit(&s, 0, 0) != BZ_OK) return Refuse(ENOMEM, "not enough memory to decompress bzip2 data");
         s.next_in = reinterpret_cast<char*>(stream.data());
@@ -652,6 +706,9 @@ private:
     unsigned char level = '9';
     uint32_t combined = 0;
     bool crcKnown = true;
+    // The block being decoded a piece at a time, when not recording.
+    bz_stream lazy{};
+    bool lazyOpen = false;
 };
 
 // An xz file's blocks from its own index, each decoded by itself; without
