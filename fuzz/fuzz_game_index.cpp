@@ -73,12 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          status != StoreStatus::Loaded;
     if (whole && !damaged) {
         if (status != StoreStatus::Loaded) std::abort();
-        if (!StoreDifference(store, held, static_cast<unsigned>(size)).empty()) std::abort();
+        // A few reads by number: each starts a decoder afresh.
+        if (!StoreDifference(store, held, static_cast<unsigned>(size), 20).empty()) std::abort();
         return 0;
     }
     const int n = store.GetGameCount();
     GameText game;
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 1; i <= n; i += 1 + n / 20) {
         if (store.ReadGame(i, game) != ReadStatus::Done) std::abort();
         if (static_cast<size_t>(i) <= held.size() && held[static_cast<size_t>(i) - 1].text != game.Text()) std::abort();
     }

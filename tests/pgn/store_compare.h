@@ -14,8 +14,10 @@
 #include "pgn/dataman.h"
 #include "tests/pgn/reference_store.h"
 
-// What differs first, or "" when the store hands out the held games.
-inline std::string StoreDifference(pgnDataMan& store, const std::vector<HeldGame>& held, unsigned seed = 1) {
+// What differs first, or "" when the store hands out the held games; at
+// most reads games are read by number.
+inline std::string StoreDifference(pgnDataMan& store, const std::vector<HeldGame>& held, unsigned seed = 1,
+                                   size_t reads = 300) {
     const int n = static_cast<int>(held.size());
     if (store.GetGameCount() != n)
         return "count " + std::to_string(store.GetGameCount()) + ", held " + std::to_string(n);
@@ -41,7 +43,7 @@ inline std::string StoreDifference(pgnDataMan& store, const std::vector<HeldGame
     std::vector<int> order;
     for (int i = 1; i <= n; ++i) order.push_back(i);
     std::shuffle(order.begin(), order.end(), std::mt19937(seed));
-    if (order.size() > 300) order.resize(300);
+    if (order.size() > reads) order.resize(reads);
     for (int i : order) {
         const HeldGame& g = held[static_cast<size_t>(i) - 1];
         if (store.ReadGame(i, text) != ReadStatus::Done || text.game != i || g.text != text.Text() ||
