@@ -422,3 +422,11 @@ short PlayMoveTextInPlay(Position& pos, const char* text, size_t len, short choi
     PlayMove(pos, found, choice);
     return 1;
 }
+
+bool SideToMoveInCheck(const Position& pos) {
+    const short side = pos.sideToMove;
+    if (side != WHITE && side != BLACK) return false;
+    for (Bitboard kings = pos.pieceBits[KING] & pos.colourBits[side]; kings != 0; kings &= kings - 1)
+        if (Attacked(pos, static_cast<short>(std::countr_zero(kings)), opponentOf[side], Occupied(pos), 0)) return true;
+    return false;
+}

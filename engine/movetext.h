@@ -19,3 +19,8 @@ short PlayMoveText(Position& pos, const char* text, size_t length, short choice)
 // from a set-up ReadFen takes, as every replay is: one king a side, listed
 // first, and every man in its side's list. That is asserted, not tested.
 short PlayMoveTextInPlay(Position& pos, const char* text, size_t length, short choice);
+
+// Whether the king of the side to move stands attacked, as the resolver
+// counts an attack. A side with no king is in no check; of a set-up's
+// several kings, any one attacked is.
+bool SideToMoveInCheck(const Position& pos);

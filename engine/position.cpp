@@ -115,6 +115,7 @@ void ResetGameState(Position& pos) {
     pos.playedEpSquare = -1;
     pos.halfmoveClock = 0;
     pos.fullmoveNumber = 1;
+    pos.lastFrom = pos.lastTo = -1;
     pos.kingMoves[WHITE] = pos.kingMoves[BLACK] = 0;
     for (int& n : pos.rookMoves) n = 0;
     std::memcpy(pos.castlingRook, kCorners, sizeof pos.castlingRook);
@@ -310,13 +311,22 @@ void PlayMove(Position& pos, short from, short to, unsigned short flags, short c
     // A capture or a pawn move starts the clock again; en passant is both.
     // Either comes every few moves at random, so the test is no branch.
     unsigned keep = 1;
-    if (!IsCastle(move)) keep = (pos.board[move.from] != PAWN) & (pos.board[move.to] == EMPTY);
+    short lastFrom = from, lastTo = to;
+    if (!IsCastle(move)) {
+        keep = (pos.board[move.from] != PAWN) & (pos.board[move.to] == EMPTY);
+    } else {
+        const CastlingSquares king = CastlingSquaresOf(pos, mover, SideOf(move));
+        lastFrom = king.kingFrom;
+        lastTo = king.kingTo;
+    }
     Apply(pos, mover, move);
     if ((move.flags & FLAG_PROMOTE) && choice >= KNIGHT && choice <= QUEEN)
         PlacePiece(pos, move.to, pos.color[move.to], choice);
     pos.halfmoveClock = (pos.halfmoveClock + 1) & (0u - keep);
     pos.fullmoveNumber += mover == BLACK;
     pos.playedEpSquare = pos.epSquare;
+    pos.lastFrom = lastFrom;
+    pos.lastTo = lastTo;
     pos.sideToMove = opponentOf[pos.sideToMove];
     pos.opponent = opponentOf[pos.opponent];
 }

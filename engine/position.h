@@ -76,6 +76,10 @@ struct Position {
     // full move to be played, as a FEN gives them.
     unsigned halfmoveClock;
     unsigned fullmoveNumber;
+    // The squares the move PlayMove played last left and reached, the
+    // king's for castling; -1 before the first move of the game or set-up.
+    short lastFrom;
+    short lastTo;
 };
 
 constexpr short opponentOf[3] = {0, 2, 1};

@@ -1,4 +1,9 @@
-// The games of one PGN file, in file order.
+// The games of one PGN file, in file order. The store keeps where each
+// game starts in the file's text, one 64-bit word a game, not the text:
+// a game is read from the file when it is asked for, with one read from a
+// plain file, or decompressed from the nearest restart point before it in
+// a compressed one (seekable.h). The file is read through once, on a
+// thread of the store's, to find the games; the count grows as it goes.
 //
 // Two ways in. The window's getters (GetpHeader, GetpGame, the converted
 // forms, AnyTagValue, and the loading calls) are for the window's thread
@@ -6,8 +11,9 @@
 // thread" (GetGameCount, ReadGame, OpenCursor, ReadTagValues,
 // CursorStarts) may run on any number of threads at once, each with its
 // own GameText and cursors, beside the window's getters and while the
-// file is still being read; none of them may overlap a LoadGames or
-// GetGame, which replace the games.
+// file is still being read; none of them may overlap a LoadGames,
+// OpenGames, GetGame or ReloadGames, which replace the games (cursors
+// already open read on in the file they were opened on).
 #pragma once
 
 #include <atomic>
@@ -15,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pgn/pgnreader.h"
@@ -54,6 +61,7 @@ enum class ReadStatus {
     FileChanged,  // the file is no longer what was read: reload it
     ReadError,    // the file could not be read, or its compressed data is damaged
     OutOfMemory,  // the game does not fit in memory
+    Stopped,      // the caller's stop flag was set
 };
 
 // Hands test each tag value of the header of text in turn, as stored
@@ -83,14 +91,31 @@ public:
     ReadStatus Next(GameText& text);
     // The number of the game Next reads next.
     int NextGame() const { return next; }
+    // Goes on from game first instead, keeping what it has decoded when
+    // that brings it nearer.
+    void MoveTo(int first);
+    // About how many bytes of text Next would decompress before giving
+    // game first after a MoveTo(first): 0 for a plain file or a game near
+    // where the cursor stands.
+    unsigned long long CostOf(int first) const;
+    // Set to stop a long decompression: Next then gives Stopped.
+    void SetStop(const std::atomic<bool>* flag);
+    // While Next decompresses its way to a game: how much of the way is
+    // done, of how much (both 0 when it is not on such a way).
+    unsigned long long WayDone() const;
+    unsigned long long WayTotal() const;
 
 private:
     friend class pgnDataMan;
+    struct Impl;
     GameCursor(std::shared_ptr<StoreFile> file, int first, int last);
+    bool ReadsOnTo(unsigned long long start, unsigned long long end) const;
 
     std::shared_ptr<StoreFile> file;
+    std::unique_ptr<Impl> impl;
     int next;
     int last;
+    ReadStatus failure;
 };
 
 class pgnDataMan {
@@ -111,9 +136,12 @@ public:
 
     // Any thread: the number of games that can be read.
     int GetGameCount() const;
-    // Whether game i is held; the getters below give null for any other number.
+    // Whether game i is in the index, 1 to GetGameCount(); the getters
+    // below give null for any other number, and when the game cannot be
+    // read (LastReadStatus says why). What they hand out stays valid while
+    // the getters read one other game, so a caller may hold one game while
+    // it looks at the next.
     bool IsGameStored(int i);
-    // Game numbers run from 1 to GetGameCount(); any other gives null.
     char* GetpHeader(int i);
     char* GetpGame(int i);
     // The header without the brackets that open and close its tags; empty
@@ -147,27 +175,104 @@ public:
     // compressed file without restart points has only the start).
     std::vector<int> CursorStarts(int first, int last, int pieces) const;
 
-    // Test seam: pretends the heap runs out once this many bytes are stored.
-    void SetStoreLimit(size_t bytes);
+    // Opening a file without waiting for all of it: reads the file's
+    // games on a thread of its own and returns once the first is read (or
+    // the file is found to hold none, or cannot be opened), with
+    // CannotOpen, or Loaded while the reading goes on; GetGameCount grows
+    // as it does, and IndexStatus says how it ended.
+    StoreStatus OpenGames(const char* name);
+    // Whether the reading begun by OpenGames or ReloadGames has ended.
+    bool IndexingDone() const;
+    // Waits for it to end; then returns what LoadGames would have.
+    StoreStatus WaitIndexed();
+    // Once it has ended: how.
+    StoreStatus IndexStatus() const;
+    // How much of the file has been read, from 0 to 1.
+    double IndexedShare() const;
+    // Whether going back in the file costs a read from its start: a
+    // compressed file with no restart point after its start, once more
+    // than a long read's worth of it is read.
+    bool ReReadsFromStart() const;
+    // What the last of the window's getters met when it gave null for a
+    // game number in range.
+    ReadStatus LastReadStatus() const { return lastRead; }
+    // The window's thread: game i into text, by the cursor the getters
+    // read with, which reads on cheaply from the game it read last; what
+    // the getters hand out stays as it is. For the window's own scans.
+    ReadStatus ReadForWindow(int i, GameText& text);
+
+    // File > Reload. A file that only grew keeps its games and has the
+    // rest read (the last game again, as it may have grown); any other
+    // file is read afresh, as OpenGames does. Returns what OpenGames
+    // would, and sets resumed to whether the games were kept.
+    StoreStatus ReloadGames(bool& resumed);
+
+    // The window's long reads: a game that would take more than a moment
+    // to reach (decompressing a long way from the file's start) is read
+    // on a thread. Whether game i is such a game; StartLongRead(i) begins
+    // reading it; LongReadDone() tells when the getters have it; the
+    // share of the way done meanwhile; StopLongRead() gives it up. Any
+    // getter stops a long read of another game first.
+    bool IsLongRead(int i) const;
+    void StartLongRead(int i);
+    bool LongReadDone() const;
+    int LongReadGame() const { return longReadGame; }
+    double LongReadShare() const;
+    void StopLongRead();
+
+    // Test seam: pretends memory runs out for the index past this many games.
+    void SetGameLimit(int games);
+    // Test seam: the reading begun by the next loads waits after this many
+    // games (0: never) until ReleaseIndexing.
+    void HoldIndexingAfter(int games) { holdAfter = games; }
+    void ReleaseIndexing();
+    // Test seam: a long read is one of at least this many bytes (0: kLongRead).
+    void SetLongRead(unsigned long long bytes) { longReadBytes = bytes; }
+    // Test seam: the next loads note restart points in compressed files at
+    // least this many bytes of text apart (0: the usual spacing).
+    void SetRestartSpacing(unsigned long long bytes) { restartSpacing = bytes; }
     // The first buffer size of the reader used by the next loads.
     void SetReadBufferSize(size_t bytes);
     // Test seam: the next loads fail to read past this many bytes.
     void SetReadFailure(unsigned long long bytes, int error);
 
+    // The bytes of text a long read decompresses at the least.
+    static constexpr unsigned long long kLongRead = 48ULL << 20;
+
 private:
     void ReleaseGames();
-    char* Game(int i);
+    StoreStatus Open(const char* name, int first);
+    // Starts reading the games of file on a thread, after the first
+    // resumeAfter of them, and waits for the first game read.
+    void StartIndexing(int resumeAfter);
+    GameText* Game(int i);
+    unsigned long long LongReadBytes() const { return longReadBytes ? longReadBytes : kLongRead; }
 
     std::shared_ptr<StoreFile> file;
-    std::atomic<int> nGames;
-    int firstGame;
-    int nStored;
-    std::vector<char> readbuf;
-    std::vector<char> headerbuf;
+    std::thread indexer;
     std::string filename;
-    size_t storeLimit;
-    size_t bytesStored;
+    int gameLimit;
+    unsigned long long restartSpacing = 0;
+    int holdAfter = 0;
+    unsigned long long longReadBytes = 0;
     size_t readBufferSize;
     unsigned long long failAfter;
     int failError;
+
+    // The window's thread only: the game its getters hand out, the
+    // cursor they read it with, and the converted forms.
+    GameText shown;
+    GameText previous;  // the game shown before, still valid
+    std::unique_ptr<GameCursor> windowCursor;
+    ReadStatus lastRead;
+    std::vector<char> readbuf;
+    std::vector<char> headerbuf;
+    GameText tagScratch;
+    // A long read: its thread, the game it reads, into spare.
+    std::thread longRead;
+    int longReadGame;
+    std::atomic<bool> longReadStop;
+    std::atomic<bool> longReadEnded;
+    GameText spare;
+    ReadStatus longReadStatus;
 };

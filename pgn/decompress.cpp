@@ -152,8 +152,8 @@ private:
     bool ready = false;
 };
 
-// The window a zstd frame header at p declares (RFC 8878), 0 for a
-// skippable frame; false while the n bytes there are too few to tell.
+}  // namespace
+
 bool ZstdWindowOf(const unsigned char* p, size_t n, unsigned long long& window) {
     window = 0;
     if ((p[0] & 0xF0) == 0x50) return true;
@@ -177,13 +177,17 @@ bool ZstdWindowOf(const unsigned char* p, size_t n, unsigned long long& window) 
     return true;
 }
 
+size_t ZstdWindowLimit() { return std::min(PhysicalMemory() / 4, size_t{1} << 31); }
+
+namespace {
+
 class ZstdDecoder : public Decoder {
 public:
     // The library stops at 128 MB by default; frames made with --long ask
     // for up to 2 GB, which are allowed up to a quarter of the machine's
     // memory, checked here against each frame's header.
     ZstdDecoder() : Decoder(Compression::Zstd), d(ZSTD_createDCtx()) {
-        limit = std::min(PhysicalMemory() / 4, size_t{1} << 31);
+        limit = ZstdWindowLimit();
         ZSTD_bounds most = ZSTD_dParam_getBounds(ZSTD_d_windowLogMax);
         if (d && ZSTD_isError(ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax, most.upperBound))) {
             ZSTD_freeDCtx(d);

@@ -24,6 +24,13 @@ Compression CompressionOf(const unsigned char* p, size_t n);
 // The machine's memory in bytes; the largest size_t when it cannot be told.
 size_t PhysicalMemory();
 
+// The window a zstd frame header at p declares (RFC 8878), 0 for a
+// skippable frame; false while the n bytes there are too few to tell.
+bool ZstdWindowOf(const unsigned char* p, size_t n, unsigned long long& window);
+// The largest zstd window decoded: frames made with --long ask for up to
+// 2 GB, allowed up to a quarter of the machine's memory.
+size_t ZstdWindowLimit();
+
 // Reads one descriptor. A compressed stream is decompressed on a thread of
 // its own, a few chunks ahead of the caller, so the checking does not wait
 // for it; a plain file is read straight into the caller's buffer. Streams

@@ -1,6 +1,7 @@
 #include "pgn/descriptors.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,25 @@ void OpenStandardDescriptors() {
         else
             null.Release();
     }
+}
+
+int OpenInputFile(const char* path) {
+    Descriptor fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0) return -1;
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd.Get(), &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))
+        error = ENXIO;
+    else if (int flags = ::fcntl(fd.Get(), F_GETFL); flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error == 0) return fd.Release();
+    fd.Close();
+    errno = error;
+    return -1;
 }
 
 bool WriteAll(int fd, const void* from, size_t n) {

@@ -11,6 +11,13 @@
 // would land in it.
 void OpenStandardDescriptors();
 
+// Opens path for reading without waiting on it: a FIFO would hold the
+// caller in open() until a writer came, so only a regular file or a
+// character device is opened. Returns the descriptor, in blocking mode
+// for the reads; -1 for anything else, errno set (ENXIO for a FIFO,
+// socket or block device, EISDIR for a folder).
+int OpenInputFile(const char* path);
+
 // Writes the n bytes at p to fd, going on after a signal or a short write.
 // False, errno set, when fd takes no more.
 bool WriteAll(int fd, const void* p, size_t n);

@@ -117,6 +117,12 @@ PgnReader::PgnReader(size_t bufferSize)
       rangeAt(0),
       rangeLeft(0),
       rangeShort(false),
+      source(nullptr),
+      sourceOffset(0),
+      dropsPassed(0),
+      dropsBefore(0),
+      gameStart(0),
+      gameEnd(0),
       prefixUsed(0),
       pendingError(0) {
     SetGameLimit(DefaultGameLimit());
@@ -185,6 +191,16 @@ bool PgnReader::OpenRange(int f, unsigned long long offset, unsigned long long l
     return true;
 }
 
+bool PgnReader::OpenSource(ReaderSource& from, unsigned long long offset) {
+    Close();
+    if (!Allocate()) return false;
+    source = &from;
+    sourceOffset = offset;
+    Begin();
+    atFileStart = offset == 0;
+    return true;
+}
+
 bool PgnReader::Allocate() {
     if (buf) return true;
     buf = static_cast<char*>(std::malloc(initialCap));
@@ -198,6 +214,11 @@ bool PgnReader::Allocate() {
 
 void PgnReader::Begin() {
     textMode = TextModeInput();
+    drops.clear();
+    dropsPassed = 0;
+    dropsBefore = 0;
+    gameStart = gameEnd = sourceOffset;
+    if (source) textMode.RecordDrops(&drops);
     atFileStart = true;
     emptyIsGame = true;
     eof = false;
@@ -283,6 +304,7 @@ ssize_t PgnReader::ReadInput(char* p, size_t n) {
         rangeLeft -= static_cast<unsigned long long>(r);
         return r;
     }
+    if (source) return source->Read(p, n);
     n = std::min(n, memoryLeft);
     if (n == 0) return 0;
     std::memcpy(p, memory, n);
@@ -301,6 +323,7 @@ void PgnReader::Close() {
     rangeFd = -1;
     rangeAt = rangeLeft = 0;
     rangeShort = false;
+    source = nullptr;
     prefix.clear();
     prefixUsed = 0;
     pendingError = 0;
@@ -319,6 +342,24 @@ void PgnReader::ClearScan() {
     begin = scan = end = 0;
     gapAt = gapEnd = 0;
     error = lateError = 0;
+}
+
+// Where the byte held at buf[at] stands in the source's file. Bytes held
+// from at on are the text as it came, for the only bytes left out of the
+// buffer (escape lines, a byte order mark) come before the game at begin;
+// so at lies produced - (end - at) bytes into the text. Asked in the
+// order of the text, so the drops passed are counted once.
+unsigned long long PgnReader::SourceOffsetOf(size_t at) {
+    const unsigned long long t = textMode.Produced() - (end - at);
+    while (dropsPassed < drops.size() && drops[dropsPassed] <= t) {
+        ++dropsPassed;
+        ++dropsBefore;
+    }
+    if (dropsPassed > 4096 && dropsPassed * 2 > drops.size()) {
+        drops.erase(drops.begin(), drops.begin() + static_cast<std::ptrdiff_t>(dropsPassed));
+        dropsPassed = 0;
+    }
+    return sourceOffset + t + dropsBefore;
 }
 
 unsigned long long PgnReader::BytesRead() const { return fd >= 0 ? input.BytesTaken() : bytesRead; }
@@ -830,6 +871,13 @@ bool PgnReader::NextGame(char*& text, size_t& length, size_t& movetext) {
     if (!more && error != 0) {
         done = true;
         return false;
+    }
+    if (source) {
+        gameStart = gameEnd;
+        if (more)
+            gameEnd = SourceOffsetOf(scan);
+        else
+            gameEnd = sourceOffset + (textMode.Ended() ? textMode.CtrlZOffset() : textMode.Taken());
     }
     text = buf + begin;
     length = CloseGame(more ? scan : end);

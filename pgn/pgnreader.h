@@ -57,6 +57,16 @@ size_t LikelyGameStart(const char* p, size_t from, size_t end);
 // the file ends first.
 bool FindCut(int fd, unsigned long long from, unsigned long long limit, std::vector<char>& window,
              unsigned long long& cut);
+// The bytes of an input that is neither a descriptor nor one block of
+// memory: the store's file read piece by piece, or decompressed from a
+// restart point.
+class ReaderSource {
+public:
+    virtual ~ReaderSource() = default;
+    // Up to n bytes as read() gives them: 0 at the end, -1 with errno set
+    // at an error.
+    virtual ssize_t Read(char* p, size_t n) = 0;
+};
 
 // Reads PGN games one at a time with the store's game boundaries.
 // A gzip, zstd, bzip2 or xz file is read as the text it holds. The input is
@@ -89,6 +99,17 @@ public:
     bool OpenRange(int fd, unsigned long long offset, unsigned long long length);
     // With OpenRange: whether the file ended before the range did.
     bool RangeCutShort() const { return rangeShort; }
+    // Reads the bytes source gives (taken as they come, not decompressed),
+    // which are a file's text from offset on: a byte order mark is looked
+    // for only at offset 0. The source must outlive the reading.
+    bool OpenSource(ReaderSource& source, unsigned long long offset);
+    // With OpenSource: where the game NextGame gave last starts in the
+    // file's text as it comes (decompressed, before text mode), and where
+    // it ends, which is where the next game starts or the text ends (at
+    // the Ctrl-Z that ends it). Read from start to end alone, those bytes
+    // give this game and no other.
+    unsigned long long GameStart() const { return gameStart; }
+    unsigned long long GameEnd() const { return gameEnd; }
     // For a caller that cuts the games elsewhere: up to n bytes of the
     // input's text as it comes (decompressed, not yet in text mode), as
     // the reader would take them; 0 at its end, -1 with errno at an error.
@@ -154,6 +175,7 @@ private:
     void ClearScan();
     ssize_t ReadInput(char* p, size_t n);
     size_t CloseGame(size_t stop);
+    unsigned long long SourceOffsetOf(size_t at);
 
     int fd;
     bool ownsFd;
@@ -192,6 +214,15 @@ private:
     unsigned long long rangeAt;
     unsigned long long rangeLeft;
     bool rangeShort;
+    // With OpenSource: the source, where it starts in its file, and the
+    // bytes text mode dropped that SourceOffsetOf has not passed yet.
+    ReaderSource* source;
+    unsigned long long sourceOffset;
+    std::vector<unsigned long long> drops;
+    size_t dropsPassed;
+    unsigned long long dropsBefore;
+    unsigned long long gameStart;
+    unsigned long long gameEnd;
     // With ResumeAt: the bytes to read before the rest of the input, and
     // the error met in between.
     std::vector<char> prefix;

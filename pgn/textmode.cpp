@@ -16,7 +16,18 @@ size_t TextModeInput::Take(char* p, size_t n) {
         LookAfterCtrlZ(z + 1, n - keep - 1);
         n = keep;
     }
-    return FoldLineEnds(p, n);
+    if (!drops) {
+        size_t none = 0;
+        n = FoldLineEnds<false>(p, n, nullptr, none);
+    } else {
+        // A CR LF takes two bytes, and one may end the bytes taken before.
+        if (log.size() < n / 2 + 1) log.resize(n / 2 + 1);
+        size_t logged = 0;
+        n = FoldLineEnds<true>(p, n, log.data(), logged);
+        drops->insert(drops->end(), log.begin(), log.begin() + static_cast<std::ptrdiff_t>(logged));
+    }
+    produced += n;
+    return n;
 }
 
 void TextModeInput::LookAfterCtrlZ(const char* p, size_t n) {
@@ -28,16 +39,26 @@ void TextModeInput::LookAfterCtrlZ(const char* p, size_t n) {
 
 // Every CR becomes a LF, and a LF right behind a CR goes. The bytes move
 // down only once a LF has gone, so a file with LF line ends is not copied.
-size_t TextModeInput::FoldLineEnds(char* p, size_t n) {
+template <bool kRecord>
+size_t TextModeInput::FoldLineEnds(char* p, size_t n, unsigned long long* drop, size_t& logged) {
     if (n == 0) return 0;
+    // Where the text taken here starts, for the drops' offsets.
+    const unsigned long long base = produced;
+    unsigned long long* const firstDrop = drop;
     char* out = p;
     const char* in = p;
     const char* const stop = p + n;
-    if (crLast && *in == '\n') ++in;
+    if (crLast && *in == '\n') {
+        ++in;
+        if constexpr (kRecord) *drop++ = base;
+    }
     crLast = false;
     if (in == out) {
         char* cr = static_cast<char*>(std::memchr(p, '\r', n));
-        if (!cr) return n;
+        if (!cr) {
+            if constexpr (kRecord) logged = static_cast<size_t>(drop - firstDrop);
+            return n;
+        }
         out = cr;
         in = cr;
     }
@@ -58,7 +79,11 @@ size_t TextModeInput::FoldLineEnds(char* p, size_t n) {
         in += keep;
         if (bits) {
             // CR LF: the CR goes and the LF is copied with the next bytes.
-            if (in[1] != '\n') *out++ = '\n';
+            if (in[1] != '\n') {
+                *out++ = '\n';
+            } else if constexpr (kRecord) {
+                *drop++ = base + static_cast<unsigned long long>(out - p);
+            }
             ++in;
         }
     }
@@ -73,7 +98,11 @@ size_t TextModeInput::FoldLineEnds(char* p, size_t n) {
             crLast = true;
             break;
         }
-        if (*in == '\n') ++in;
+        if (*in == '\n') {
+            ++in;
+            if constexpr (kRecord) *drop++ = base + static_cast<unsigned long long>(out - p);
+        }
     }
+    if constexpr (kRecord) logged = static_cast<size_t>(drop - firstDrop);
     return static_cast<size_t>(out - p);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 class TextModeInput {
 public:
@@ -20,12 +21,26 @@ public:
     // Whether any byte after it is other than a blank or a Ctrl-Z: old
     // files pad their end with those, but two files joined lose the second.
     bool TextAfterCtrlZ() const { return textAfter; }
+    // For a reader that maps text back to the file: every byte a CR LF
+    // drops is noted in drops, when set, as the offset in the text of the
+    // byte after it. A text byte at offset t then stands in the file at t
+    // plus the drops noted at t or before.
+    void RecordDrops(std::vector<unsigned long long>* to) { drops = to; }
+    // The text bytes Take has given so far.
+    unsigned long long Produced() const { return produced; }
+    // The file's bytes taken so far.
+    unsigned long long Taken() const { return taken; }
 
 private:
-    size_t FoldLineEnds(char* p, size_t n);
+    // With kRecord, the drops go to log, which has room for n / 2 + 1.
+    template <bool kRecord>
+    size_t FoldLineEnds(char* p, size_t n, unsigned long long* log, size_t& logged);
     void LookAfterCtrlZ(const char* p, size_t n);
 
     unsigned long long taken = 0;
+    unsigned long long produced = 0;
+    std::vector<unsigned long long>* drops = nullptr;
+    std::vector<unsigned long long> log;  // the drops of one Take, before they go to drops
     unsigned long long ctrlZAt = 0;
     bool ended = false;
     bool textAfter = false;

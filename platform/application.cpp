@@ -166,6 +166,9 @@ int TApplication::TranslateKey(const AccelTable* table, int qtKey, int qtModifie
         case AccelKind::ShiftKey:
             if (mods == Qt::ShiftModifier && vk == a.key) return a.command;
             break;
+        case AccelKind::CtrlShiftKey:
+            if (mods == (Qt::ControlModifier | Qt::ShiftModifier) && vk == a.key) return a.command;
+            break;
         case AccelKind::Char:
             if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && oneChar &&
                 static_cast<unsigned char>(text[0]) == a.key)

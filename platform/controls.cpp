@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -104,7 +106,27 @@ TStatic::TStatic(TWindow* parent, int id, const char* text, int x, int y, int w,
     Place(label);
 }
 
-void TStatic::SetText(const char* text) { label->setText(TextFromBytes(text)); }
+// The text then lies in a scroll area of the control's place, on the
+// window's own ground as before.
+void TStatic::Create() {
+    if ((Attr.Style & WS_VSCROLL) && !scroller) {
+        scroller = new QScrollArea(Parent->HWindow);
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroller->setWidgetResizable(true);
+        scroller->viewport()->setAutoFillBackground(false);
+        scroller->setWidget(label);
+        HWindow = scroller;
+    }
+    TControl::Create();
+    if (scroller) scroller->show();
+}
+
+void TStatic::SetText(const char* text) {
+    label->setText(TextFromBytes(text));
+    if (scroller) scroller->verticalScrollBar()->setValue(0);
+}
 std::string TStatic::GetText() const { return TextToUtf8(label->text()); }
 
 namespace {

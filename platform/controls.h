@@ -13,9 +13,13 @@ class ScrollBarWidget;
 class EditWidget;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 // Edit styles the window may add before Create.
 enum : long { ES_READONLY = 0x0800 };
+// A static's text that does not fit scrolls up and down with a bar of its
+// own; the window may add it before Create.
+enum : long { WS_VSCROLL = 0x00200000 };
 
 class TControl {
 public:
@@ -59,15 +63,18 @@ private:
     ScrollBarWidget* bar;
 };
 
-// Left-aligned text, wrapped at the control's width.
+// Left-aligned text, wrapped at the control's width. With WS_VSCROLL, a
+// new text shows from its top.
 class TStatic : public TControl {
 public:
     TStatic(TWindow* parent, int id, const char* text, int x, int y, int w, int h, int textLen = 0);
+    void Create() override;
     void SetText(const char* text);
     std::string GetText() const;  // as UTF-8
 
 private:
     QLabel* label;
+    QScrollArea* scroller = nullptr;
 };
 
 // Bordered multi-line edit with a vertical scroll bar. Lines wrap at its

@@ -24,7 +24,9 @@ public:
     TPen* pen = nullptr;
     TBitmap* bitmap = nullptr;
     int polyFillMode = 1;  // ALTERNATE
-    bool memory = false;   // made by CreateCompatibleDC
+    bool memory = false;   // made by CreateCompatibleDC or CreateBitmapDC
+    // The painter of a CreateBitmapDC context, ended by DeleteDC.
+    QPainter* ownPainter = nullptr;
 
 private:
     QPainter* painter;

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <map>
 #include <string>
 #include <tuple>
@@ -145,6 +146,20 @@ bool Polygon(HDC dc, const POINT* points, int count) {
     return true;
 }
 
+bool Ellipse(HDC dc, int left, int top, int right, int bottom) {
+    if (!dc || !dc->Painter() || right <= left || bottom <= top) return false;
+    QPainter* p = dc->Painter();
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setBrush(ToQColor(BrushOf(dc)->color));
+    p->setPen(QPen(ToQColor(PenOf(dc)->color), 1));
+    // The pen's line runs through the middle of the rectangle's edge pixels.
+    p->drawEllipse(QRectF(left + 0.5, top + 0.5, right - left - 1, bottom - top - 1));
+    p->restore();
+    return true;
+}
+
 HDC CreateCompatibleDC(HDC) {
     auto* dc = new TDC(nullptr);
     dc->memory = true;
@@ -153,7 +168,36 @@ HDC CreateCompatibleDC(HDC) {
 
 bool DeleteDC(HDC dc) {
     if (!dc || !dc->memory) return false;
+    if (dc->ownPainter) {
+        dc->ownPainter->end();
+        delete dc->ownPainter;
+    }
     delete dc;
+    return true;
+}
+
+HBITMAP CreateColorBitmap(int w, int h) {
+    if (w <= 0 || h <= 0) return nullptr;
+    auto* bitmap = new TBitmap;
+    bitmap->image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    bitmap->image.fill(Qt::transparent);
+    return bitmap;
+}
+
+HDC CreateBitmapDC(HBITMAP bitmap) {
+    if (!bitmap || bitmap->image.format() != QImage::Format_ARGB32_Premultiplied) return nullptr;
+    auto* painter = new QPainter(&bitmap->image);
+    auto* dc = new TDC(painter);
+    dc->memory = true;
+    dc->ownPainter = painter;
+    return dc;
+}
+
+bool AlphaBlend(HDC dst, int x, int y, HBITMAP src) {
+    if (!dst || !dst->Painter() || !src) return false;
+    QPainter* p = dst->Painter();
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->drawImage(QPoint(x, y), src->image);
     return true;
 }
 
@@ -183,5 +227,90 @@ bool TextOut(HDC dc, int x, int y, const char* text, int count) {
     p->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), Qt::white);
     p->setPen(Qt::black);
     p->drawText(QPoint(x, y + fm.ascent()), s);
+    return true;
+}
+
+HPATH CreatePath() { return new TPath; }
+
+bool DeletePath(HPATH path) {
+    if (!path) return false;
+    delete path;
+    return true;
+}
+
+namespace {
+
+void Add(HPATH path, QPainterPath shape) {
+    if (path) path->shapes.push_back(std::move(shape));
+}
+
+// The transform that puts a path's origin at (x, y), scale pixels a unit.
+void Place(QPainter* p, double x, double y, double scale) {
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->translate(x, y);
+    p->scale(scale, scale);
+}
+
+}  // namespace
+
+void AddPathRect(HPATH path, double x0, double y0, double x1, double y1) {
+    QPainterPath shape;
+    shape.addRect(QRectF(QPointF(x0, y0), QPointF(x1, y1)).normalized());
+    Add(path, shape);
+}
+
+void AddPathEllipse(HPATH path, double cx, double cy, double rx, double ry) {
+    QPainterPath shape;
+    shape.addEllipse(QPointF(cx, cy), rx, ry);
+    Add(path, shape);
+}
+
+void AddPathPolygon(HPATH path, const float* xy, int count) {
+    if (!xy || count < 3) return;
+    QPolygonF corners;
+    for (int i = 0; i < count; ++i) corners << QPointF(xy[2 * i], xy[2 * i + 1]);
+    QPainterPath shape;
+    shape.addPolygon(corners);
+    shape.closeSubpath();
+    Add(path, shape);
+}
+
+void AddPathStroke(HPATH path, double x0, double y0, double x1, double y1, double width) {
+    // A line of no length has no direction to stroke along: its round
+    // ends make a disc.
+    if (x0 == x1 && y0 == y1) {
+        AddPathEllipse(path, x0, y0, width / 2, width / 2);
+        return;
+    }
+    QPainterPath line(QPointF(x0, y0));
+    line.lineTo(x1, y1);
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    QPainterPath shape = stroker.createStroke(line);
+    shape.setFillRule(Qt::WindingFill);
+    Add(path, shape);
+}
+
+bool FillPath(HDC dc, HPATH path, double x, double y, double scale, COLORREF color) {
+    if (!dc || !dc->Painter() || !path) return false;
+    QPainter* p = dc->Painter();
+    p->save();
+    Place(p, x, y, scale);
+    for (const QPainterPath& shape : path->shapes) p->fillPath(shape, ToQColor(color));
+    p->restore();
+    return true;
+}
+
+bool StrokePath(HDC dc, HPATH path, double x, double y, double scale, double width, COLORREF color) {
+    if (!dc || !dc->Painter() || !path) return false;
+    QPainter* p = dc->Painter();
+    p->save();
+    Place(p, x, y, scale);
+    QPen pen(ToQColor(color), width);
+    pen.setJoinStyle(Qt::RoundJoin);
+    for (const QPainterPath& shape : path->shapes) p->strokePath(shape, pen);
+    p->restore();
     return true;
 }

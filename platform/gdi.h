@@ -59,8 +59,19 @@ int SetPolyFillMode(HDC dc, int mode);
 // outlines it with the selected pen, one pixel wide, vertices included.
 bool Polygon(HDC dc, const POINT* points, int count);
 
+// Fills the ellipse in the rectangle with the selected brush and outlines
+// it with the selected pen, one pixel wide, with smoothed edges.
+bool Ellipse(HDC dc, int left, int top, int right, int bottom);
+
 // A context with no surface, to hold a bitmap as the source of StretchBlt.
 HDC CreateCompatibleDC(HDC dc);
+// A colour bitmap of w x h, transparent all over; and a context that draws
+// into such a bitmap, the drawing done when the context is deleted.
+HBITMAP CreateColorBitmap(int w, int h);
+HDC CreateBitmapDC(HBITMAP bitmap);
+// Draws a colour bitmap with its top-left at (x, y), over what is there
+// where it is transparent or partly so.
+bool AlphaBlend(HDC dst, int x, int y, HBITMAP src);
 // False for null or for a context that CreateCompatibleDC did not make.
 bool DeleteDC(HDC dc);
 
@@ -75,3 +86,20 @@ bool StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
 // Draws count bytes of text in the default font, black on opaque white,
 // with (x, y) the top-left of the text.
 bool TextOut(HDC dc, int x, int y, const char* text, int count);
+
+// Shapes in units of one's choosing, drawn scaled with smoothed edges.
+// Empty when made.
+HPATH CreatePath();
+bool DeletePath(HPATH path);
+void AddPathRect(HPATH path, double x0, double y0, double x1, double y1);
+void AddPathEllipse(HPATH path, double cx, double cy, double rx, double ry);
+// xy holds the corners' x and y in turn; count is the number of corners.
+void AddPathPolygon(HPATH path, const float* xy, int count);
+// The band of the given width around the line between two points, with
+// round ends.
+void AddPathStroke(HPATH path, double x0, double y0, double x1, double y1, double width);
+// Fills the union of the path's shapes, or draws a line of width along
+// the edge of each, half inside and half outside, with round corners. A
+// path unit is scale pixels, and the path's origin is at (x, y).
+bool FillPath(HDC dc, HPATH path, double x, double y, double scale, COLORREF color);
+bool StrokePath(HDC dc, HPATH path, double x, double y, double scale, double width, COLORREF color);

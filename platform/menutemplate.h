@@ -3,12 +3,17 @@
 // translates keys through the table.
 #pragma once
 
+struct MenuPopupTemplate;
+
 struct MenuItemTemplate {
     const char* text;  // null for a separator
+    // For a submenu, the number that names it to the window's menu calls.
     int command;
     // The accelerator as the menu names it beside the text ("Ctrl+G");
     // null for none. Only a hint: the accelerator table does the work.
     const char* keys;
+    // The items of a submenu; null for a command.
+    const MenuPopupTemplate* popup = nullptr;
 };
 
 struct MenuPopupTemplate {
@@ -40,10 +45,11 @@ enum : int {
 };
 
 enum class AccelKind {
-    VirtKey,   // key is a VK_ code; matches only without Shift, Ctrl or Alt
-    CtrlKey,   // key is a VK_ code pressed with Ctrl and no other modifier
-    ShiftKey,  // key is a VK_ code pressed with Shift and no other modifier
-    Char,      // key is the character typed, case and all
+    VirtKey,       // key is a VK_ code; matches only without Shift, Ctrl or Alt
+    CtrlKey,       // key is a VK_ code pressed with Ctrl and no other modifier
+    ShiftKey,      // key is a VK_ code pressed with Shift and no other modifier
+    CtrlShiftKey,  // key is a VK_ code pressed with Ctrl and Shift and no other
+    Char,          // key is the character typed, case and all
 };
 
 struct AccelEntry {

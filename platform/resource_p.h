@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainterPath>
 
 class TBitmap {
 public:
@@ -11,4 +12,13 @@ public:
 class TIcon {
 public:
     QImage image;
+};
+
+#include <vector>
+
+// Each shape on its own: filled one by one, shapes that overlap need no
+// common orientation, and curves stay curves.
+class TPath {
+public:
+    std::vector<QPainterPath> shapes;
 };

@@ -6,11 +6,16 @@
 
 namespace {
 
-std::string testFile;
+// Made on first use: a test program may set it while its own statics are
+// made, before or after this file's.
+std::string& TestFile() {
+    static std::string file;
+    return file;
+}
 
 std::unique_ptr<QSettings> Profile() {
-    if (!testFile.empty())
-        return std::make_unique<QSettings>(QFile::decodeName(testFile.c_str()), QSettings::IniFormat);
+    if (!TestFile().empty())
+        return std::make_unique<QSettings>(QFile::decodeName(TestFile().c_str()), QSettings::IniFormat);
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Kavrin", "Kavrin");
 }
 
@@ -30,4 +35,4 @@ bool WriteProfileText(const char* key, const char* value) {
     return profile->status() == QSettings::NoError;
 }
 
-void SetProfileFileForTesting(const std::string& path) { testFile = path; }
+void SetProfileFileForTesting(const std::string& path) { TestFile() = path; }

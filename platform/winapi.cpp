@@ -61,6 +61,12 @@ bool InvalidateRect(HWND window, const RECT* rect, bool erase) {
 
 void SetInvalidateRectHook(InvalidateRectHook hook) { invalidateRectHook = std::move(hook); }
 
+bool GetClientRect(HWND window, RECT* rect) {
+    if (!window || !rect) return false;
+    *rect = RECT{0, 0, window->width(), window->height()};
+    return true;
+}
+
 unsigned SetTimer(HWND window, unsigned id, unsigned ms) {
     auto* client = dynamic_cast<ClientWidget*>(window);
     return client ? client->StartTimer(id, ms) : 0;

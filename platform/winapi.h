@@ -25,6 +25,9 @@ bool InvalidateRect(HWND window, const RECT* rect, bool erase);
 using InvalidateRectHook = std::function<void(const RECT& rect, bool erase)>;
 void SetInvalidateRectHook(InvalidateRectHook hook);
 
+// The client area of window, from (0, 0) to its width and height.
+bool GetClientRect(HWND window, RECT* rect);
+
 // Timer messages (WM_TIMER, WParam = id) every ms milliseconds until
 // KillTimer. Returns id, or 0 when no timer could be started.
 unsigned SetTimer(HWND window, unsigned id, unsigned ms);

@@ -1,8 +1,12 @@
 #include "platform/window.h"
 
 #include <QActionGroup>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QIcon>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -25,6 +29,35 @@ bool FrameWidget::event(QEvent* e) {
 void FrameWidget::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
     owner->DispatchMessage(WM_SIZE, e->size().width(), e->size().height());
+}
+
+namespace {
+
+// The local files among what a drag brings, as byte strings.
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+    std::vector<std::string> out;
+    if (!data || !data->hasUrls()) return out;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) out.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    return out;
+}
+
+}  // namespace
+
+void FrameWidget::dragEnterEvent(QDragEnterEvent* e) {
+    if (!LocalFiles(e->mimeData()).empty()) e->acceptProposedAction();
+}
+
+void FrameWidget::dropEvent(QDropEvent* e) {
+    const std::vector<std::string> files = LocalFiles(e->mimeData());
+    if (files.empty()) return;
+    e->acceptProposedAction();
+    static_assert(sizeof(long) >= sizeof(void*), "a message's LParam holds a pointer");
+    owner->DispatchMessage(WM_DROPFILES, static_cast<int>(files.size()), reinterpret_cast<long>(&files));
+}
+
+const std::vector<std::string>& DroppedFiles(const TMessage& msg) {
+    return *reinterpret_cast<const std::vector<std::string>*>(msg.LParam);
 }
 
 unsigned ClientWidget::StartTimer(unsigned id, unsigned ms) {
@@ -129,22 +162,64 @@ void TWindow::AssignMenu(const MenuTemplate* menu) {
     for (int p = 0; p < menu->popupCount; ++p) {
         const MenuPopupTemplate& popup = menu->popups[p];
         QMenu* m = bar->addMenu(TextFromBytes(popup.text));
-        for (int i = 0; i < popup.itemCount; ++i) {
-            const MenuItemTemplate& item = popup.items[i];
-            if (!item.text) {
-                m->addSeparator();
-                continue;
-            }
-            // A tab in an item's text puts the rest in the menu's key column.
-            QString text = TextFromBytes(item.text);
-            if (item.keys) text += u'\t' + TextFromBytes(item.keys);
-            QAction* a = m->addAction(text);
-            int command = item.command;
-            a->setData(command);
-            QObject::connect(a, &QAction::triggered, a, [this, command] { DispatchCommand(command); });
-        }
+        for (int i = 0; i < popup.itemCount; ++i) AddMenuItem(m, popup.items[i]);
     }
 }
+
+void TWindow::AddMenuItem(QMenu* m, const MenuItemTemplate& item) {
+    if (!item.text) {
+        m->addSeparator();
+        return;
+    }
+    // A tab in an item's text puts the rest in the menu's key column.
+    QString text = TextFromBytes(item.text);
+    if (item.keys) text += u'\t' + TextFromBytes(item.keys);
+    const int command = item.command;
+    if (item.popup) {
+        QMenu* sub = m->addMenu(text);
+        sub->menuAction()->setData(command);
+        for (int i = 0; i < item.popup->itemCount; ++i) AddMenuItem(sub, item.popup->items[i]);
+        return;
+    }
+    QAction* a = m->addAction(text);
+    a->setData(command);
+    QObject::connect(a, &QAction::triggered, a, [this, command] { DispatchCommand(command); });
+}
+
+QAction* TWindow::MenuAction(int command) const {
+    for (QAction* a : frame->menuBar()->findChildren<QAction*>())
+        if (!a->isSeparator() && a->data().isValid() && a->data().toInt() == command) return a;
+    return nullptr;
+}
+
+void TWindow::CheckMenuItem(int command, bool checked) {
+    if (QAction* a = MenuAction(command)) {
+        a->setCheckable(true);
+        a->setChecked(checked);
+    }
+}
+
+void TWindow::EnableMenuItem(int command, bool enabled) {
+    if (QAction* a = MenuAction(command)) a->setEnabled(enabled);
+}
+
+void TWindow::ClearSubmenu(int submenu) {
+    if (QAction* a = MenuAction(submenu); a && a->menu()) a->menu()->clear();
+}
+
+void TWindow::AppendMenuItem(int submenu, const MenuItemTemplate& item) {
+    if (QAction* a = MenuAction(submenu); a && a->menu()) AddMenuItem(a->menu(), item);
+}
+
+std::string TWindow::GetWindowPlacement() const { return frame->saveGeometry().toBase64().toStdString(); }
+
+bool TWindow::SetWindowPlacement(const std::string& placement) {
+    const auto bytes = QByteArray::fromBase64(QByteArray::fromStdString(placement),
+                                              QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    return !bytes.isEmpty() && frame->restoreGeometry(bytes);
+}
+
+void TWindow::DragAcceptFiles(bool accept) { frame->setAcceptDrops(accept); }
 
 void TWindow::CheckMenuRadioItem(int first, int last, int check) {
     QActionGroup* group = nullptr;

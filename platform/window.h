@@ -13,6 +13,8 @@
 #include "platform/menutemplate.h"
 #include "platform/wintypes.h"
 
+class QAction;
+class QMenu;
 class TApplication;
 class TControl;
 class FrameWidget;
@@ -33,6 +35,10 @@ struct TRoutedMessage {
     int id;
     const char* handler;
 };
+
+// The paths of the local files a WM_DROPFILES message brings, as the
+// program's byte strings hold paths; valid while its handler runs.
+const std::vector<std::string>& DroppedFiles(const TMessage& msg);
 
 struct TWindowAttr {
     int X, Y, W, H;
@@ -66,6 +72,21 @@ public:
     bool Create();
     void Show();
     void AssignMenu(const MenuTemplate* menu);
+    // The menu item of a command: a check mark beside it or none; taking
+    // commands or greyed.
+    void CheckMenuItem(int command, bool checked);
+    void EnableMenuItem(int command, bool enabled);
+    // The items of the submenu that the template names by submenu: all
+    // removed, or one more at the end (a separator when its text is null).
+    void ClearSubmenu(int submenu);
+    void AppendMenuItem(int submenu, const MenuItemTemplate& item);
+    // The window's size, place and maximised state as text, and the window
+    // put back from such text; false, the window untouched, for text that
+    // is not such a record.
+    std::string GetWindowPlacement() const;
+    bool SetWindowPlacement(const std::string& placement);
+    // Files dropped on the window come as WM_DROPFILES (DroppedFiles).
+    void DragAcceptFiles(bool accept);
     // Makes the menu items of commands first to last a group of which one
     // is checked, with a bullet: check's.
     void CheckMenuRadioItem(int first, int last, int check);
@@ -131,6 +152,9 @@ private:
         };
     }
     void AddRoute(RouteKind kind, int id, Handler handler, const char* name);
+    void AddMenuItem(QMenu* menu, const MenuItemTemplate& item);
+    // The menu's item, or submenu, that command names; null for none.
+    QAction* MenuAction(int command) const;
     bool Dispatch(RouteKind kind, int id, TMessage& msg);
     void Activated();
     void Deactivated();

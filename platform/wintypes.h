@@ -7,6 +7,7 @@ class QWidget;
 class TDC;
 class TBitmap;
 class TIcon;
+class TPath;
 
 // A window handle is the widget whose coordinates are the window's client
 // area; null means no window.
@@ -14,6 +15,7 @@ using HWND = QWidget*;
 using HDC = TDC*;
 using HBITMAP = TBitmap*;
 using HICON = TIcon*;
+using HPATH = TPath*;
 using HCURSOR = int;
 
 struct POINT {
@@ -48,9 +50,10 @@ enum : int { HORZRES = 8, VERTRES = 10 };
 // LParam are the window's new width and height, as its creation attributes
 // count them. WM_MOUSEWHEEL: WParam is the turn, WHEEL_DELTA a notch,
 // positive away from the user; LParam the pointer in client coordinates,
-// x in the low 16 bits and y in the high 16.
+// x in the low 16 bits and y in the high 16. WM_DROPFILES: files dropped
+// on the window, read with DroppedFiles.
 // From WM_USER on, numbers are the program's own (PostMessage).
-enum : unsigned { WM_SIZE = 0x0005, WM_TIMER = 0x0113, WM_MOUSEWHEEL = 0x020A, WM_USER = 0x0400 };
+enum : unsigned { WM_SIZE = 0x0005, WM_TIMER = 0x0113, WM_MOUSEWHEEL = 0x020A, WM_DROPFILES = 0x0233, WM_USER = 0x0400 };
 enum : int { WHEEL_DELTA = 120 };
 
 // Child notification codes.

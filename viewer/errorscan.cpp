@@ -48,7 +48,8 @@ void ShowInsufficientMemory(HWND owner) {
 void ShowReadFailure(HWND owner, ReadStatus status, int g) {
     switch (status) {
     case ReadStatus::Done:
-    case ReadStatus::NoSuchGame: return;
+    case ReadStatus::NoSuchGame:
+    case ReadStatus::Stopped: return;
     case ReadStatus::OutOfMemory: ShowInsufficientMemory(owner); return;
     case ReadStatus::FileChanged:
         MessageBox(owner, "The file has changed on disk; reload it.", "Open", MB_OK | MB_ICONEXCLAMATION);
@@ -71,6 +72,14 @@ bool TZelWindow::StartScan(ScanKind kind, const std::vector<ScanRange>& ranges, 
                            bool stopAtFirstHit) {
     if (Scan) {
         MessageBeep(0);
+        return false;
+    }
+    // The ranges hold the games read so far: while the file is still being
+    // read, a scan would pass over the rest unsaid.
+    if (Indexing) {
+        MessageBeep(0);
+        MessageBox(HWindow, "The file is still being read; try again once it is.", "Kavrin",
+                   MB_OK | MB_ICONINFORMATION);
         return false;
     }
     EndedScans.Sweep();
@@ -186,13 +195,19 @@ void TZelWindow::TakeScan() {
 }
 
 void TZelWindow::CMStopScan() {
+    // Esc stops whatever long work runs: a scan, a long read, a copy.
+    StopLongWork();
+    StopScan();
+}
+
+void TZelWindow::StopScan() {
     if (!Scan) return;
     Scan->Stop();
     TakeScan();
 }
 
 void TZelWindow::StopScans() {
-    CMStopScan();
+    StopScan();
     if (ListOfGames) ListOfGames->Halt();
     EndedScans.Clear();
 }

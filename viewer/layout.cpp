@@ -38,6 +38,30 @@ short ScaledX(int32_t effectiveWidth, unsigned short v) {
 short ScaledY(int32_t screenHeight, unsigned short v) {
     return static_cast<short>(screenHeight * static_cast<int32_t>(v) / kDesignHeight);
 }
+// The wide layout's margins right of and below everything, as the board's
+// left one; and the width the controls right of the board take in the
+// design, from the game bar's left to the buttons' right.
+constexpr int32_t kWideMargin = 20;
+constexpr int32_t kControlsWidth = 410;
+
+// The design's controls scale by the client height there, in both
+// directions, as a 4:3 screen of that height scales them.
+struct WideScale {
+    int32_t height;
+    short operator()(int32_t v) const { return static_cast<short>(height * v / kDesignHeight); }
+};
+
+// Between the board and the controls: room for the rank digits and the
+// mark of the side to move, as the design's one square.
+short WideGutter(const WideScale& s) { return s(kDesign.squareSide); }
+
+short WideSquareSide(int32_t width, int32_t height) {
+    const WideScale s{height};
+    const int32_t byHeight = (height - kDesign.boardCorner_y - kWideMargin) / 8;
+    const int32_t byWidth = (width - kDesign.boardCorner_x - WideGutter(s) - s(kControlsWidth) - kWideMargin) / 8;
+    return static_cast<short>(std::max<int32_t>(1, std::min(byHeight, byWidth)));
+}
+
 unsigned short Sum(int a, int b = 0, int c = 0) { return static_cast<unsigned short>(a + b + c); }
 unsigned short Half(short v) { return static_cast<unsigned short>(static_cast<unsigned short>(v) >> 1); }
 
@@ -111,6 +135,49 @@ WindowLayout LayoutFor(int32_t width, int32_t height) {
                             place(FirstBar_x, Sum(barsHeight, FirstBar_y, 30), 350, 200),
                             place(buttonX, FirstBar_y, buttonW, 24),
                             place(buttonX, Sum(barsHeight, FirstBar_y, -24), buttonW, 24),
+                        }};
+}
+
+bool IsWide(int32_t windowWidth, int32_t windowHeight, int32_t clientWidth, int32_t clientHeight) {
+    const int32_t leastWidth = kLeastWidth * kWindowWidth / kDesignWidth;
+    const int32_t leastHeight = kLeastHeight * kWindowHeight / kDesignHeight;
+    if (windowWidth < leastWidth || windowHeight < leastHeight) return false;
+    return static_cast<int64_t>(clientWidth) * 3 > static_cast<int64_t>(clientHeight) * 4;
+}
+
+void AdaptWideLayout(int32_t clientWidth, int32_t clientHeight) {
+    AdaptLayout(kDesignWidth, kDesignHeight);
+    SquareSide = WideSquareSide(clientWidth, clientHeight);
+    BoardSide = static_cast<short>(8 * SquareSide);
+    // As on screens of 1024 and more: two thirds of the square.
+    StretchedBitmapSide = static_cast<short>(SquareSide * 32 / 48);
+}
+
+WindowLayout WideLayoutFor(int32_t clientWidth, int32_t clientHeight) {
+    const WideScale s{clientHeight};
+    const short square = WideSquareSide(clientWidth, clientHeight);
+    const auto x0 = static_cast<short>(kDesign.boardCorner_x + 8 * square + WideGutter(s));
+    const auto columnWidth = static_cast<short>(std::max<int32_t>(clientWidth - kWideMargin - x0, s(kControlsWidth)));
+    const short textTop = s(498);
+    const auto textHeight = static_cast<short>(std::max<int32_t>(clientHeight - kWideMargin - textTop, s(26)));
+    auto at = [&](int dx, int y, int w, int h) { return Place{static_cast<short>(x0 + s(dx)), s(y), s(w), s(h)}; };
+    // The design's places right of the board, with the score label and
+    // the game text below the header in place of below the board.
+    return WindowLayout{static_cast<short>(clientWidth),
+                        static_cast<short>(clientHeight),
+                        {
+                            at(130, 40, 100, 192),
+                            // The move label runs to the column's end, so
+                            // the clocks beside the move stay on its line.
+                            Place{static_cast<short>(x0 + s(145)), s(14),
+                                  static_cast<short>(std::max<int32_t>(columnWidth - s(145), s(120))), s(26)},
+                            at(0, 40, 100, 192),
+                            at(15, 14, 120, 26),
+                            Place{x0, textTop, columnWidth, textHeight},
+                            at(0, 472, 220, 22),
+                            Place{x0, s(262), columnWidth, s(200)},
+                            at(260, 40, 150, 24),
+                            at(260, 208, 150, 24),
                         }};
 }
 

@@ -51,6 +51,18 @@ struct WindowLayout {
 };
 WindowLayout LayoutFor(int32_t width, int32_t height);
 
+// A client area wider than 4:3 in a window no smaller than the first
+// window of the smallest screen laid out gets the wide layout: the board,
+// with its coordinates, as high as the client area less the margins, and
+// to its right the bars with their labels, the buttons, the header and the
+// game text down to the bottom. Smaller windows are cut, as before.
+bool IsWide(int32_t windowWidth, int32_t windowHeight, int32_t clientWidth, int32_t clientHeight);
+// The nine controls' places in a client area of width x height, with the
+// client size as the window's; and the layout globals for it, the board's
+// corner where it is in every layout.
+WindowLayout WideLayoutFor(int32_t clientWidth, int32_t clientHeight);
+void AdaptWideLayout(int32_t clientWidth, int32_t clientHeight);
+
 struct ScreenSize {
     int32_t width, height;
 };

@@ -36,26 +36,43 @@ void FormatMoveLabel(char* buf, size_t size, int p, const ParseAndPlayEngine& en
 
 }  // namespace
 
-void TZelWindow::GiveEngineGame(int g) { GiveEngineGame(Engine, g); }
+bool TZelWindow::GiveEngineGame(int g) { return GiveEngineGame(Engine, g); }
 
-void TZelWindow::GiveEngineGame(ParseAndPlayEngine& engine, int g) {
+bool TZelWindow::GiveEngineGame(ParseAndPlayEngine& engine, int g) {
+    // Any other engine takes its game from a text of its own, so that the
+    // game Engine holds stays where it is.
+    if (&engine != &Engine) {
+        if (DataMan.ReadForWindow(g, ScanGame) != ReadStatus::Done) {
+            engine.Reset(nullptr);
+            return false;
+        }
+        engine.Reset(ScanGame.Movetext(), ScanGame.Text(), ScanGame.movetext);
+        return true;
+    }
     char* header = DataMan.GetpHeader(g);
-    char* movetext = DataMan.GetpGame(g);
+    char* movetext = header ? DataMan.GetpGame(g) : nullptr;
+    if (!movetext) {
+        engine.Reset(nullptr);
+        return false;
+    }
     engine.Reset(movetext, header, static_cast<size_t>(movetext - header));
+    return true;
 }
 
 void TZelWindow::HandleMoveBarMsg() {
     int g = GameBar->GetPosition();
     SetFocus(SavedFocus);
-    if (LastMove == -1) return;
+    // While a game is read from afar there is no game to move in.
+    if (LastMove == -1 || PendingGame) return;
 
     int p = MoveBar->GetPosition();
     char label[300];
     // Open puts the bar on stored games only, and a load with none leaves
-    // LastMove at -1; should the bar still name a game the store holds
-    // nothing for, the engine is not asked and the view stays at the start.
-    // A game whose start cannot be played from shows the start whatever p.
-    const bool stored = DataMan.IsGameStored(g);
+    // LastMove at -1; should the bar still name a game the engine does not
+    // hold (one the store could not read), the engine is not asked and the
+    // view stays at the start. A game whose start cannot be played from
+    // shows the start whatever p.
+    const bool stored = g == GameOnShow;
     bool pastStop = false;
     int shown = 0;
     if (stored) {
@@ -110,9 +127,14 @@ void TZelWindow::HandleMoveBarMsg() {
         GameTextShown = 1;
         GameScore->SetCopyNoBreakAsBlank(false);
         GameScore->SetQuickLayout(false);
-        const char* text = DataMan.GetpConvertedGame(g);
+        const char* text = stored ? DataMan.GetpConvertedGame(g) : nullptr;
         GameScore->SetText(text ? text : "");
-        if (!text && stored) ShowInsufficientMemory(HWindow);
+        if (!text && stored) {
+            if (DataMan.LastReadStatus() == ReadStatus::Done)
+                ShowInsufficientMemory(HWindow);
+            else
+                ReportReadFailure();
+        }
     }
     MarkCurrentMove();
 }
@@ -150,14 +172,28 @@ void TZelWindow::HandleGameBarMsg() {
     std::snprintf(label, sizeof label, "Game %d", g);
     GameLabel->SetText(label);
     GameTextShown = 0;
+    // A game far from where the file can be read from is read on a thread;
+    // the store timer shows it once it is there.
+    if (DataMan.IsLongRead(g)) {
+        BeginLongRead(g);
+        return;
+    }
+    PendingGame = 0;
 
     int n = 0;
     bool tooLarge = false;
+    bool unread = false;
+    GameOnShow = 0;
     GameList = MoveList();
     GameListText = ListedText();
     ReplayLimit = 0;
-    if (DataMan.IsGameStored(g)) {
-        GiveEngineGame(g);
+    if (DataMan.IsGameStored(g) && !GiveEngineGame(g)) {
+        unread = true;
+        HeaderText->SetText("");
+        GameScore->SetText("");
+        GameTextShown = 1;
+    } else if (DataMan.IsGameStored(g)) {
+        GameOnShow = LastShownGame = g;
         const char* header = DataMan.GetpConvertedHeader(g);
         HeaderText->SetText(header ? header : "");
         if (!Engine.StartFault()) {
@@ -194,6 +230,37 @@ void TZelWindow::HandleGameBarMsg() {
     KeepLastMove = 1;
     HandleMoveBarMsg();
     if (tooLarge) ShowInsufficientMemory(HWindow);
+    if (unread) ReportReadFailure();
+}
+
+void TZelWindow::BeginLongRead(int g) {
+    DataMan.StartLongRead(g);
+    PendingGame = g;
+    GameOnShow = 0;
+    // The board and bars wait at the start, with nothing to move in.
+    Engine.Reset(nullptr);
+    MoveBar->SetRange(0, 1);
+    MoveBar->SetPosition(0);
+    MoveLabel->SetText("   Start");
+    HiLight_Squares();
+    HeaderText->SetText("");
+    std::string text = "Reading the file to game " + GroupDigits(static_cast<unsigned long long>(g)) +
+                       " (Esc stops)...";
+    GameScore->SetText(text.c_str());
+    GameTextShown = 0;
+    StartWatchingStore();
+    ShowCaption();
+}
+
+void TZelWindow::StopLongWork() {
+    if (Saving) SaveProgress.stop = true;
+    if (!PendingGame) return;
+    DataMan.StopLongRead();
+    PendingGame = 0;
+    // The game shown before is still at hand in the store.
+    GameBar->SetPosition(LastShownGame > 0 ? LastShownGame : 1);
+    HandleGameBarMsg();
+    ShowCaption();
 }
 
 void TZelWindow::HandleReverseMsg() {
@@ -209,7 +276,7 @@ void TZelWindow::HandleNextGameMsg() {
     LastMove = 2;
     HandleGameBarMsg();
     // After Black's first move, which is the first of a game Black begins.
-    if (DataMan.IsGameStored(GameBar->GetPosition()) && Engine.BlacksFirstHalfMove() != 2) {
+    if (GameOnShow == GameBar->GetPosition() && Engine.BlacksFirstHalfMove() != 2) {
         LastMove = Engine.BlacksFirstHalfMove();
         MoveBar->SetPosition(LastMove);
         HandleMoveBarMsg();
@@ -305,13 +372,24 @@ void TZelWindow::InvalidateSquare(int square) {
     InvalidateRect(HWindow, &cell, false);
 }
 
+// A cell whose piece or mark changed is repainted: the squares of the
+// move, those the last move's mark leaves, a king that comes into or out
+// of check; and the mark of whose move it is, at both ends.
 void TZelWindow::HiLight_Squares() {
     const Position& pos = Engine.GetPosition();
+    short marks[64];
+    MarksOf(pos, marks);
     for (int i = 0; i < 64; ++i)
-        if (pos.board[i] != boarddraw[i] || pos.color[i] != colordraw[i]) hilight[i] = 1;
+        if (pos.board[i] != boarddraw[i] || pos.color[i] != colordraw[i] || marks[i] != markdraw[i]) hilight[i] = 1;
     for (int i = 0; i < 64; ++i) {
         if (!hilight[i]) continue;
         hilight[i] = 0;
         InvalidateSquare(i);
+    }
+    if (pos.sideToMove != sidedraw) {
+        for (bool top : {true, false}) {
+            const RECT area = TurnMarkArea(top);
+            InvalidateRect(HWindow, &area, false);
+        }
     }
 }

@@ -70,61 +70,100 @@ int CreateTemporary(int dir, std::string& name) {
     return -1;
 }
 
-// The copy written over the target itself, for a folder that takes no new
-// file. All of the source is read first, so the target may be the source,
-// and room for the copy is asked of the file system before a byte is
-// written, so that a full disk leaves the target as it was.
-CopyStatus CopyInPlace(DecompressingInput& in, const char* target, bool ontoSource) {
+bool Stopping(const CopyProgress* progress) { return progress && progress->stop.load(std::memory_order_relaxed); }
+
+// The copy's bytes, as text mode writes them, chunk by chunk to write, up
+// to the Ctrl-Z that ends the text; the source is read on to the first
+// text behind that Ctrl-Z, if any. False, failure set, when the source
+// cannot be read, write fails, or the caller stops the copy.
+template <typename Write>
+bool CopyText(DecompressingInput& in, TextModeInput& text, CopyProgress* progress, CopyStatus& failure, Write write) {
     std::vector<char> chunk(kChunk);
-    std::vector<char> copy;
-    TextModeInput text;
-    try {
-        while (!text.Ended() || !text.TextAfterCtrlZ()) {
-            ssize_t n = in.Read(chunk.data(), chunk.size());
-            if (n < 0) return CopyStatus::NoInput;
-            if (n == 0) break;
-            WriteLineEnds(chunk.data(), text.Take(chunk.data(), static_cast<size_t>(n)), copy);
+    std::vector<char> translated;
+    translated.reserve(2 * chunk.size());
+    while (!text.Ended() || !text.TextAfterCtrlZ()) {
+        if (Stopping(progress)) {
+            failure = CopyStatus::Stopped;
+            return false;
         }
-    } catch (const std::bad_alloc&) {
-        return CopyStatus::WriteFailed;
+        ssize_t n = in.Read(chunk.data(), chunk.size());
+        if (n < 0) {
+            failure = CopyStatus::NoInput;
+            return false;
+        }
+        if (n == 0) break;
+        translated.clear();
+        WriteLineEnds(chunk.data(), text.Take(chunk.data(), static_cast<size_t>(n)), translated);
+        if (!write(translated)) {
+            failure = CopyStatus::WriteFailed;
+            return false;
+        }
+        if (progress) progress->done.store(in.BytesTaken(), std::memory_order_relaxed);
     }
+    return true;
+}
+
+// The copy written over the target itself, for a folder that takes no new
+// file. Room for the copy is asked of the file system before a byte is
+// written, so that a full disk leaves the target as it was: the source is
+// read through once for the copy's size and then again as it is written.
+// Onto the source itself, all of it is read first and held, as writing
+// over it would overwrite what is still to be read.
+CopyStatus CopyInPlace(int fd, DecompressingInput& in, const char* target, bool ontoSource, CopyProgress* progress) {
+    std::vector<char> copy;
+    unsigned long long size = 0;
+    TextModeInput text;
+    CopyStatus failure = CopyStatus::Done;
+    const bool measured = CopyText(in, text, progress, failure, [&](const std::vector<char>& bytes) {
+        if (!ontoSource) {
+            size += bytes.size();
+            return true;
+        }
+        try {
+            copy.insert(copy.end(), bytes.begin(), bytes.end());
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        size = copy.size();
+        return true;
+    });
+    if (!measured) return failure;
     if (ontoSource && text.TextAfterCtrlZ()) return CopyStatus::CutAtCtrlZ;
+    if (Stopping(progress)) return CopyStatus::Stopped;
+    if (!ontoSource) {
+        in.Stop();
+        if (::lseek(fd, 0, SEEK_SET) != 0 || !in.Start(fd)) return CopyStatus::NoInput;
+    }
     Descriptor out(::open(target, O_WRONLY | O_CLOEXEC));
     if (out.Get() < 0) return CopyStatus::NoOutput;
-    if (!copy.empty() && ::fallocate(out.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(copy.size())) != 0 &&
+    if (size > 0 && ::fallocate(out.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS)
         return CopyStatus::WriteFailed;
-    if (!WriteAll(out.Get(), copy.data(), copy.size()) ||
-        ::ftruncate(out.Get(), static_cast<off_t>(copy.size())) != 0 || ::fsync(out.Get()) != 0 || !out.Close())
+    unsigned long long written = 0;
+    if (ontoSource) {
+        if (!WriteAll(out.Get(), copy.data(), copy.size())) return CopyStatus::WriteFailed;
+        written = copy.size();
+    } else {
+        // Once the target is being written, the copy goes to its end.
+        TextModeInput again;
+        if (!CopyText(in, again, nullptr, failure, [&](const std::vector<char>& bytes) {
+                written += bytes.size();
+                return WriteAll(out.Get(), bytes.data(), bytes.size());
+            }))
+            return failure;
+    }
+    if (::ftruncate(out.Get(), static_cast<off_t>(written)) != 0 || ::fsync(out.Get()) != 0 || !out.Close())
         return CopyStatus::WriteFailed;
     return text.TextAfterCtrlZ() ? CopyStatus::EndsAtCtrlZ : CopyStatus::Done;
 }
 
 }  // namespace
 
-int OpenInputFile(const char* path) {
-    Descriptor fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0) return -1;
-    struct stat st;
-    int error = 0;
-    if (::fstat(fd.Get(), &st) != 0)
-        error = errno;
-    else if (S_ISDIR(st.st_mode))
-        error = EISDIR;
-    else if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode))
-        error = ENXIO;
-    else if (int flags = ::fcntl(fd.Get(), F_GETFL); flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        error = errno;
-    if (error == 0) return fd.Release();
-    fd.Close();
-    errno = error;
-    return -1;
-}
-
-CopyStatus SaveTextCopy(const char* from, const char* to) {
+CopyStatus SaveTextCopy(const char* from, const char* to, CopyProgress* progress) {
     Descriptor in(OpenInputFile(from));
     struct stat inStat;
     if (in.Get() < 0 || ::fstat(in.Get(), &inStat) != 0) return CopyStatus::NoInput;
+    if (progress) progress->total.store(static_cast<unsigned long long>(inStat.st_size), std::memory_order_relaxed);
 
     std::string target;
     struct stat st;
@@ -151,7 +190,7 @@ CopyStatus SaveTextCopy(const char* from, const char* to) {
     Descriptor out(CreateTemporary(dir.Get(), temp));
     if (out.Get() < 0) {
         // A folder that takes no new file may still hold a file that takes writes.
-        return exists ? CopyInPlace(source, target.c_str(), ontoSource) : CopyStatus::NoOutput;
+        return exists ? CopyInPlace(in.Get(), source, target.c_str(), ontoSource, progress) : CopyStatus::NoOutput;
     }
 
     auto fail = [&](CopyStatus status) {
@@ -164,18 +203,12 @@ CopyStatus SaveTextCopy(const char* from, const char* to) {
     }
     if (::fchmod(out.Get(), exists ? (st.st_mode & 07777) : NewFileMode()) != 0) return fail(CopyStatus::WriteFailed);
 
-    std::vector<char> chunk(kChunk);
-    std::vector<char> translated;
-    translated.reserve(2 * chunk.size());
     TextModeInput text;
-    while (!text.Ended() || !text.TextAfterCtrlZ()) {
-        ssize_t n = source.Read(chunk.data(), chunk.size());
-        if (n < 0) return fail(CopyStatus::NoInput);
-        if (n == 0) break;
-        translated.clear();
-        WriteLineEnds(chunk.data(), text.Take(chunk.data(), static_cast<size_t>(n)), translated);
-        if (!WriteAll(out.Get(), translated.data(), translated.size())) return fail(CopyStatus::WriteFailed);
-    }
+    CopyStatus failure = CopyStatus::Done;
+    if (!CopyText(source, text, progress, failure, [&](const std::vector<char>& bytes) {
+            return WriteAll(out.Get(), bytes.data(), bytes.size());
+        }))
+        return fail(failure);
     if (ontoSource && text.TextAfterCtrlZ()) return fail(CopyStatus::CutAtCtrlZ);
     source.Stop();
     in.Close();

@@ -6,6 +6,7 @@
 #include "resources/dialogs.h"
 #include "resources/menu.h"
 #include "version.h"
+#include "viewer/choices.h"
 #include "viewer/fortune.h"
 #include "viewer/gametable.h"
 
@@ -15,6 +16,14 @@ short TimerPending = 1;
 std::string CaptionBuf;
 char ErrorText[80] = "";
 std::string ErrorList;
+
+namespace {
+
+constexpr char kPlacementKey[] = "Window/Placement";
+constexpr char kReversedKey[] = "Board/Reversed";
+constexpr char kClassicPiecesKey[] = "View/ClassicPieces";
+
+}  // namespace
 
 void TZelWindow::InitDimentions(long width, long height) { AdaptLayout(width, height); }
 
@@ -39,6 +48,8 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     InitDimentions(ScreenWidth, ScreenHeight);
     LayoutWidth = ScreenWidth;
     LayoutHeight = ScreenHeight;
+    Wide = false;
+    ClientWidth = ClientHeight = 0;
     const WindowLayout layout = LayoutFor(ScreenWidth, ScreenHeight);
     const Place* at = layout.controls;
 
@@ -56,8 +67,12 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     ReverseButton = new TButton(this, 107, "Reverse", at[7].x, at[7].y, at[7].w, at[7].h, false);
     NextGameButton = new TButton(this, 108, "Next Game", at[8].x, at[8].y, at[8].w, at[8].h, false);
 
-    Reversed = 0;
+    Reversed = ReadFlag(kReversedKey, false) ? 1 : 0;
+    Pieces = ReadFlag(kClassicPiecesKey, false) ? PieceStyle::Classic : PieceStyle::Smooth;
+    RecentFiles = ReadRecentFiles();
     GameScore->Attr.Style |= ES_READONLY;
+    // Every tag can be reached, however many a game has.
+    HeaderText->Attr.Style |= WS_VSCROLL;
 
     Attr.X = 1;
     Attr.Y = 1;
@@ -75,10 +90,22 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     StartTimer = 1;
     TimerId = 0;
     WheelTurn = 0;
+    Indexing = false;
+    Watching = false;
+    IndexEndReported = true;
+    GamesInBar = 0;
+    GameOnShow = 0;
+    LastShownGame = 0;
+    PendingGame = 0;
+    ReadFailureReported = false;
+    Saving = false;
+    SaveEnded = false;
+    SaveStatus = CopyStatus::Done;
 
     RouteCommand(101, &TZelWindow::CMQuit, "CMQuit");
     RouteCommand(102, &TZelWindow::CMOpen, "CMOpen");
     RouteCommand(113, &TZelWindow::CMSave, "CMSave");
+    RouteCommand(160, &TZelWindow::CMReload, "CMReload");
     RouteCommand(111, &TZelWindow::CMHelp, "CMHelp");
     RouteCommand(103, &TZelWindow::CMAbout, "CMAbout");
     RouteCommand(110, &TZelWindow::CMErrors, "CMErrors");
@@ -105,6 +132,12 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     RouteCommand(130, &TZelWindow::CMFormattedGameText, "CMFormattedGameText");
     RouteCommand(131, &TZelWindow::CMWrittenGameText, "CMWrittenGameText");
     RouteChild(104, &TZelWindow::HandleGameScoreMsg, "HandleGameScoreMsg");
+    RouteCommand(140, &TZelWindow::CMCopyPosition, "CMCopyPosition");
+    RouteCommand(141, &TZelWindow::CMCopyGame, "CMCopyGame");
+    RouteCommand(142, &TZelWindow::CMClassicPieces, "CMClassicPieces");
+    RouteCommand(144, &TZelWindow::CMClearRecentFiles, "CMClearRecentFiles");
+    for (int i = 0; i < static_cast<int>(kRecentFileCount); ++i)
+        RouteCommand(150 + i, &TZelWindow::CMOpenRecentFile, "CMOpenRecentFile");
     RouteChild(102, &TZelWindow::HandleGameBarMsg, "HandleGameBarMsg");
     RouteChild(107, &TZelWindow::HandleReverseMsg, "HandleReverseMsg");
     RouteChild(108, &TZelWindow::HandleNextGameMsg, "HandleNextGameMsg");
@@ -115,13 +148,30 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     RouteChild(162, &TZelWindow::HandleFaultListMsg, "HandleFaultListMsg");
     RouteMessage(WM_SCANNED, &TZelWindow::WMScanned, "WMScanned");
     RouteMessage(WM_TABLESCANNED, &TZelWindow::WMTableScanned, "WMTableScanned");
+    RouteMessage(WM_DROPFILES, &TZelWindow::WMDropFiles, "WMDropFiles");
+
+    CheckMenuItem(142, Pieces == PieceStyle::Classic);
+    ShowRecentFiles();
+    DragAcceptFiles(true);
 }
 
 void TZelWindow::LayOut(int32_t width, int32_t height) {
     LayoutWidth = width;
     LayoutHeight = height;
+    Wide = false;
     InitDimentions(width, height);
-    const WindowLayout layout = LayoutFor(width, height);
+    PlaceControls(LayoutFor(width, height));
+}
+
+void TZelWindow::LayOutWide(int32_t clientWidth, int32_t clientHeight) {
+    Wide = true;
+    ClientWidth = clientWidth;
+    ClientHeight = clientHeight;
+    AdaptWideLayout(clientWidth, clientHeight);
+    PlaceControls(WideLayoutFor(clientWidth, clientHeight));
+}
+
+void TZelWindow::PlaceControls(const WindowLayout& layout) {
     TControl* controls[] = {MoveBar,    MoveLabel,  GameBar,       GameLabel,     GameScore,
                             ScoreLabel, HeaderText, ReverseButton, NextGameButton};
     for (int i = 0; i < 9; ++i) {
@@ -134,20 +184,36 @@ void TZelWindow::LayOut(int32_t width, int32_t height) {
 void TZelWindow::WMSize(TMessage& msg) {
     const int32_t width = msg.WParam;
     const auto height = static_cast<int32_t>(msg.LParam);
-    const WindowLayout now = LayoutFor(LayoutWidth, LayoutHeight);
-    if (width == now.w && height == now.h) return;
+    RECT client;
+    GetClientRect(HWindow, &client);
+    if (IsWide(width, height, client.right, client.bottom)) {
+        if (Wide && client.right == ClientWidth && client.bottom == ClientHeight) return;
+        LayOutWide(client.right, client.bottom);
+        return;
+    }
+    if (!Wide) {
+        const WindowLayout now = LayoutFor(LayoutWidth, LayoutHeight);
+        if (width == now.w && height == now.h) return;
+    }
     const ScreenSize screen = ScreenForWindow(width, height);
-    if (screen.width == LayoutWidth && screen.height == LayoutHeight) return;
+    if (!Wide && screen.width == LayoutWidth && screen.height == LayoutHeight) return;
     LayOut(screen.width, screen.height);
 }
 
 // Engine and DataMan go after the bitmaps, as members, in that order; the
 // scans reading the games go before them.
 TZelWindow::~TZelWindow() {
+    // A copy still being made is given up; its target stays as it was.
+    if (SaveThread.joinable()) {
+        SaveProgress.stop = true;
+        SaveThread.join();
+    }
     if (Scan) Scan->Stop();
     Scan.reset();
     ListOfGames.reset();
     EndedScans.Clear();
+    KeepChoices();
+    DeletePiecePaths();
     for (auto& row : PieceBmpArray) {
         for (HBITMAP& bmp : row) {
             DeleteObject(bmp);
@@ -175,11 +241,29 @@ void TZelWindow::SetupWindow() {
             PieceBmpArray[p][v] = LoadBitmap(name);
         }
     }
+    MakePiecePaths();
+    // The last run's window, unless its record is missing or broken.
+    SetWindowPlacement(ReadText(kPlacementKey));
+}
+
+void TZelWindow::KeepChoices() {
+    KeepText(kPlacementKey, GetWindowPlacement());
+    KeepFlag(kReversedKey, Reversed != 0);
+    KeepFlag(kClassicPiecesKey, Pieces == PieceStyle::Classic);
+}
+
+void TZelWindow::CMClassicPieces() {
+    Pieces = Pieces == PieceStyle::Classic ? PieceStyle::Smooth : PieceStyle::Classic;
+    CheckMenuItem(142, Pieces == PieceStyle::Classic);
+    KeepFlag(kClassicPiecesKey, Pieces == PieceStyle::Classic);
+    RECT area = BoardArea();
+    InvalidateRect(HWindow, &area, false);
 }
 
 void TZelWindow::Paint(TDC& dc, PaintInfo&) {
-    DrawBoard(&dc, Engine.GetPosition(), Reversed, RGB(128, 128, 128), RGB(192, 192, 192));
+    DrawBoard(&dc, Engine.GetPosition(), Reversed, RGB(128, 128, 128), RGB(192, 192, 192), Pieces);
     DrawCoordinates(&dc, Reversed);
+    DrawTurnMark(&dc, Reversed, Engine.GetPosition().sideToMove);
     SetFocus(SavedFocus);
     if (StartTimer) {
         StartTimer = 0;

@@ -3,10 +3,12 @@
 // replay engine the window owns for its whole life.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pgn/dataman.h"
@@ -22,6 +24,7 @@
 #include "viewer/gametext.h"
 #include "viewer/layout.h"
 #include "viewer/render.h"
+#include "viewer/textcopy.h"
 
 // Module data shared by the window's handlers.
 extern char* lpCommandLine;
@@ -78,10 +81,38 @@ public:
     // Lays the window out again for a screen of width x height: the
     // layout globals, every control's place, and a repaint of it all.
     void LayOut(int32_t width, int32_t height);
+    // The wide layout for a client area of that size.
+    void LayOutWide(int32_t clientWidth, int32_t clientHeight);
+    void PlaceControls(const WindowLayout& layout);
 
     void CMQuit();
     void CMOpen();
+    // Opens path as Open opens the file chosen in its dialog.
+    void OpenPath(const std::string& path);
+    // Loads FilePath and shows its first game, with the caption, the list
+    // of files last opened and any message about the file.
+    void LoadFile();
     void CMSave();
+    // Open Recent: the files last opened as the submenu's items, and the
+    // commands of its items.
+    void ShowRecentFiles();
+    void CMOpenRecentFile(TMessage& msg);
+    void CMClearRecentFiles();
+    void WMDropFiles(TMessage& msg);
+    // The Edit menu's copies to the clipboard: the position on the board
+    // as FEN; the game shown, header and movetext, as the file holds it.
+    void CMCopyPosition();
+    void CMCopyGame();
+    // View > Classic Pieces: the 1-bit images, or the smooth pieces.
+    void CMClassicPieces();
+    // The window's place, the orientation and the piece style, kept for the
+    // next run.
+    void KeepChoices();
+    // File > Reload: a file that only grew keeps its games and the game
+    // shown, and the rest is read; any other is opened afresh.
+    void CMReload();
+    // Once the copy Save As began has ended: what it met, in a box.
+    void EndSave();
     void CMHelp();
     void CMAbout(TMessage& msg);
     void CMErrors();
@@ -89,9 +120,10 @@ public:
     // sound. Leaves the engine restarted on the same game.
     const char* FindError();
     // Hands Engine (or engine) game g, which the store holds, with its
-    // header, so that it starts where the game does.
-    void GiveEngineGame(int g);
-    void GiveEngineGame(ParseAndPlayEngine& engine, int g);
+    // header, so that it starts where the game does. False, the engine
+    // holding an empty game, when the game could not be read.
+    bool GiveEngineGame(int g);
+    bool GiveEngineGame(ParseAndPlayEngine& engine, int g);
     // The Go menu. Each does nothing while no file is loaded.
     void CMGoToGame();
     void CMFindNext();
@@ -122,6 +154,8 @@ public:
     bool ScanRunning() const { return Scan != nullptr; }
     // Esc: stops the scan that runs, and the window is as it was before it.
     void CMStopScan();
+    // The scan that runs, stopped; nothing else.
+    void StopScan();
     // Stops every scan, the game list's too, and waits for their workers:
     // before the store loads another file.
     void StopScans();
@@ -183,6 +217,28 @@ public:
     // that memory sufficed for (else the game as written stands in).
     bool ListShown() const { return FormattedText && !GameList.outOfMemory; }
     void WMTimer(TMessage& msg);
+    // A new window size: the wide layout for a client area wider than 4:3,
+    // else the layout of the screen that the first window would have this
+    // size on, never less than that of 640 x 480.
+    // Esc, beside the scans: stops a copy Save As is making, or gives up
+    // reading the file to a game and shows the game shown before.
+    void StopLongWork();
+    // The games of a file just opened, or read afresh: game 1 at its
+    // start, the game bar, the caption, and what the opening met.
+    void ShowOpenedFile(StoreStatus status);
+    // Each tick of the store timer, while the file is being read or a
+    // long read runs: the game bar grows with the count, the caption
+    // shows the share read, and a game read at length is shown.
+    void WatchStore();
+    void StartWatchingStore();
+    // "Kavrin  [path]", with what is being read and how far.
+    void ShowCaption();
+    // Says once why the store could not read a game: the file changed,
+    // a read error, or memory.
+    void ReportReadFailure();
+    // Shows that game g is being read from afar, on a thread of the
+    // store's, until WatchStore shows it.
+    void BeginLongRead(int g);
     // A new window size: the layout of the screen that the first window
     // would have this size on, never less than that of 640 x 480.
     void WMSize(TMessage& msg);
@@ -198,6 +254,9 @@ public:
     TButton* NextGameButton;
     TEdit* GameScore;
     short Reversed;
+    PieceStyle Pieces;
+    // The files last opened, newest first.
+    std::vector<std::string> RecentFiles;
     TStatic* HeaderText;
     std::string FilePath;
     // -1 until a file with games is loaded; every navigation handler
@@ -218,6 +277,10 @@ public:
     // resized, then the one its new size stands for.
     int32_t LayoutWidth;
     int32_t LayoutHeight;
+    // The wide layout is on show, for a client area of this size.
+    bool Wide;
+    int32_t ClientWidth;
+    int32_t ClientHeight;
     // The wheel's turn not yet made into half-moves, below a notch.
     int WheelTurn;
     // Built once, so each return to the start shows the same saying.
@@ -274,4 +337,31 @@ public:
     size_t ScanListShown = 0;
     unsigned long ScanListChanges = 0;
     std::chrono::steady_clock::time_point NextScanPaint;
+    // The file is still being read; the store timer runs.
+    bool Indexing;
+    bool Watching;
+    // How the reading ended has been said.
+    bool IndexEndReported;
+    // The game count the game bar was last given.
+    int GamesInBar;
+    // The game Engine holds, read whole (0: none), and the last one shown,
+    // which Esc goes back to.
+    int GameOnShow;
+    int LastShownGame;
+    // The game a long read is reading, 0 when none runs.
+    int PendingGame;
+    // A failed read was reported; the next failure is not, until a file
+    // is opened or reloaded.
+    bool ReadFailureReported;
+    // ScanEngine's game.
+    GameText ScanGame;
+    // Save As's copy, on a thread of its own while Saving.
+    bool Saving;
+    std::thread SaveThread;
+    CopyProgress SaveProgress;
+    std::atomic<bool> SaveEnded;
+    CopyStatus SaveStatus;
 };
+
+// The store timer's id; 1 is the start-up timer.
+constexpr unsigned kStoreTimer = 2;

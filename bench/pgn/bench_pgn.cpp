@@ -51,6 +51,8 @@ void BM_ReaderSplit(benchmark::State& state) {
 }
 BENCHMARK(BM_ReaderSplit)->Unit(benchmark::kMillisecond);
 
+// The store's load: the file read on the store's thread to note where each
+// game starts; timed by the clock, as the work is not on this thread.
 void BM_LoadGames(benchmark::State& state) {
     if (!HaveRealGames(state)) return;
     pgnDataMan store;
@@ -63,7 +65,7 @@ void BM_LoadGames(benchmark::State& state) {
     state.SetBytesProcessed(bytes * state.iterations());
     state.counters["stored"] = games;
 }
-BENCHMARK(BM_LoadGames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole-file error scan: count, replay and diagnose every game.
 void BM_DiagnoseAll(benchmark::State& state) {

@@ -4,8 +4,10 @@
 // BM_StepBack is the Up key at the last half-move: the replay from the
 // start, the label and the invalidation; BM_StepForward, its peer, is the
 // Down key to the last half-move, which continues from the position before.
-// BM_PaintBoard paints the whole board and labels; BM_PaintTwoSquares, its
-// peer, runs the same Paint with only the two squares of one move invalid.
+// BM_PaintBoard paints the whole board and labels, with the smooth pieces;
+// BM_PaintTwoSquares, its peer, runs the same Paint with only the two
+// squares of one move invalid, and BM_PaintBoardClassic, the other peer,
+// the whole board with the 1-bit pieces.
 //
 // BM_BlankFreeComment opens "1. e4 {" + 10 MB of one letter + "} e5 *", a
 // word as long as the comment, and steps Down to show the comment alone,
@@ -119,9 +121,10 @@ void BM_StepForward(benchmark::State& state) {
     if (TheViewer().w->MoveLabel->GetText() != "150...Ng8") state.SkipWithError("not at half-move 300");
 }
 
-void TimePaint(benchmark::State& state, const QRegion& region) {
+void TimePaint(benchmark::State& state, const QRegion& region, PieceStyle style = PieceStyle::Smooth) {
     if (!Ready(state)) return;
     Viewer& v = TheViewer();
+    v.w->Pieces = style;
     v.GoTo(kHalfMoves / 2);
     QImage target(v.w->HWindow->size(), QImage::Format_ARGB32_Premultiplied);
     target.fill(Qt::white);
@@ -135,6 +138,9 @@ void TimePaint(benchmark::State& state, const QRegion& region) {
 
 void BM_PaintBoard(benchmark::State& state) {
     TimePaint(state, QRegion(0, 0, 10 * SquareSide + 20, 10 * SquareSide + 40));
+}
+void BM_PaintBoardClassic(benchmark::State& state) {
+    TimePaint(state, QRegion(0, 0, 10 * SquareSide + 20, 10 * SquareSide + 40), PieceStyle::Classic);
 }
 // g1 and f3, the squares of White's knight move.
 void BM_PaintTwoSquares(benchmark::State& state) {
@@ -322,6 +328,7 @@ BENCHMARK(BM_OpenLongGameWritten)->UseManualTime()->Unit(benchmark::kMillisecond
 BENCHMARK(BM_OpenLongGameFormatted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
 BENCHMARK(BM_PaintBoard)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_PaintTwoSquares)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_PaintBoardClassic)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
 // Sizes in MB.
 BENCHMARK(BM_BlankFreeComment)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_WordComment)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
@@ -360,6 +367,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     Ratio(reporter, "BM_StepBack", "BM_StepForward", "us");
     Ratio(reporter, "BM_PaintBoard", "BM_PaintTwoSquares", "us");
+    Ratio(reporter, "BM_PaintBoard", "BM_PaintBoardClassic", "us");
     Ratio(reporter, "BM_BlankFreeComment", "BM_WordComment", "ms");
     Ratio(reporter, "BM_StepBackCommentedFormatted", "BM_StepBackCommentedWritten", "us");
     Ratio(reporter, "BM_StepForwardCommentedFormatted", "BM_StepForwardCommentedWritten", "us");

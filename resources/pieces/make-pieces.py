@@ -9,7 +9,8 @@ strokes. From these come the three images the board painter combines:
   <X>1  silhouette with the detail strokes left white (the tinted body)
   <X>3  the silhouette's edge plus the detail strokes (the black outline)
 
-Run it in this folder to rewrite BITMAP_*.pbm.  With --preview FILE.png it
+Run it to rewrite BITMAP_*.pbm, and ../pieceshapes.inc: the same shapes as
+C++ data, from which the program draws its smooth pieces at any size.  With --preview FILE.png it
 also writes an enlarged picture of all six pieces, composed the way the
 board draws them, for both sides on both cell colours.
 """
@@ -24,21 +25,64 @@ SS = 4  # supersampling per axis; a pixel is set when half its samples are
 
 
 # --- shapes: each is a predicate over a point (x, y) ----------------------
+# Each also says what it is, so that the same geometry can be written out
+# for the program's smooth pieces (emit).
 
-def rect(x0, y0, x1, y1):
-    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
-
-
-def circle(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+MAX_VALUES = 40  # kMaxShapeValues of pieceshapes.h
 
 
-def ellipse(cx, cy, rx, ry):
-    return lambda x, y: ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1.0
+def num(v):
+    return repr(float(v)) + "f"
 
 
-def polygon(pts):
-    def inside(x, y):
+class Shape:
+    def emit(self):
+        """The shape as a C++ initialiser of PieceShape."""
+        assert len(self.values) <= MAX_VALUES
+        return "{PieceShapeKind::%s, %d, {%s}}" % (self.kind, len(self.values), ", ".join(num(v) for v in self.values))
+
+
+class rect(Shape):
+    kind = "Rect"
+
+    def __init__(self, x0, y0, x1, y1):
+        self.values = (x0, y0, x1, y1)
+
+    def __call__(self, x, y):
+        x0, y0, x1, y1 = self.values
+        return x0 <= x <= x1 and y0 <= y <= y1
+
+
+class ellipse(Shape):
+    kind = "Ellipse"
+
+    def __init__(self, cx, cy, rx, ry):
+        self.values = (cx, cy, rx, ry)
+
+    def __call__(self, x, y):
+        cx, cy, rx, ry = self.values
+        return ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1.0
+
+
+class circle(ellipse):
+    def __init__(self, cx, cy, r):
+        super().__init__(cx, cy, r, r)
+        self.r = r
+
+    def __call__(self, x, y):
+        cx, cy = self.values[0], self.values[1]
+        return (x - cx) ** 2 + (y - cy) ** 2 <= self.r * self.r
+
+
+class polygon(Shape):
+    kind = "Polygon"
+
+    def __init__(self, pts):
+        self.pts = pts
+        self.values = tuple(v for pt in pts for v in pt)
+
+    def __call__(self, x, y):
+        pts = self.pts
         hit = False
         j = len(pts) - 1
         for i in range(len(pts)):
@@ -49,24 +93,33 @@ def polygon(pts):
                     hit = not hit
             j = i
         return hit
-    return inside
 
 
-def segment(x0, y0, x1, y1, width=1.0):
-    """A stroke of the given width between two points."""
-    dx, dy = x1 - x0, y1 - y0
-    ll = dx * dx + dy * dy
-    half = width / 2.0
+class segment(Shape):
+    """A stroke of the given width between two points, with round ends."""
+    kind = "Stroke"
 
-    def inside(x, y):
+    def __init__(self, x0, y0, x1, y1, width=1.0):
+        self.values = (x0, y0, x1, y1, width)
+
+    def __call__(self, x, y):
+        x0, y0, x1, y1, width = self.values
+        dx, dy = x1 - x0, y1 - y0
+        ll = dx * dx + dy * dy
+        half = width / 2.0
         t = 0.0 if ll == 0 else max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / ll))
         px, py = x0 + t * dx, y0 + t * dy
         return (x - px) ** 2 + (y - py) ** 2 <= half * half
-    return inside
 
 
-def union(*shapes):
-    return lambda x, y: any(s(x, y) for s in shapes)
+class union:
+    def __init__(self, *shapes):
+        self.shapes = []
+        for s in shapes:
+            self.shapes.extend(s.shapes if isinstance(s, union) else [s])
+
+    def __call__(self, x, y):
+        return any(s(x, y) for s in self.shapes)
 
 
 def raster(shape):
@@ -230,6 +283,38 @@ def write_pbm(path, img, comment):
             f.write(" ".join(str(v) for v in row) + "\n")
 
 
+NAMES = {"P": "Pawn", "N": "Knight", "B": "Bishop", "R": "Rook", "Q": "Queen", "K": "King"}
+
+
+def write_shapes(path):
+    """The shapes as C++ data, for the program's smooth pieces."""
+    out = ["// Written by resources/pieces/make-pieces.py from the shapes that",
+           "// the piece images are drawn from; run it again after a change there.",
+           ""]
+    table = []
+    for letter, make in PIECES:
+        sil, details = make()
+        name = NAMES[letter]
+        parts = [("Silhouette", sil.shapes), ("Details", union(*details).shapes if details else [])]
+        counts = []
+        for part, shapes in parts:
+            if shapes:
+                out.append("const PieceShape k%s%s[] = {" % (name, part))
+                out.extend("    %s," % sh.emit() for sh in shapes)
+                out.append("};")
+                counts.append(("k%s%s" % (name, part), len(shapes)))
+            else:
+                counts.append(("nullptr", 0))
+        table.append("    {%s, %d, %s, %d}," % (counts[0][0], counts[0][1], counts[1][0], counts[1][1]))
+    out.append("")
+    out.append("// By piece code minus 1, in the order of \"PNBRQK\".")
+    out.append("const PieceDrawing kPieceDrawings[6] = {")
+    out.extend(table)
+    out.append("};")
+    with open(path, "w", newline="\n") as f:
+        f.write("\n".join(out) + "\n")
+
+
 # --- preview ---------------------------------------------------------------
 
 def write_png(path, w, h, rgb_rows):
@@ -286,6 +371,7 @@ def main():
         for n, img in enumerate(v, start=1):
             write_pbm(os.path.join(here, "BITMAP_%s%d.pbm" % (letter, n)), img,
                       "BITMAP_%s%d, written by make-pieces.py" % (letter, n))
+    write_shapes(os.path.join(os.path.dirname(here), "pieceshapes.inc"))
     if len(sys.argv) == 3 and sys.argv[1] == "--preview":
         preview(sys.argv[2], images)
 

@@ -851,6 +851,53 @@ TEST(Fen, PlayCarriesTheSetUpOn) {
     }
 }
 
+// What the board shows of the move just played and of the side to move:
+// the squares the move left and reached (the king's for castling), and
+// whether the side to move is in check.
+TEST(Position, LastMoveAndCheck) {
+    const struct {
+        const char* name;
+        const char* fen;  // null: the initial position
+        bool chess960;
+        const char* moves;
+        const char* from;  // null: no move marked
+        const char* to;
+        bool check;
+    } cases[] = {
+        {"start", nullptr, false, "", nullptr, nullptr, false},
+        {"set-up", "4k3/8/8/8/8/8/4P3/4K3 w - - 5 40", false, "", nullptr, nullptr, false},
+        {"capture", nullptr, false, "e4 d5 exd5", "e4", "d5", false},
+        {"en passant", nullptr, false, "e4 a6 e5 d5 exd6", "e5", "d6", false},
+        {"castles short", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", false, "O-O", "e1", "g1", false},
+        {"castles long", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", false, "O-O-O", "e8", "c8", false},
+        {"960 short", "rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w GAga - 0 1", true, "O-O", "b1", "g1", false},
+        // The rook lands on the open file of White's king.
+        {"960 long", "1r1k2r1/8/8/8/8/8/8/1R1K2R1 b GBgb - 0 1", true, "O-O-O", "d8", "c8", true},
+        {"960, the king on its square", "rk5r/8/8/8/8/8/8/R5KR w HAha - 0 1", true, "O-O", "g1", "g1", false},
+        {"promotion", "8/4P1k1/8/8/8/8/8/4K3 w - - 0 1", false, "e8=N", "e7", "e8", true},
+        {"check", nullptr, false, "e4 f6 d4 g5 Qh5", "d1", "h5", true},
+        {"out of check", nullptr, false, "e4 e5 Qh5 Nc6 Qxf7 Kxf7", "e8", "f7", false},
+        {"refused move keeps the last", nullptr, false, "e4 e5 Ke3", "e7", "e5", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Position pos;
+        if (c.fen) {
+            ASSERT_EQ(ReadFen(pos, c.fen, c.chess960), FEN_OK);
+        }
+        Play(pos, c.moves);
+        EXPECT_EQ(pos.lastFrom, c.from ? Sq(c.from) : -1);
+        EXPECT_EQ(pos.lastTo, c.to ? Sq(c.to) : -1);
+        EXPECT_EQ(SideToMoveInCheck(pos), c.check);
+    }
+    // Back at the start, nothing is marked.
+    Position pos;
+    ASSERT_EQ(Play(pos, "e4 e5"), -1);
+    InitProgram(pos);
+    EXPECT_EQ(pos.lastFrom, -1);
+    EXPECT_EQ(pos.lastTo, -1);
+}
+
 // Positions are values: games played on three positions at once, a move
 // of each in turn, pass through the positions each passes through played
 // alone.

@@ -7,7 +7,8 @@ kavrin=${1:?kavrin binary}
 . "$(dirname "${BASH_SOURCE[0]}")/../tools/lib.sh"
 at_exit='kill "$pid" 2> /dev/null'
 : > "$tmp/empty.pgn"
-QT_QPA_PLATFORM=offscreen "$kavrin" "$tmp/empty.pgn" <&- >&- 2>&- &
+# The file opened would join the list of recent files in the user's settings.
+XDG_CONFIG_HOME="$tmp" QT_QPA_PLATFORM=offscreen "$kavrin" "$tmp/empty.pgn" <&- >&- 2>&- &
 pid=$!
 # The start-up timer opens the file 800 ms after the first paint.
 sleep 2

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,9 @@
 #include "pgn/diagnose.h"
 #include "pgn/pape.h"
 #include "tests/corpus.h"
+#include "tests/pgn/compressors.h"
+#include "tests/pgn/pgn_test_files.h"
+#include "tests/pgn/store_compare.h"
 
 namespace fs = std::filesystem;
 
@@ -124,6 +129,48 @@ TEST_F(Corpus, ByteOrderMarkMakesNoGame) {
     Scan scan = ScanFile(CorpusDir() / "peer" / "utf8-bom.pgn", store, engine);
     EXPECT_EQ(scan.games, 2);
     EXPECT_TRUE(scan.faults.empty()) << scan.faults.size() << " faulty, first " << scan.faults[0];
+}
+
+// The store reads each game from the file where its index says it starts;
+// what it hands out is what the store that held every game handed out.
+TEST_F(Corpus, StoreHandsOutTheGamesItOnceHeld) {
+    int files = 0;
+    for (const fs::path& file : PgnFilesUnder(CorpusDir())) {
+        SCOPED_TRACE(file.string());
+        std::vector<HeldGame> held;
+        ASSERT_TRUE(ReadHeldGames(file.c_str(), held));
+        ASSERT_EQ(store.LoadGames(file.c_str()), StoreStatus::Loaded);
+        EXPECT_EQ(StoreDifference(store, held), "");
+        ++files;
+    }
+    EXPECT_GT(files, 40);
+}
+
+// The same through each compressed format, with restart points close
+// together so that reads by number and cursors start from many of them.
+TEST_F(Corpus, CompressedFilesHandOutTheGamesItOnceHeld) {
+    const fs::path file = CorpusDir() / "real-games" / "pgnmentor" / "Carlsen.pgn";
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+    ASSERT_GT(text.size(), 1000000u);
+    std::vector<HeldGame> held;
+    ASSERT_TRUE(ReadHeldGames(file.c_str(), held));
+    TempDir dir;
+    const std::pair<const char*, std::string> shapes[] = {
+        {"gzip", compressors::Gzip(text)},
+        {"zstd frames", compressors::Zstd(text, 256 << 10)},
+        {"bzip2", compressors::Bzip2(text, 1)},
+        {"xz blocks", compressors::Xz(text, 256 << 10)},
+    };
+    store.SetRestartSpacing(128 << 10);
+    for (const auto& [name, compressed] : shapes) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(store.LoadGames(dir.Write("c.pgn", compressed).c_str()), StoreStatus::Loaded);
+        EXPECT_FALSE(store.ReReadsFromStart());
+        EXPECT_EQ(StoreDifference(store, held), "");
+    }
 }
 
 }  // namespace

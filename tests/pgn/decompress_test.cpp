@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "pgn/dataman.h"
 #include "pgn/pgnreader.h"
 
 namespace {
@@ -154,4 +155,28 @@ TEST(Decompress, EdgesOfStreams) {
             EXPECT_EQ(o.message, c.message);
         }
     }
+}
+
+// The store reads each edge as the reader does: the same games, and a
+// read error where the reader meets one. Its restart points come often,
+// so that a member, frame, stream or block start after the first is one.
+TEST(Decompress, TheStoreReadsEachEdgeAsTheReaderDoes) {
+    int fd = memfd_create("store-edge.pgn", 0);
+    ASSERT_GE(fd, 0);
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    pgnDataMan store;
+    store.SetRestartSpacing(1);
+    for (const EdgeCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ftruncate(fd, 0), 0);
+        ASSERT_EQ(pwrite(fd, c.bytes.data(), c.bytes.size(), 0), static_cast<ssize_t>(c.bytes.size()));
+        EXPECT_EQ(store.LoadGames(path.c_str()), c.message.empty() ? StoreStatus::Loaded : StoreStatus::ReadError);
+        ASSERT_EQ(store.GetGameCount(), static_cast<int>(c.games));
+        GameText text;
+        for (int i = static_cast<int>(c.games); i >= 1; --i) {
+            ASSERT_EQ(store.ReadGame(i, text), ReadStatus::Done);
+            EXPECT_STREQ(text.Text(), kGame);
+        }
+    }
+    close(fd);
 }

@@ -49,6 +49,70 @@ TEST(Reader, MatchesByteAtATimeSplitting) {
 // The checker's workers read a file in pieces cut before a "[" that starts
 // a line. Wherever the piece before such a cut did not end inside a tag
 // header, the two pieces read on their own give the games the whole file gives.
+// A source that gives its bytes at most step at a time, so every chunk
+// end is met.
+class StringSource : public ReaderSource {
+public:
+    StringSource(const std::string& bytes, size_t step) : bytes(bytes), step(step) {}
+    ssize_t Read(char* p, size_t n) override {
+        n = std::min({n, step, bytes.size() - at});
+        std::copy_n(bytes.data() + at, n, p);
+        at += n;
+        return static_cast<ssize_t>(n);
+    }
+
+private:
+    const std::string& bytes;
+    size_t step;
+    size_t at = 0;
+};
+
+// Each game's place in the file, read alone from there, gives that game,
+// whatever the line ends, escape lines, byte order mark and Ctrl-Z.
+TEST(Reader, EachGamesPlaceReadAloneGivesThatGame) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::string bytes = RandomPgn(seed, seed <= 2 ? (3u << 20) : 200000);
+        if (seed == 3) bytes[bytes.size() - 1000] = '\x1a';
+        if (seed == 4) bytes = "\xEF\xBB\xBF" + bytes;
+        if (seed == 5) bytes = "\r\n\r" + bytes + "\r";
+        PgnReader whole;
+        ASSERT_TRUE(whole.OpenMemory(bytes.data(), bytes.size()));
+        const std::vector<ReferenceGame> expected = ReadAll(whole);
+        const size_t step = seed % 2 ? 7 : size_t{1} << 16;
+        StringSource source(bytes, step);
+        PgnReader reader(seed % 2 ? 64 : PgnReader::kDefaultBufferSize);
+        ASSERT_TRUE(reader.OpenSource(source, 0));
+        char* text;
+        size_t length;
+        size_t movetext;
+        size_t k = 0;
+        unsigned long long previousEnd = 0;
+        PgnReader alone;
+        while (reader.NextGame(text, length, movetext)) {
+            ASSERT_LT(k, expected.size());
+            EXPECT_EQ(std::string(text, length), expected[k].text);
+            const unsigned long long from = reader.GameStart(), to = reader.GameEnd();
+            EXPECT_EQ(from, previousEnd) << "game " << k + 1;
+            previousEnd = to;
+            ASSERT_LE(to, bytes.size());
+            if (k > 0) {
+                EXPECT_EQ(bytes[from], '[') << "game " << k + 1;
+            }
+            const std::string piece = bytes.substr(from, to - from);
+            StringSource pieceSource(piece, step);
+            ASSERT_TRUE(alone.OpenSource(pieceSource, from));
+            const std::vector<ReferenceGame> got = ReadAll(alone);
+            ASSERT_EQ(got.size(), 1u) << "game " << k + 1;
+            EXPECT_EQ(got[0], expected[k]) << "game " << k + 1;
+            EXPECT_EQ(alone.GameStart(), from);
+            EXPECT_EQ(alone.GameEnd(), to);
+            ++k;
+        }
+        EXPECT_EQ(k, expected.size());
+    }
+}
+
 TEST(Reader, PiecesCutWhereAHeaderDoesNotGoOnReadAsTheWhole) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE(seed);

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +23,9 @@
 #include "pgn/diagnose.h"
 #include "pgn/pape.h"
 #include "pgn/pgnreader.h"
+#include "tests/pgn/compressors.h"
 #include "tests/pgn/pgn_test_files.h"
+#include "tests/pgn/store_compare.h"
 
 namespace {
 
@@ -349,15 +358,50 @@ TEST_F(Store, EndlessGameRunsOutOfMemory) {
 }
 
 TEST_F(Store, OutOfMemoryKeepsTheGamesBefore) {
-    const std::string game = "[E \"x\"]\n1. e4 *\n\n";  // 18 bytes stored each
-    store.SetStoreLimit(50);
+    const std::string game = "[E \"x\"]\n1. e4 *\n\n";
+    store.SetGameLimit(2);
     EXPECT_STREQ(Load(game + game + game + game), "2: out of memory, file partly loaded");
     EXPECT_EQ(store.GetGameCount(), 2);
     EXPECT_EQ(Movetext(2), "1. e4 *\n\n");
     EXPECT_EQ(store.GetpGame(3), nullptr);
-    store.SetStoreLimit(10);
+    store.SetGameLimit(0);
     EXPECT_STREQ(Load(game), "2: out of memory, file partly loaded");
     EXPECT_EQ(store.GetGameCount(), 0);
+}
+
+// The reader's fuzz inputs, the split table's cases and random noise made
+// of the bytes the split cares about: each game read from where the index
+// says it starts is the game the store once held.
+TEST_F(Store, HandsOutTheGamesItOnceHeld) {
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (const auto& entry : std::filesystem::directory_iterator(KAVRIN_SOURCE_DIR "/fuzz/seeds/fuzz_pgn_file")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        inputs.emplace_back(entry.path().filename().string(), bytes.str());
+    }
+    ASSERT_GE(inputs.size(), 5u);
+    for (const auto& c : kSplitCases) inputs.emplace_back(c.name, c.bytes);
+    static const char* const pieces[] = {"[E \"x\"]\n", "[A \"q\\\"]\"]\r\n", "[B \"open\n", "\n", "\r\n", "\r",
+                                         "1. e4 e5 ",     "{[%c 1]}",           "{\n[no]}\n",   "{",  "}",    "[",
+                                         "]",             "\"",                  "%esc [e]\n",   " ",  "*\n\n", "\x1a"};
+    std::mt19937 rng(5);
+    for (int k = 0; k < 40; ++k) {
+        std::string noise = k % 5 == 0 ? "\xEF\xBB\xBF" : "";
+        while (noise.size() < 3000) noise += pieces[rng() % (sizeof pieces / sizeof pieces[0] - (k % 3 ? 1 : 0))];
+        inputs.emplace_back("noise " + std::to_string(k), noise);
+    }
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name);
+        const std::string file = dir.Write("t.pgn", bytes);
+        std::vector<HeldGame> held;
+        ASSERT_TRUE(ReadHeldGames(file.c_str(), held));
+        ASSERT_EQ(store.LoadGames(file.c_str()), StoreStatus::Loaded);
+        // An empty game's movetext warns on standard output.
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(StoreDifference(store, held), "");
+        testing::internal::GetCapturedStdout();
+    }
 }
 
 // Threads reading at once, each with its own text, by number and through
@@ -399,6 +443,190 @@ TEST_F(Store, ThreadsReadTheGamesTheWindowSees) {
     EXPECT_EQ(starts.front(), 1);
     EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
     EXPECT_LE(starts.size(), 4u);
+}
+
+std::string Games(int from, int to) {
+    std::string bytes;
+    for (int i = from; i <= to; ++i) bytes += "[Round \"" + std::to_string(i) + "\"]\r\n\r\n1. e4 e5 *\r\n\r\n";
+    return bytes;
+}
+
+std::vector<HeldGame> HeldOf(const std::string& file) {
+    std::vector<HeldGame> held;
+    EXPECT_TRUE(ReadHeldGames(file.c_str(), held));
+    return held;
+}
+
+// The first game is there as soon as it is read; the rest come on a
+// thread of their own while readers on other threads, and a cursor that
+// follows the count, read what is there.
+TEST_F(Store, OpensAtTheFirstGameAndReadsTheRestOnAThread) {
+    const std::string file = dir.Write("t.pgn", Games(1, 3000));
+    const std::vector<HeldGame> held = HeldOf(file);
+    store.HoldIndexingAfter(100);
+    ASSERT_EQ(store.OpenGames(file.c_str()), StoreStatus::Loaded);
+    EXPECT_FALSE(store.IndexingDone());
+    const int early = store.GetGameCount();
+    EXPECT_GE(early, 1);
+    EXPECT_LE(early, 100);
+    EXPECT_EQ(store.GetpHeader(1), held[0].text);
+    std::unique_ptr<GameCursor> follower = store.OpenCursor(1, 1 << 30);
+    GameText text;
+    int followed = 0;
+    while (follower->Next(text) == ReadStatus::Done) EXPECT_EQ(held[static_cast<size_t>(followed++)].text, text.Text());
+    EXPECT_EQ(followed, store.GetGameCount());
+    std::vector<int> wrong(3, 0);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&, t] {
+            GameText mine;
+            // Each reads what the count says is there, as it grows.
+            for (int round = 0; round < 200; ++round) {
+                const int n = store.GetGameCount();
+                const int i = 1 + (round * 7919 + t) % n;
+                if (store.ReadGame(i, mine) != ReadStatus::Done || held[static_cast<size_t>(i) - 1].text != mine.Text())
+                    ++wrong[t];
+            }
+        });
+    store.ReleaseIndexing();
+    for (auto& r : readers) r.join();
+    EXPECT_EQ(wrong, std::vector<int>(3, 0));
+    EXPECT_EQ(store.WaitIndexed(), StoreStatus::Loaded);
+    EXPECT_TRUE(store.IndexingDone());
+    EXPECT_EQ(store.IndexedShare(), 1.0);
+    // The follower goes on to the games read since.
+    while (follower->Next(text) == ReadStatus::Done) EXPECT_EQ(held[static_cast<size_t>(followed++)].text, text.Text());
+    EXPECT_EQ(followed, 3000);
+    EXPECT_EQ(StoreDifference(store, held), "");
+}
+
+// Loading another file, or the store's end, stops a reading held midway.
+TEST_F(Store, ANewLoadStopsTheReadingGoingOn) {
+    const std::string file = dir.Write("t.pgn", Games(1, 500));
+    store.HoldIndexingAfter(10);
+    ASSERT_EQ(store.OpenGames(file.c_str()), StoreStatus::Loaded);
+    std::unique_ptr<GameCursor> kept = store.OpenCursor(1, 5);
+    ASSERT_EQ(store.LoadGames(dir.Write("u.pgn", Games(7, 8)).c_str()), StoreStatus::Loaded);
+    EXPECT_EQ(store.GetGameCount(), 2);
+    // A cursor reads on in the file it was opened on.
+    GameText text;
+    ASSERT_EQ(kept->Next(text), ReadStatus::Done);
+    EXPECT_EQ(std::string(text.Text()).substr(0, 11), "[Round \"1\"]");
+    pgnDataMan other;
+    other.HoldIndexingAfter(10);
+    other.OpenGames(file.c_str());
+}
+
+struct GrowCase {
+    const char* name;
+    std::string (*shape)(const std::string&);
+};
+
+const GrowCase kGrowCases[] = {
+    {"plain", [](const std::string& t) { return t; }},
+    {"gzip members", [](const std::string& t) { return compressors::Gzip(t); }},
+    {"zstd frames", [](const std::string& t) { return compressors::Zstd(t); }},
+    {"bzip2 streams", [](const std::string& t) { return compressors::Bzip2(t, 1); }},
+    {"xz streams", [](const std::string& t) { return compressors::Xz(t); }},
+};
+
+// A file that grows while open keeps its games, the last as it was read;
+// Reload reads the rest, the last game again as it has grown.
+TEST_F(Store, AGrowingFileKeepsItsGamesAndReloadReadsTheRest) {
+    for (const GrowCase& c : kGrowCases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = Games(1, 40) + "[Round \"41\"]\r\n\r\n1. d4";
+        const std::string more = " d5 *\r\n\r\n" + Games(42, 90);
+        const std::string file = dir.Write("g.pgn", c.shape(first));
+        const std::vector<HeldGame> before = HeldOf(file);
+        ASSERT_EQ(store.LoadGames(file.c_str()), StoreStatus::Loaded);
+        ASSERT_EQ(store.GetGameCount(), 41);
+        // Streams joined one after the other read as one text.
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::app);
+            out << c.shape(more);
+        }
+        GameText text;
+        for (int i : {1, 40, 41}) {
+            ASSERT_EQ(store.ReadGame(i, text), ReadStatus::Done) << i;
+            EXPECT_EQ(before[static_cast<size_t>(i) - 1].text, text.Text());
+        }
+        EXPECT_EQ(store.GetpHeader(41), before[40].text);
+        bool resumed = false;
+        ASSERT_EQ(store.ReloadGames(resumed), StoreStatus::Loaded);
+        EXPECT_TRUE(resumed);
+        store.WaitIndexed();
+        EXPECT_EQ(StoreDifference(store, HeldOf(file)), "");
+        EXPECT_EQ(store.GetGameCount(), 90);
+    }
+}
+
+// A file that shrinks or is written over says so rather than give wrong
+// games; Reload then reads it afresh. One put in its place by a rename is
+// read afresh too.
+TEST_F(Store, AShrunkOrChangedFileSaysSoAndReloadReadsItAfresh) {
+    enum Change { Shrink, SameSize, Renamed };
+    for (Change change : {Shrink, SameSize, Renamed}) {
+        SCOPED_TRACE(change);
+        const std::string file = dir.Write("s.pgn", Games(1, 60));
+        ASSERT_EQ(store.LoadGames(file.c_str()), StoreStatus::Loaded);
+        ASSERT_STREQ(store.GetpHeader(2), "[Round \"2\"]\n\n1. e4 e5 *\n\n");
+        std::string now = Games(101, 160);
+        if (change == Shrink) now = Games(1, 30);
+        if (change == Renamed) {
+            dir.Write("new.pgn", now);
+            ASSERT_EQ(std::rename((dir.path + "/new.pgn").c_str(), file.c_str()), 0);
+        } else {
+            // Written in place, with a time of its own.
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << now;
+            const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        }
+        GameText text;
+        if (change == Renamed) {
+            // The file read stays the one open.
+            EXPECT_EQ(store.ReadGame(50, text), ReadStatus::Done);
+        } else {
+            EXPECT_EQ(store.ReadGame(50, text), ReadStatus::FileChanged);
+            EXPECT_EQ(store.GetpHeader(50), nullptr);
+            EXPECT_EQ(store.LastReadStatus(), ReadStatus::FileChanged);
+            std::unique_ptr<GameCursor> cursor = store.OpenCursor(3, 10);
+            EXPECT_EQ(cursor->Next(text), ReadStatus::FileChanged);
+        }
+        bool resumed = true;
+        ASSERT_EQ(store.ReloadGames(resumed), StoreStatus::Loaded);
+        EXPECT_FALSE(resumed);
+        store.WaitIndexed();
+        EXPECT_EQ(StoreDifference(store, HeldOf(file)), "");
+    }
+}
+
+// A game far from any restart point is read on a thread; one near where
+// the window's cursor stands, or near the start, is not such a read.
+TEST_F(Store, AFarGameIsReadOnAThread) {
+    const std::string text = Games(1, 4000);
+    const std::string file = dir.Write("z.pgn", compressors::Zstd(text));
+    const std::vector<HeldGame> held = HeldOf(file);
+    store.SetLongRead(20000);
+    ASSERT_EQ(store.LoadGames(file.c_str()), StoreStatus::Loaded);
+    ASSERT_TRUE(store.GetpHeader(3000));
+    EXPECT_FALSE(store.IsLongRead(3001));
+    EXPECT_FALSE(store.IsLongRead(100));
+    EXPECT_TRUE(store.IsLongRead(1000));
+    EXPECT_TRUE(store.ReReadsFromStart());
+    store.StartLongRead(1000);
+    EXPECT_TRUE(store.IsLongRead(1000));
+    // What the getters handed out stays valid meanwhile.
+    EXPECT_EQ(held[2999].text, store.GetpHeader(3000));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!store.LongReadDone() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_TRUE(store.LongReadDone());
+    EXPECT_EQ(held[999].text, store.GetpHeader(1000));
+    // Stopped, it leaves the getters as they were.
+    store.StartLongRead(3500);
+    store.StopLongRead();
+    EXPECT_EQ(held[999].text, store.GetpHeader(1000));
+    EXPECT_EQ(held[3499].text, store.GetpHeader(3500));
 }
 
 }  // namespace

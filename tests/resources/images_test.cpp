@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include "resources/pieceshapes.h"
+
 namespace {
 
 const char kLetters[] = "PNBRQK";
@@ -28,7 +30,75 @@ int BlackCount(const QImage& image) {
     return n;
 }
 
+// Whether (x, y) lies in one of the shapes, as make-pieces.py tests it.
+bool InShapes(const PieceShape* shapes, int count, double x, double y) {
+    for (int i = 0; i < count; ++i) {
+        const float* v = shapes[i].values;
+        switch (shapes[i].kind) {
+        case PieceShapeKind::Rect:
+            if (v[0] <= x && x <= v[2] && v[1] <= y && y <= v[3]) return true;
+            break;
+        case PieceShapeKind::Ellipse: {
+            const double dx = (x - v[0]) / v[2], dy = (y - v[1]) / v[3];
+            if (dx * dx + dy * dy <= 1.0) return true;
+            break;
+        }
+        case PieceShapeKind::Polygon: {
+            bool hit = false;
+            const int n = shapes[i].count / 2;
+            for (int a = 0, b = n - 1; a < n; b = a++) {
+                const double xa = v[2 * a], ya = v[2 * a + 1], xb = v[2 * b], yb = v[2 * b + 1];
+                if ((ya > y) != (yb > y) && x < (xb - xa) * (y - ya) / (yb - ya) + xa) hit = !hit;
+            }
+            if (hit) return true;
+            break;
+        }
+        case PieceShapeKind::Stroke: {
+            const double dx = v[2] - v[0], dy = v[3] - v[1], ll = dx * dx + dy * dy;
+            const double t = ll == 0 ? 0 : std::clamp(((x - v[0]) * dx + (y - v[1]) * dy) / ll, 0.0, 1.0);
+            const double px = x - (v[0] + t * dx), py = y - (v[1] + t * dy), half = v[4] / 2.0;
+            if (px * px + py * py <= half * half) return true;
+            break;
+        }
+        }
+    }
+    return false;
+}
+
+// Pixel (i, j) as make-pieces.py sets it: when half of its 4 x 4 samples
+// lie in the shapes.
+bool Rastered(const PieceShape* shapes, int count, int i, int j) {
+    int hits = 0;
+    for (int sj = 0; sj < 4; ++sj)
+        for (int si = 0; si < 4; ++si) hits += InShapes(shapes, count, i + (si + 0.5) / 4, j + (sj + 0.5) / 4);
+    return hits * 2 >= 16;
+}
+
 }  // namespace
+
+// The shapes the smooth pieces are drawn from are those the images were
+// drawn from: rastered again, they give each silhouette and each body
+// (the silhouette less the details) pixel for pixel.
+TEST(PieceShapes, RasterIntoTheImages) {
+    for (int p = 0; p < 6; ++p) {
+        const char letter = kLetters[p];
+        SCOPED_TRACE(letter);
+        const PieceDrawing& d = PieceDrawingOf(p + 1);
+        const QImage body(PiecePath(letter, 1));
+        const QImage mask(PiecePath(letter, 2));
+        ASSERT_FALSE(body.isNull() || mask.isNull());
+        int differ = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const bool in = Rastered(d.silhouette, d.silhouetteCount, x, y);
+                const bool detail = d.detailCount > 0 && Rastered(d.details, d.detailCount, x, y);
+                differ += in != IsBlack(mask, x, y);
+                differ += (in && !detail) != IsBlack(body, x, y);
+            }
+        }
+        EXPECT_EQ(differ, 0);
+    }
+}
 
 TEST(PieceImages, AllEighteenLoadAsThirtyTwoSquareMonochrome) {
     for (char letter : std::string(kLetters)) {

@@ -196,7 +196,8 @@ void FileCommandsTest::unopenableCommandLineFileIsReported() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     QTRY_COMPARE_WITH_TIMEOUT(script.Seen().size(), size_t(1), 5000);
     QCOMPARE(script.Seen()[0].caption, QString("Open"));
-    QCOMPARE(script.Seen()[0].text, QString("Unable to open input file"));
+    // The first line says what failed, the second which file.
+    QCOMPARE(script.Seen()[0].text, "Unable to open input file\n" + path);
     QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
     QCOMPARE(f.w->LastMove, -1);
     QCOMPARE(f.w->HeaderText->GetText(), std::string(kNoFileHeader));
@@ -279,6 +280,7 @@ void FileCommandsTest::cancelKeepsWhatIsShown() {
     QCOMPARE(f.w->FilePath, std::string("*.pgn *.pgn.gz *.pgn.zst *.pgn.bz2 *.pgn.xz"));
     // With no file named, Save As asks nothing.
     f.w->CMSave();
+    QVERIFY(f.WaitForTheCopy());
     QCOMPARE(script.Seen().size(), size_t(3));
     QVERIFY(!script.Unexpected());
 }
@@ -368,7 +370,7 @@ void FileCommandsTest::openWithNoGamesGoesBackToNoFile() {
         f.Open(none);
         QCOMPARE(boxes.Seen().size(), size_t(1));
         QCOMPARE(boxes.Seen()[0].caption, QString("Open"));
-        QCOMPARE(boxes.Seen()[0].text, QString("Unable to open input file"));
+        QCOMPARE(boxes.Seen()[0].text, "Unable to open input file\n" + none);
         QCOMPARE(icon, QMessageBox::Warning);
     }
     // The saying of the start stays.
@@ -460,7 +462,8 @@ void FileCommandsTest::partlyLoadedFileIsReported() {
     const QByteArray games = QByteArray(kSixGames).repeated(copies);
     QVERIFY(WriteFile(path, cause == "gzip" ? gz.left(gz.size() * 3 / 4) : games));
     WindowFixture f;
-    if (cause == "memory") f.w->DataMan.SetStoreLimit(size_t(bytes));
+    // The index holds a word per game; the memory row stops it after three.
+    if (cause == "memory") f.w->DataMan.SetGameLimit(3);
     if (cause == "read") f.w->DataMan.SetReadFailure(size_t(bytes), EIO);
     bool warning = false;
     ModalScript script;
@@ -496,7 +499,8 @@ void FileCommandsTest::saveAsThroughTheDialog() {
         }
         ModalScript::Choose(copy)(w);
     });
-    f.MenuItem("&Save As...")->trigger();
+    f.MenuItem("Save &As...")->trigger();
+    QVERIFY(f.WaitForTheCopy());
     QCOMPARE(script.Seen().size(), size_t(1));
     QVERIFY(saving);
     QCOMPARE(filters.first(), QString("*.pgn"));
@@ -518,6 +522,7 @@ void FileCommandsTest::saveAsOntoTheOpenedFile() {
     ModalScript script;
     script.Then(ModalScript::Choose(path));
     f.w->CMSave();
+    QVERIFY(f.WaitForTheCopy());
     QCOMPARE(script.Seen().size(), size_t(1));
     QCOMPARE(ReadAll(path), QByteArray(kSixGames).replace("\n", "\r\n"));
     QCOMPARE(Entries(dir.path()), QStringList{"six.pgn"});
@@ -528,6 +533,7 @@ void FileCommandsTest::saveAsOntoTheOpenedFile() {
     // Saved again, the file is unchanged: CR LF copies as it is.
     script.Then(ModalScript::Choose(path));
     f.w->CMSave();
+    QVERIFY(f.WaitForTheCopy());
     QCOMPARE(ReadAll(path), QByteArray(kSixGames).replace("\n", "\r\n"));
 }
 
@@ -537,13 +543,13 @@ void FileCommandsTest::saveAsReportsWhatFailed_data() {
     QTest::newRow("folder missing") << "folder"
                                     << "Unable to open output file";
     QTest::newRow("input gone") << "input"
-                                << "Unable to open input file";
+                                << "Unable to open input file\n%1";
     // Onto itself, a copy of two DOS files joined would lose the second.
     QTest::newRow("text after a Ctrl-Z") << "ctrl-z"
                                          << "The copy would end at a Ctrl-Z byte inside the file. Choose another name.";
     // The opened file since made a FIFO: refused, not waited on.
     QTest::newRow("input now a FIFO") << "fifo"
-                                      << "Unable to open input file";
+                                      << "Unable to open input file\n%1";
 }
 
 void FileCommandsTest::saveAsReportsWhatFailed() {
@@ -568,9 +574,10 @@ void FileCommandsTest::saveAsReportsWhatFailed() {
     ModalScript script;
     script.Then(ModalScript::Choose(target)).Then(ModalScript::Press(QMessageBox::Ok));
     f.w->CMSave();
+    QVERIFY(f.WaitForTheCopy());
     QCOMPARE(script.Seen().size(), size_t(2));
     QVERIFY(!script.Unexpected());
-    QCOMPARE(script.Seen()[1].text, message);
+    QCOMPARE(script.Seen()[1].text, message.contains("%1") ? message.arg(path) : message);
     QCOMPARE(script.Seen()[1].caption, QString("Save File"));
     QCOMPARE(Entries(dir.path()), before);
     if (failure != "input" && failure != "fifo") QCOMPARE(ReadAll(path), bytes);
@@ -587,6 +594,7 @@ void FileCommandsTest::saveAsSaysTheCopyEndsAtACtrlZ() {
     ModalScript script;
     script.Then(ModalScript::Choose(copy)).Then(ModalScript::Press(QMessageBox::Ok));
     f.w->CMSave();
+    QVERIFY(f.WaitForTheCopy());
     QCOMPARE(script.Seen().size(), size_t(2));
     QVERIFY(!script.Unexpected());
     QCOMPARE(script.Seen()[1].caption, QString("Save File"));
@@ -624,6 +632,7 @@ void FileCommandsTest::saveAsWriteFailureKeepsTheTarget() {
             ModalScript::Press(QMessageBox::Ok)(w);
         });
     f.w->CMSave();
+    QVERIFY(f.WaitForTheCopy());
     restore();
     QCOMPARE(script.Seen().size(), size_t(2));
     QCOMPARE(script.Seen()[1].text, QString("Unable to write output file"));

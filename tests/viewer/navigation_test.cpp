@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 #include <set>
+#include <vector>
 
 #include "engine/engine.h"
 #include "tests/corpus.h"
@@ -78,16 +79,6 @@ size_t HeapInUse() {
     const struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd;  // large blocks are mapped apart
 #endif
-}
-
-std::set<std::pair<int, int>> Invalidated(const RepaintLog& log) {
-    std::set<std::pair<int, int>> out;
-    for (const InvalidatedRect& r : log.Rects()) {
-        if (r.erase) out.insert({-1, -1});
-        out.insert({r.rect.left, r.rect.top});
-        if (r.rect.right - r.rect.left != 48 || r.rect.bottom - r.rect.top != 48) out.insert({-2, -2});
-    }
-    return out;
 }
 
 }  // namespace
@@ -452,26 +443,30 @@ void NavigationTest::coordinateMovesOfTheCorpus() {
 void NavigationTest::repaintsOnlyChangedSquares_data() {
     QTest::addColumn<int>("reversed");
     QTest::addColumn<int>("game");
-    QTest::addColumn<int>("before");           // the half-move before the step
-    QTest::addColumn<QStringList>("squares");  // the last one gains a piece
+    QTest::addColumn<int>("before");            // the half-move before the step
+    QTest::addColumn<QStringList>("squares");   // the last one gains a piece
+    QTest::addColumn<QStringList>("unmarked");  // the squares of the move before, tinted no more
     for (int reversed : {0, 1}) {
         const char* o = reversed ? "reversed" : "normal";
-        QTest::addRow("move %s", o) << reversed << 1 << 0 << QStringList{"e2", "e4"};
-        QTest::addRow("bishop %s", o) << reversed << 1 << 4 << QStringList{"f1", "c4"};
-        QTest::addRow("en passant %s", o) << reversed << 3 << 4 << QStringList{"e5", "d5", "d6"};
-        QTest::addRow("castling %s", o) << reversed << 1 << 8 << QStringList{"e1", "h1", "g1", "f1"};
+        QTest::addRow("move %s", o) << reversed << 1 << 0 << QStringList{"e2", "e4"} << QStringList{};
+        QTest::addRow("bishop %s", o) << reversed << 1 << 4 << QStringList{"f1", "c4"} << QStringList{"b8", "c6"};
+        QTest::addRow("en passant %s", o) << reversed << 3 << 4 << QStringList{"e5", "d5", "d6"} << QStringList{"d7"};
+        QTest::addRow("castling %s", o) << reversed << 1 << 8 << QStringList{"e1", "h1", "g1", "f1"}
+                                        << QStringList{"d7", "d6"};
         // The same piece, the other side's: only the colour tells d5 changed.
-        QTest::addRow("pawn takes pawn %s", o) << reversed << 6 << 2 << QStringList{"e4", "d5"};
+        QTest::addRow("pawn takes pawn %s", o) << reversed << 6 << 2 << QStringList{"e4", "d5"} << QStringList{"d7"};
     }
 }
 
-// Each Down repaints the squares of its move and nothing else, and the
-// next paint shows the piece that arrived.
+// Each Down repaints the squares of its move, those the mark of the move
+// before leaves, and the mark of whose move it is at both ends of the
+// board, and nothing else; the next paint shows the piece that arrived.
 void NavigationTest::repaintsOnlyChangedSquares() {
     QFETCH(int, reversed);
     QFETCH(int, game);
     QFETCH(int, before);
     QFETCH(QStringList, squares);
+    QFETCH(QStringList, unmarked);
     Loaded f;
     QVERIFY(f.Open());
     QVERIFY(f.Activate());
@@ -483,12 +478,25 @@ void NavigationTest::repaintsOnlyChangedSquares() {
     RepaintLog repaints;
     f.Key(Qt::Key_Down);
     std::set<std::pair<int, int>> want;
-    for (const QString& s : squares) {
+    for (const QString& s : squares + unmarked) {
         QRect r = CellOf(Sq(s.toLatin1().constData()), reversed);
         want.insert({r.left(), r.top()});
     }
-    QCOMPARE(repaints.Rects().size(), size_t(squares.size()));
-    QVERIFY(Invalidated(repaints) == want);
+    // The turn's mark: a disc of a quarter square right of the board, at
+    // the top and the bottom row.
+    std::vector<QRect> marks;
+    std::set<std::pair<int, int>> cells;
+    for (const InvalidatedRect& r : repaints.Rects()) {
+        const QRect q(QPoint(r.rect.left, r.rect.top), QPoint(r.rect.right - 1, r.rect.bottom - 1));
+        QVERIFY(!r.erase);
+        if (q.size() == QSize(48, 48))
+            cells.insert({q.left(), q.top()});
+        else
+            marks.push_back(q);
+    }
+    QCOMPARE(repaints.Rects().size(), size_t(squares.size() + unmarked.size() + 2));
+    QVERIFY(cells == want);
+    QCOMPARE(marks, (std::vector<QRect>{QRect(414, 40, 12, 12), QRect(414, 412, 12, 12)}));
     QImage img = f.w->HWindow->grab().toImage();
     QRect arrived = CellOf(Sq(squares.last().toLatin1().constData()), reversed);
     QVERIFY(img.pixelColor(arrived.center()) != img.pixelColor(arrived.topLeft() + QPoint(2, 2)));

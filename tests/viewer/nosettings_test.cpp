@@ -57,8 +57,10 @@ void NoSettingsTest::fileDialogsWriteNothing() {
             ModalScript::Cancel()(w);
         });
     f.MenuItem("&Open...")->trigger();
+    QVERIFY(f.WaitForTheFile());
     QCOMPARE(f.w->DataMan.GetGameCount(), 6);
-    f.MenuItem("&Save As...")->trigger();
+    f.MenuItem("Save &As...")->trigger();
+    QVERIFY(f.WaitForTheCopy());
     f.MenuItem("&Open...")->trigger();
     QCOMPARE(script.Seen().size(), size_t(3));
     QVERIFY(!script.Unexpected());

@@ -16,6 +16,11 @@ const QRgb kDark = qRgb(128, 128, 128);
 const QRgb kBlack = qRgb(0, 0, 0);
 const QRgb kPaleYellow = qRgb(255, 255, 128);
 const QRgb kRed = qRgb(255, 0, 0);
+// The cells of the last move and of a king in check, light and dark.
+const QRgb kMoveLight = qRgb(168, 200, 232);
+const QRgb kMoveDark = qRgb(104, 140, 188);
+const QRgb kCheckLight = qRgb(255, 150, 150);
+const QRgb kCheckDark = qRgb(216, 88, 88);
 
 QImage Grab(TZelWindow* w) { return w->HWindow->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
@@ -73,6 +78,10 @@ private slots:
     void piecesComposeTheirThreeImages();
     void pieceInset_data();
     void pieceInset();
+    void marksTheLastMoveAndCheck_data();
+    void marksTheLastMoveAndCheck();
+    void smoothPiecesHaveSoftEdges_data();
+    void smoothPiecesHaveSoftEdges();
     void labels_data();
     void labels();
     void labelsSitOnTheWindowColour();
@@ -129,9 +138,10 @@ void RenderTest::initialPosition() {
 
 // At 1024 the images are drawn 1:1, so every pixel of a piece is known:
 // outline black, body in the side's colour, the rest of the silhouette
-// black, the cell elsewhere.
+// black, the cell elsewhere. View > Classic Pieces draws them so.
 void RenderTest::piecesComposeTheirThreeImages() {
     WindowFixture f;
+    f.MenuItem("Classic Pieces")->trigger();
     QImage img = Grab(f.w);
     QCOMPARE(int(StretchedBitmapSide), 32);
     const struct {
@@ -190,6 +200,129 @@ void RenderTest::pieceInset() {
         QRect square(cell.left() - 1 + inset, cell.top() - 1 + inset, side, side);
         QVERIFY2((box | square) == square, qPrintable(QString("row %1").arg(row)));
         QVERIFY(box.width() > side / 2 && box.height() > side / 2);
+    }
+}
+
+void RenderTest::marksTheLastMoveAndCheck_data() {
+    QTest::addColumn<QByteArray>("game");
+    QTest::addColumn<int>("p");
+    QTest::addColumn<int>("reversed");
+    QTest::addColumn<QStringList>("moved");  // tinted as the last move
+    QTest::addColumn<QString>("check");      // tinted red; empty for none
+    const QByteArray plain = "[Event \"Plain\"]\n\n1. e4 d5 2. exd5 e5 3. dxe6 Qh4 4. exf7+ Kd8 5. fxg8=Q *\n";
+    const QByteArray castles =
+        "[Event \"Castles\"]\n\n1. d4 d5 2. Nc3 Nc6 3. Bf4 Bf5 4. Qd2 Qd7 5. O-O-O e6 6. Nf3 O-O-O *\n";
+    const QByteArray shortCastles = "[Event \"Short\"]\n\n1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. O-O O-O *\n";
+    const QByteArray chess960 =
+        "[Event \"960\"]\n[Variant \"Chess960\"]\n[FEN \"rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w GAga - 0 1\"]\n\n"
+        "1. O-O O-O-O *\n";
+    QTest::newRow("position 0") << plain << 0 << 0 << QStringList{} << "";
+    QTest::newRow("a pawn's step") << plain << 1 << 0 << QStringList{"e2", "e4"} << "";
+    QTest::newRow("a capture") << plain << 3 << 0 << QStringList{"e4", "d5"} << "";
+    QTest::newRow("en passant") << plain << 5 << 0 << QStringList{"d5", "e6"} << "";
+    QTest::newRow("en passant, reversed") << plain << 5 << 1 << QStringList{"d5", "e6"} << "";
+    QTest::newRow("a check") << plain << 7 << 0 << QStringList{"e6", "f7"} << "e8";
+    QTest::newRow("out of check") << plain << 8 << 0 << QStringList{"e8", "d8"} << "";
+    QTest::newRow("a promotion") << plain << 9 << 0 << QStringList{"f7", "g8"} << "";
+    QTest::newRow("castles long") << castles << 9 << 0 << QStringList{"e1", "c1"} << "";
+    QTest::newRow("castles long, Black") << castles << 12 << 1 << QStringList{"e8", "c8"} << "";
+    QTest::newRow("castles short") << shortCastles << 7 << 0 << QStringList{"e1", "g1"} << "";
+    QTest::newRow("castles short, Black") << shortCastles << 8 << 0 << QStringList{"e8", "g8"} << "";
+    QTest::newRow("960 short") << chess960 << 1 << 0 << QStringList{"b1", "g1"} << "";
+    QTest::newRow("960 long") << chess960 << 2 << 0 << QStringList{"b8", "c8"} << "";
+}
+
+// The cells of the move that led to the position are tinted, on either
+// cell colour, a king in check is tinted red, and the mark beside the
+// board stands at the end of the side to move, in its colour.
+void RenderTest::marksTheLastMoveAndCheck() {
+    QFETCH(QByteArray, game);
+    QFETCH(int, p);
+    QFETCH(int, reversed);
+    QFETCH(QStringList, moved);
+    QFETCH(QString, check);
+    FileFixture f;
+    QVERIFY(f.Open(game));
+    if (reversed) f.w->HandleReverseMsg();
+    f.Show(1, p);
+    QCOMPARE(f.w->MoveBar->GetPosition(), p);
+    const QImage img = Grab(f.w);
+    for (int square = 0; square < 64; ++square) {
+        const char name[3] = {char('a' + square % 8), char('1' + square / 8), 0};
+        const int col = reversed ? 7 - square % 8 : square % 8, row = reversed ? square / 8 : 7 - square / 8;
+        const bool light = (col + row) % 2 == 0;
+        QRgb want = light ? kLight : kDark;
+        if (moved.contains(name)) want = light ? kMoveLight : kMoveDark;
+        if (check == name) want = light ? kCheckLight : kCheckDark;
+        QVERIFY2(img.pixel(Interior(col, row).topLeft() + QPoint(2, 2)) == want, name);
+    }
+    const bool whiteToMove = f.w->Engine.GetPosition().sideToMove == WHITE;
+    const bool top = whiteToMove == bool(reversed);
+    const RECT at = TurnMarkArea(top), other = TurnMarkArea(!top);
+    const QPoint middle((at.left + at.right) / 2, (at.top + at.bottom) / 2);
+    QCOMPARE(img.pixel(middle), whiteToMove ? kPaleYellow : kRed);
+    QCOMPARE(Colours(img, QRect(other.left, other.top, other.right - other.left, other.bottom - other.top)).keys(),
+             QList<QRgb>{qRgb(255, 255, 255)});
+}
+
+void RenderTest::smoothPiecesHaveSoftEdges_data() {
+    QTest::addColumn<int>("sw");
+    QTest::addColumn<int>("sh");
+    QTest::addColumn<int>("square");
+    QTest::newRow("24") << 512 << 384 << 24;
+    QTest::newRow("48") << 1024 << 768 << 48;
+    QTest::newRow("90") << 1920 << 1440 << 90;
+    QTest::newRow("160") << 3414 << 2561 << 160;
+}
+
+// Drawn from their shapes, the pieces' edges blend into the cell and into
+// their outline, at every size; the 1-bit images have no such colours.
+// Each keeps to its cell.
+void RenderTest::smoothPiecesHaveSoftEdges() {
+    QFETCH(int, sw);
+    QFETCH(int, sh);
+    QFETCH(int, square);
+    AdaptLayout(sw, sh);
+    QCOMPARE(int(SquareSide), square);
+    const Position start;
+    MakePiecePaths();
+    auto draw = [&start](PieceStyle style) {
+        QImage img(BoardCorner_x + BoardSide + 40, BoardCorner_y + BoardSide + 40, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        TDC dc(&painter);
+        DrawBoard(&dc, start, 0, RGB(128, 128, 128), RGB(192, 192, 192), style);
+        return img;
+    };
+    const QImage smooth = draw(PieceStyle::Smooth), classic = draw(PieceStyle::Classic);
+    DeletePiecePaths();
+    const struct {
+        int col, row;
+        const char* name;
+        QRgb tint, ground;
+    } cases[] = {{3, 7, "queen d1", kPaleYellow, kLight}, {6, 0, "knight g8", kRed, kLight},
+                 {4, 7, "king e1", kPaleYellow, kDark},   {2, 0, "bishop c8", kRed, kLight},
+                 {0, 1, "pawn a7", kRed, kDark},          {7, 7, "rook h1", kPaleYellow, kLight}};
+    for (const auto& c : cases) {
+        const QRect cell = Interior(c.col, c.row);
+        QMap<QRgb, int> colours = Colours(smooth, cell);
+        int between = 0;
+        for (auto it = colours.begin(); it != colours.end(); ++it)
+            if (it.key() != c.ground && it.key() != kBlack && it.key() != c.tint) between += it.value();
+        const int height = BoxOfNot(smooth, cell, c.ground).height();
+        QVERIFY2(between >= height, qPrintable(QString("%1: %2 blended pixels").arg(c.name).arg(between)));
+        QVERIFY2(colours.value(c.tint) > square * square / 20, c.name);
+        int dark = 0;  // the outline, at the smallest size never quite black
+        for (auto it = colours.begin(); it != colours.end(); ++it) dark += qGray(it.key()) < 64 ? it.value() : 0;
+        QVERIFY2(dark > square, c.name);
+        QVERIFY(height > StretchedBitmapSide * 3 / 4);
+        // Nothing of the piece reaches the cell's outline.
+        const QRect edge = cell.adjusted(-1, -1, 1, 1);
+        for (int x = edge.left(); x <= edge.right(); ++x)
+            QVERIFY(smooth.pixel(x, edge.top()) == kBlack && smooth.pixel(x, edge.bottom()) == kBlack);
+        for (int y = edge.top(); y <= edge.bottom(); ++y)
+            QVERIFY(smooth.pixel(edge.left(), y) == kBlack && smooth.pixel(edge.right(), y) == kBlack);
+        for (QRgb k : Colours(classic, cell).keys()) QVERIFY(k == c.ground || k == kBlack || k == c.tint);
     }
 }
 

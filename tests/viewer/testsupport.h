@@ -29,6 +29,20 @@ inline constexpr char kSixGames[] =
 // Find Errors' list for them.
 inline constexpr char kSixGamesErrors[] = "Game 2 White's move 2 illegal\r\nGame 5 No game result at move 2\r\n";
 
+// A test program keeps the program's choices in a folder of its own, never
+// in the user's: from its start, and again after each fixture, whose own
+// folder is gone with it.
+inline const QString& ChoicesAside() {
+    static QTemporaryDir dir;
+    static const QString path = dir.path();
+    return path;
+}
+// The program keeps its choices in the file Kavrin.conf of folder.
+inline void KeepChoicesIn(const QString& folder) {
+    SetProfileFileForTesting(QFile::encodeName(folder + "/Kavrin.conf").toStdString());
+}
+inline const bool kChoicesAside = (KeepChoicesIn(ChoicesAside()), true);
+
 inline bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
@@ -90,12 +104,24 @@ struct WindowFixture {
         }
     }
 
-    // Opens path through Open as it opens the command line's file: no dialog.
+    // Opens path through Open as it opens the command line's file: no
+    // dialog. The store reads the file on a thread of its own; this waits
+    // for the window to see it read to its end, as most tests look at the
+    // whole file.
     void Open(const std::string& path) {
         commandLine = path;
         lpCommandLine = commandLine.data();
         UseCommandLine = 1;
         w->CMOpen();
+        WaitForTheFile();
+    }
+    // Until the copy Save As makes on its thread has ended and been said.
+    bool WaitForTheCopy() {
+        return QTest::qWaitFor([this] { return !w->Saving; }, 60000);
+    }
+    // Until the window has seen the file read to its end.
+    bool WaitForTheFile() {
+        return QTest::qWaitFor([this] { return !w->Indexing && !w->PendingGame; }, 60000);
     }
     void Open(const QString& path) { Open(Local(path)); }
 
@@ -117,28 +143,36 @@ struct WindowFixture {
         ScreenSize(int width, int height) { SetScreenSizeForTesting(width, height); }
         ~ScreenSize() { SetScreenSizeForTesting(0, 0); }
     };
+    // Once it is gone, the choices of later windows go aside again.
+    struct ChoicesFolder {
+        ~ChoicesFolder() { KeepChoicesIn(ChoicesAside()); }
+        QTemporaryDir dir;
+    };
     int argc = 1;
     char arg0[7] = "kavrin";
     char* argv[2] = {arg0, nullptr};
     std::string commandLine;
+    // Before the application, so that it outlives the window, which keeps
+    // its choices as it goes.
+    ChoicesFolder choices;
     ScreenSize screen;
     TZelApp app;
     TZelWindow* w = nullptr;
-    QTemporaryDir choices;
 
 private:
     WindowFixture(int screenWidth, int screenHeight, const std::string* startup, const QString* kept)
         : commandLine(startup ? *startup : std::string()),
           screen(screenWidth, screenHeight),
           app("Vevodozi Application", argc, argv) {
-        SetProfileFileForTesting(Local((kept ? *kept : choices.path()) + "/Kavrin.conf"));
+        KeepChoicesIn(kept ? *kept : choices.dir.path());
         lpCommandLine = startup ? commandLine.data() : nullptr;
         UseCommandLine = 1;
         TimerPending = startup ? 1 : 0;
         CaptionBuf.clear();
         ErrorList.clear();
         ErrorText[0] = '\0';
-        for (int i = 0; i < 64; ++i) boarddraw[i] = colordraw[i] = hilight[i] = 0;
+        for (int i = 0; i < 64; ++i) boarddraw[i] = colordraw[i] = hilight[i] = markdraw[i] = 0;
+        sidedraw = 0;
         app.InitInstance();
         w = static_cast<TZelWindow*>(app.MainWindow);
         if (!kept) MenuItem("Game Text as &Written")->trigger();

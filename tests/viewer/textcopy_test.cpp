@@ -151,6 +151,28 @@ TEST(TextCopy, FollowsTextMode) {
     }
 }
 
+// A copy says how far it has come; stopped, it leaves the target as it
+// was and nothing beside it.
+TEST(TextCopy, SaysHowFarItIsAndStops) {
+    TempDir dir;
+    const std::string from = dir / "in.pgn", to = dir / "out.pgn";
+    std::string games;
+    while (games.size() < 300000) games += "[E \"x\"]\n\n1. e4 e5 *\n\n";
+    ASSERT_TRUE(WriteFile(from, games));
+    ASSERT_TRUE(WriteFile(to, "old\n"));
+    CopyProgress progress;
+    ASSERT_EQ(SaveTextCopy(from.c_str(), to.c_str(), &progress), CopyStatus::Done);
+    EXPECT_EQ(progress.total.load(), games.size());
+    EXPECT_EQ(progress.done.load(), games.size());
+    EXPECT_EQ(ReadAll(to).size(), games.size() + games.size() / 21 * 4);
+    ASSERT_TRUE(WriteFile(to, "old\n"));
+    CopyProgress stopped;
+    stopped.stop = true;
+    EXPECT_EQ(SaveTextCopy(from.c_str(), to.c_str(), &stopped), CopyStatus::Stopped);
+    EXPECT_EQ(ReadAll(to), "old\n");
+    EXPECT_EQ(Entries(dir.Path()), (Names{"in.pgn", "out.pgn"}));
+}
+
 // Each refusal leaves the folder exactly as it was.
 TEST(TextCopy, FailuresLeaveNothingBehind) {
     TempDir dir;

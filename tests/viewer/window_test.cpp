@@ -3,10 +3,12 @@
 // whichever control has the focus, and the two number spaces of the
 // message table.
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
 #include <vector>
@@ -30,22 +32,34 @@ std::vector<TControl*> Controls(TZelWindow* w) {
             w->ScoreLabel, w->HeaderText, w->ReverseButton, w->NextGameButton};
 }
 
-// Every control inside the client area, none over another, and none over
-// the board with its coordinates (file letters above it, rank digits to
-// its right); the names of the pairs that fail.
-QStringList Collisions(TZelWindow* w) {
-    QStringList out;
-    const std::vector<TControl*> cs = Controls(w);
+// The board with its coordinates: file letters above it, rank digits and
+// the mark of whose move it is to its right.
+QRect BoardWithCoordinates() {
     const int digit = QFontMetrics(QGuiApplication::font()).horizontalAdvance('8');
-    const QRect board(BoardCorner_x, BoardCorner_y - 22, BoardSide + 10 + digit, BoardSide + 22);
-    for (size_t i = 0; i < cs.size(); ++i) {
-        const QRect r = Geometry(cs[i]);
-        if (!w->HWindow->rect().contains(r)) out << QString("%1 outside").arg(100 + i);
+    const RECT mark = TurnMarkArea(true);
+    return QRect(BoardCorner_x, BoardCorner_y - 22, BoardSide + 10 + std::max(digit, int(mark.right - mark.left)),
+                 BoardSide + 22);
+}
+
+// Every control (ids 100 on) inside the client area, none over another,
+// and none over the board; the names of the pairs that fail.
+QStringList Overlaps(const QList<QRect>& controls, const QRect& client) {
+    QStringList out;
+    const QRect board = BoardWithCoordinates();
+    for (int i = 0; i < controls.size(); ++i) {
+        const QRect& r = controls[i];
+        if (!client.contains(r)) out << QString("%1 outside").arg(100 + i);
         if (r.intersects(board)) out << QString("%1 on the board").arg(100 + i);
-        for (size_t j = i + 1; j < cs.size(); ++j)
-            if (r.intersects(Geometry(cs[j]))) out << QString("%1 on %2").arg(100 + i).arg(100 + j);
+        for (int j = i + 1; j < controls.size(); ++j)
+            if (r.intersects(controls[j])) out << QString("%1 on %2").arg(100 + i).arg(100 + j);
     }
     return out;
+}
+
+QStringList Collisions(TZelWindow* w) {
+    QList<QRect> rects;
+    for (TControl* c : Controls(w)) rects << Geometry(c);
+    return Overlaps(rects, w->HWindow->rect());
 }
 
 QList<QRect> Rects(std::initializer_list<Rect> rs) {
@@ -150,6 +164,82 @@ const ScreenLayout kLayouts[] = {
             {741, 216, 156, 25}})},
 };
 
+// The wide layout, by client area: the board with its coordinates as high
+// as the client less the margins above (40) and below (20), the design's
+// controls right of it, scaled by the client's height, and the move label,
+// the header and the game text as wide as what is left less the margin.
+struct WideCase {
+    int cw, ch, square, stretched;
+    QList<QRect> rects;  // ids 100..108
+};
+
+const WideCase kWideLayouts[] = {
+    {1366, 768, 88, 58,
+     Rects({{902, 40, 100, 192},
+            {917, 14, 429, 26},
+            {772, 40, 100, 192},
+            {787, 14, 120, 26},
+            {772, 498, 574, 250},
+            {772, 472, 220, 22},
+            {772, 262, 574, 200},
+            {1032, 40, 150, 24},
+            {1032, 208, 150, 24}})},
+    {1920, 1080, 127, 84,
+     Rects({{1285, 56, 140, 270},
+            {1306, 19, 594, 36},
+            {1103, 56, 140, 270},
+            {1124, 19, 168, 36},
+            {1103, 700, 797, 360},
+            {1103, 663, 309, 30},
+            {1103, 368, 797, 281},
+            {1468, 56, 210, 33},
+            {1468, 292, 210, 33}})},
+    {2560, 1440, 172, 114,
+     Rects({{1729, 75, 187, 360},
+            {1757, 26, 783, 48},
+            {1486, 75, 187, 360},
+            {1514, 26, 225, 48},
+            {1486, 933, 1054, 487},
+            {1486, 885, 412, 41},
+            {1486, 491, 1054, 375},
+            {1973, 75, 281, 45},
+            {1973, 390, 281, 45}})},
+    // As high as 2560 x 1440: the same board and controls, the text wider.
+    {3440, 1440, 172, 114,
+     Rects({{1729, 75, 187, 360},
+            {1757, 26, 1663, 48},
+            {1486, 75, 187, 360},
+            {1514, 26, 225, 48},
+            {1486, 933, 1934, 487},
+            {1486, 885, 412, 41},
+            {1486, 491, 1934, 375},
+            {1973, 75, 281, 45},
+            {1973, 390, 281, 45}})},
+    // Just wider than 4:3: the controls need the width, so the board is
+    // smaller than the height allows, yet larger than 4:3's.
+    {1100, 800, 72, 48,
+     Rects({{781, 41, 104, 200},
+            {797, 14, 283, 27},
+            {646, 41, 104, 200},
+            {661, 14, 125, 27},
+            {646, 518, 434, 262},
+            {646, 491, 229, 22},
+            {646, 272, 434, 208},
+            {916, 41, 156, 25},
+            {916, 216, 156, 25}})},
+};
+
+// Eighteen tags, as a chess.com game has them, some long.
+const char kEighteenTags[] =
+    "[Event \"Live Chess\"]\n[Site \"Chess.com\"]\n[Date \"2024.03.09\"]\n[Round \"-\"]\n"
+    "[White \"NightOwlOpenings\"]\n[Black \"QuietRookLift\"]\n[Result \"0-1\"]\n"
+    "[CurrentPosition \"6k1/5ppp/8/8/8/8/r4PPP/6K1 w - - 0 31\"]\n[Timezone \"UTC\"]\n[ECO \"B01\"]\n"
+    "[ECOUrl \"https://www.chess.com/openings/Scandinavian-Defense-Mieses-Kotrc-Variation\"]\n"
+    "[UTCDate \"2024.03.09\"]\n[UTCTime \"21:04:17\"]\n[WhiteElo \"1432\"]\n[BlackElo \"1458\"]\n"
+    "[TimeControl \"600\"]\n[Termination \"QuietRookLift won by resignation\"]\n"
+    "[Link \"https://www.chess.com/game/live/104857601234\"]\n\n"
+    "1. e4 d5 2. exd5 Qxd5 0-1\n";
+
 const ScreenLayout& LayoutOf(int sw, int sh) {
     for (const ScreenLayout& l : kLayouts)
         if (l.sw == sw && l.sh == sh) return l;
@@ -178,6 +268,11 @@ private slots:
     void controlRectangles_data();
     void controlRectangles();
     void resizeLaysOutAgain();
+    void wideLayout_data();
+    void wideLayout();
+    void resizeMovesBetweenLayouts();
+    void headerScrollsToEveryTag_data();
+    void headerScrollsToEveryTag();
     void startsInNoFileState();
     void loadsPieceImages();
     void menuItemsReachTheirHandlers_data();
@@ -333,6 +428,95 @@ void WindowTest::resizeLaysOutAgain() {
     }
 }
 
+void WindowTest::wideLayout_data() {
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(kWideLayouts)); ++i)
+        QTest::newRow(qPrintable(QString("%1x%2").arg(kWideLayouts[i].cw).arg(kWideLayouts[i].ch))) << i;
+}
+
+void WindowTest::wideLayout() {
+    QFETCH(int, index);
+    const WideCase& c = kWideLayouts[index];
+    QVERIFY(IsWide(c.cw, c.ch + 20, c.cw, c.ch));
+    AdaptWideLayout(c.cw, c.ch);
+    QCOMPARE(int(SquareSide), c.square);
+    QCOMPARE(int(BoardSide), 8 * c.square);
+    QCOMPARE(int(StretchedBitmapSide), c.stretched);
+    QCOMPARE(BoardCorner_x, short(20));
+    QCOMPARE(BoardCorner_y, short(40));
+    const WindowLayout l = WideLayoutFor(c.cw, c.ch);
+    QList<QRect> rects;
+    for (const Place& p : l.controls) rects << QRect(p.x, p.y, p.w, p.h);
+    QCOMPARE(rects, c.rects);
+    QCOMPARE(Overlaps(rects, QRect(0, 0, c.cw, c.ch)), QStringList());
+    // The screens of 16:9 and wider: the board fills the height.
+    if (c.cw * 9 >= c.ch * 16) QVERIFY(BoardSide >= (c.ch - 60) * 9 / 10);
+    if (c.cw == 1920) QVERIFY(SquareSide >= 110);
+}
+
+// Resized past 4:3 the window takes the wide layout of its client area,
+// and back to the proportions of a screen's first window, that screen's
+// layout; a window below the smallest layout is cut, however wide.
+void WindowTest::resizeMovesBetweenLayouts() {
+    WindowFixture f(1920, 1080);
+    QVERIFY(QTest::qWaitForWindowExposed(f.Frame()));
+    const QSize steps[] = {{1920, 1080}, {1364, 1068}, {2560, 1000}, {600, 300}, {1364, 1068}};
+    for (const QSize& size : steps) {
+        f.Frame()->resize(size);
+        QTRY_COMPARE(f.Frame()->size(), size);
+        const QRect client = f.w->HWindow->rect();
+        const bool wide = client.width() * 3 > client.height() * 4 && size.width() >= 606;
+        QList<QRect> rects;
+        for (TControl* c : Controls(f.w)) rects << Geometry(c);
+        if (wide) {
+            const WindowLayout l = WideLayoutFor(client.width(), client.height());
+            for (int i = 0; i < 9; ++i)
+                QCOMPARE(rects[i], QRect(l.controls[i].x, l.controls[i].y, l.controls[i].w, l.controls[i].h));
+            QCOMPARE(Collisions(f.w), QStringList());
+            QCOMPARE(int(BoardSide), (client.height() - 60) / 8 * 8);
+        } else {
+            const ScreenLayout& l = LayoutOf(size.width() < 606 ? 640 : 1920, size.width() < 606 ? 480 : 1080);
+            QCOMPARE(int(SquareSide), l.square);
+            QCOMPARE(rects, l.rects.mid(1));
+        }
+    }
+}
+
+void WindowTest::headerScrollsToEveryTag_data() {
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("first window") << false;
+    QTest::newRow("maximised") << true;
+}
+
+// On a 1366 x 768 screen the eighteen tags do not fit in the header, in
+// the window's first layout or maximised in the wide one; a scroll bar
+// reaches the last of them.
+void WindowTest::headerScrollsToEveryTag() {
+    QFETCH(bool, maximised);
+    FileFixture f(1366, 768);
+    QVERIFY(f.Open(kEighteenTags));
+    if (maximised) f.Frame()->resize(1366, 768);
+    QVERIFY(QTest::qWaitForWindowExposed(f.Frame()));
+    QTRY_COMPARE(f.w->Wide, maximised);
+    auto* area = qobject_cast<QScrollArea*>(f.w->HeaderText->HWindow);
+    QVERIFY(area);
+    auto* label = qobject_cast<QLabel*>(area->widget());
+    QVERIFY(label);
+    QCOMPARE(label->text().trimmed().count(u'\n'), 17);
+    QVERIFY(label->text().trimmed().endsWith("Link \"https://www.chess.com/game/live/104857601234\""));
+    QScrollBar* bar = area->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QVERIFY(bar->isVisible());
+    // Laid out whole, and the bar runs to its last line.
+    QTRY_COMPARE(label->height(), label->heightForWidth(label->width()));
+    QCOMPARE(bar->maximum(), label->height() - area->viewport()->height());
+    QCOMPARE(bar->value(), 0);
+    // The next game's header shows from its top again.
+    bar->setValue(bar->maximum());
+    f.w->HandleGameBarMsg();
+    QCOMPARE(bar->value(), 0);
+}
+
 void WindowTest::startsInNoFileState() {
     WindowFixture f;
     TZelWindow* w = f.w;
@@ -385,7 +569,13 @@ void WindowTest::menuItemsReachTheirHandlers_data() {
     QTest::addColumn<int>("command");
     QTest::addColumn<QString>("handler");
     QTest::newRow("open") << "&Open..." << 102 << "CMOpen";
-    QTest::newRow("save as") << "&Save As..." << 113 << "CMSave";
+    QTest::newRow("reload") << "&Reload" << 160 << "CMReload";
+    QTest::newRow("save as") << "Save &As..." << 113 << "CMSave";
+    QTest::newRow("exit") << "E&xit" << 101 << "CMQuit";
+    QTest::newRow("copy") << "&Copy" << 118 << "HandleCopyKeyMsg";
+    QTest::newRow("copy position") << "Copy &Position" << 140 << "CMCopyPosition";
+    QTest::newRow("copy game") << "Copy &Game" << 141 << "CMCopyGame";
+    QTest::newRow("classic pieces") << "Classic Pieces" << 142 << "CMClassicPieces";
     QTest::newRow("help") << "&Help..." << 111 << "CMHelp";
     QTest::newRow("find errors") << "&Find Errors..." << 110 << "CMErrors";
     QTest::newRow("about") << "&About..." << 103 << "CMAbout";
@@ -411,12 +601,35 @@ void WindowTest::menuItemsReachTheirHandlers() {
         layout << top->text();
         for (QAction* a : top->menu()->actions()) layout << (a->isSeparator() ? QString("-") : a->text());
     }
-    // The Go menu's items name their keys after a tab, in the menu's key column.
-    QCOMPARE(layout,
-             (QStringList{"&File", "&Open...", "&Save As...", "-", "E&xit", "&View", "&Formatted Game Text",
-                          "Game Text as &Written", "&Go", "Go to &Game...\tCtrl+G", "Game &List...\tCtrl+L",
-                          "Find &Next\tF3", "Find &Previous\tShift+F3", "-", "Next &Faulty Game\tF4",
-                          "Previous Faulty Game\tShift+F4", "&Help", "&Help...", "&Find Errors...", "&About..."}));
+    // Items name their keys after a tab, in the menu's key column.
+    QCOMPARE(layout, (QStringList{"&File",
+                                  "&Open...\tCtrl+O",
+                                  "Open &Recent",
+                                  "&Reload",
+                                  "Save &As...\tCtrl+Shift+S",
+                                  "-",
+                                  "E&xit\tCtrl+Q",
+                                  "&Edit",
+                                  "&Copy\tCtrl+C",
+                                  "Copy &Position\tCtrl+Shift+C",
+                                  "Copy &Game",
+                                  "&View",
+                                  "&Formatted Game Text",
+                                  "Game Text as &Written",
+                                  "-",
+                                  "Classic Pieces",
+                                  "&Go",
+                                  "Go to &Game...\tCtrl+G",
+                                  "Game &List...\tCtrl+L",
+                                  "Find &Next\tF3",
+                                  "Find &Previous\tShift+F3",
+                                  "-",
+                                  "Next &Faulty Game\tF4",
+                                  "Previous Faulty Game\tShift+F4",
+                                  "&Help",
+                                  "&Help...",
+                                  "&Find Errors...",
+                                  "&About..."}));
     // The handler may open a box; a script with no steps closes any that comes up.
     ModalScript closeAny;
     QAction* action = f.MenuItem(item);
@@ -461,7 +674,14 @@ void WindowTest::keysReachCommandsFromTheEdit_data() {
     QTest::newRow("alt f4") << int(Qt::Key_F4) << int(Qt::AltModifier) << "" << -1 << "";
     QTest::newRow("ctrl shift f4") << int(Qt::Key_F4) << int(Qt::ControlModifier | Qt::ShiftModifier) << "" << -1 << "";
     QTest::newRow("c") << int(Qt::Key_C) << 0 << "c" << -1 << "";
-    QTest::newRow("ctrl shift c") << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::ShiftModifier) << "\x03" << -1
+    QTest::newRow("ctrl shift c") << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::ShiftModifier) << "\x03" << 140
+                                  << "CMCopyPosition";
+    QTest::newRow("ctrl o") << int(Qt::Key_O) << int(Qt::ControlModifier) << "\x0f" << 102 << "CMOpen";
+    QTest::newRow("ctrl shift s") << int(Qt::Key_S) << int(Qt::ControlModifier | Qt::ShiftModifier) << "\x13" << 113
+                                  << "CMSave";
+    QTest::newRow("ctrl q") << int(Qt::Key_Q) << int(Qt::ControlModifier) << "\x11" << 101 << "CMQuit";
+    QTest::newRow("ctrl s") << int(Qt::Key_S) << int(Qt::ControlModifier) << "\x13" << -1 << "";
+    QTest::newRow("ctrl shift o") << int(Qt::Key_O) << int(Qt::ControlModifier | Qt::ShiftModifier) << "\x0f" << -1
                                   << "";
     QTest::newRow("shift up") << int(Qt::Key_Up) << int(Qt::ShiftModifier) << "" << -1 << "";
     QTest::newRow("ctrl r") << int(Qt::Key_R) << int(Qt::ControlModifier) << "\x12" << -1 << "";
@@ -477,6 +697,8 @@ void WindowTest::keysReachCommandsFromTheEdit() {
     WindowFixture f;
     QVERIFY(f.Activate());
     QVERIFY(f.FocusEdit());
+    // Open's dialog, should the key bring it up.
+    ModalScript closeAny;
     QWidget* edit = f.w->GameScore->HWindow;
     auto* plain = static_cast<QPlainTextEdit*>(edit);
     int cursorBefore = plain->textCursor().position();
