@@ -18,8 +18,6 @@
 #include <new>
 #include <vector>
 
-namespace {
-
 const char* NameOf(Compression c) {
     switch (c) {
     case Compression::None: return "plain";
@@ -30,6 +28,8 @@ const char* NameOf(Compression c) {
     }
     return "plain";
 }
+
+namespace {
 
 bool Starts(const unsigned char* p, size_t n, const char* magic, size_t m) {
     return n >= m && std::memcmp(p, magic, m) == 0;

@@ -20,6 +20,8 @@ enum class Compression { None, Gzip, Zstd, Bzip2, Xz };
 // What the first bytes of a file say it holds; n is how many there are
 // (ten are enough to tell).
 Compression CompressionOf(const unsigned char* p, size_t n);
+// The format's name in messages: "gzip", "zstd", ...; "plain" for None.
+const char* NameOf(Compression c);
 
 // The machine's memory in bytes; the largest size_t when it cannot be told.
 size_t PhysicalMemory();

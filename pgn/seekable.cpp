@@ -152,16 +152,6 @@ protected:
                 ", after a complete " + NameOf(format) + " stream";
         return Gap::Other;
     }
-    static const char* NameOf(Compression c) {
-        switch (c) {
-        case Compression::None: return "plain";
-        case Compression::Gzip: return "gzip";
-        case Compression::Zstd: return "zstd";
-        case Compression::Bzip2: return "bzip2";
-        case Compression::Xz: return "xz";
-        }
-        return "plain";
-    }
     ssize_t FailAfter(size_t produced, int e, std::string w) {
         if (produced == 0) return Fail(e, std::move(w));
         err = e;

@@ -126,7 +126,7 @@ qsizetype PiecedText::Shown(qsizetype p, bool end) const {
     return p + (before - cuts.begin());
 }
 
-qsizetype PiecedText::GivenPosition(qsizetype p) const {
+size_t PiecedText::CutsBeforeShown(qsizetype p) const {
     // The k-th cut stands at cuts[k] + k in the text shown.
     size_t lo = 0, hi = cuts.size();
     while (lo < hi) {
@@ -136,20 +136,14 @@ qsizetype PiecedText::GivenPosition(qsizetype p) const {
         else
             hi = mid;
     }
-    return p - static_cast<qsizetype>(lo);
+    return lo;
 }
 
+qsizetype PiecedText::GivenPosition(qsizetype p) const { return p - static_cast<qsizetype>(CutsBeforeShown(p)); }
+
 QString PiecedText::Given(const QString& shown, qsizetype from) const {
-    // The k-th cut stands at cuts[k] + k in the text shown: the first at or
-    // after from, then each in turn.
-    size_t lo = 0, hi = cuts.size();
-    while (lo < hi) {
-        size_t mid = lo + (hi - lo) / 2;
-        if (cuts[mid] + static_cast<qsizetype>(mid) < from)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    // The cuts from the first at or after from on, each in turn.
+    size_t lo = CutsBeforeShown(from);
     if (lo == cuts.size()) return shown;
     QString out;
     out.reserve(shown.size());

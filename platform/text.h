@@ -59,6 +59,9 @@ public:
     qsizetype GivenPosition(qsizetype p) const;
 
 private:
+    // How many cuts stand before position p of the text shown.
+    size_t CutsBeforeShown(qsizetype p) const;
+
     std::vector<qsizetype> cuts;   // in the text given, each before the character it stands before
     qsizetype length = 0;          // of the text given so far
     qsizetype piece = 0, run = 0;  // lengths at its end
