@@ -34,6 +34,20 @@ void FormatMoveLabel(char* buf, size_t size, int p, const ParseAndPlayEngine& en
     buf[used + take] = '\0';
 }
 
+// The move of half-move h as the game writes it. The replay cuts a token
+// at its "=" once it has played it, and "e8" alone would name the queen's
+// promotion whatever piece the pawn became; the move list keeps the token
+// whole. The token itself where the list does not hold that move.
+std::string WrittenMove(const MoveList& list, int h, const char* token) {
+    if (!token) return std::string();
+    if (h < 1 || h > list.HalfMoveCount()) return token;
+    const size_t begin = list.MoveBegin(h), end = list.MoveEnd(h);
+    const size_t n = std::strlen(token);
+    // Only the cut suffix may differ.
+    if (end - begin < n || list.text.compare(begin, n, token) != 0) return token;
+    return list.text.substr(begin, end - begin);
+}
+
 }  // namespace
 
 bool TZelWindow::GiveEngineGame(int g) { return GiveEngineGame(Engine, g); }
@@ -90,7 +104,8 @@ void TZelWindow::HandleMoveBarMsg() {
             Engine.SetPositionToMove(shown);
         }
         if (Engine.StartFault()) shown = 0;
-        FormatMoveLabel(label, sizeof label, shown, Engine, Engine.GetCurtok());
+        const std::string move = WrittenMove(GameList, shown, Engine.GetCurtok());
+        FormatMoveLabel(label, sizeof label, shown, Engine, move.c_str());
     } else {
         FormatMoveLabel(label, sizeof label, 0, Engine, nullptr);
     }
@@ -158,7 +173,7 @@ void TZelWindow::MarkCurrentMove() {
         const size_t at = Engine.TokenOffset(Engine.curtok);
         // The edit control's text has a CR before every LF of the movetext.
         from = at + static_cast<size_t>(std::count(Engine.pGame, Engine.pGame + at, '\n'));
-        to = from + std::strlen(Engine.curtok);
+        to = from + WrittenMove(GameList, ShownHalfMove, Engine.curtok).size();
     }
     GameScore->SelectBytes(from, to);
 }

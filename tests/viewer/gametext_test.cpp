@@ -102,6 +102,10 @@ void GameTextTest::currentTokenIsSelected_data() {
     QTest::newRow("Windows-1252") << QByteArray("1. e4 e5 {\xc3\xa9} 2. Nf3 Nc6 {caf\xe9} *") << 3 << "Nf3" << 0;
     // Four bytes of UTF-8, two UTF-16 units.
     QTest::newRow("outside the BMP") << QByteArray("1. e4 {\xf0\x9f\x98\x80} e5 2. Nf3 *") << 2 << "e5" << 0;
+    // A promotion whole, its piece with it, and its mark left out.
+    const QByteArray promotions = "1. e4 d5 2. exd5 e5 3. dxe6 Qh4 4. exf7+ Kd8 5. fxg8=N Qxh2 6. Rxh2 *";
+    QTest::newRow("promotion") << promotions << 9 << "fxg8=N" << 0;
+    QTest::newRow("after a promotion") << promotions << 10 << "Qxh2" << 0;
     // The move that cannot be played, as the label shows it.
     QTest::newRow("refused move") << QByteArray("1. e4 e5 2. Nf6 Nc6 0-1") << 3 << "Nf6" << 0;
 }

@@ -105,6 +105,8 @@ private slots:
     void repaintsOnlyChangedSquares();
     void longTokenIsCutToTheLabel_data();
     void longTokenIsCutToTheLabel();
+    void promotionIsNamedWhole_data();
+    void promotionIsNamedWhole();
     void keysLeaveTheHeapAsItWas();
     void halfMovesPastSixteenBits();
     void setUpGames();
@@ -527,6 +529,30 @@ void NavigationTest::longTokenIsCutToTheLabel() {
     QVERIFY(f.Activate());
     f.Key(Qt::Key_Down);
     QCOMPARE(QString::fromStdString(f.MoveLabel()), label);
+}
+
+void NavigationTest::promotionIsNamedWhole_data() {
+    QTest::addColumn<bool>("formatted");
+    QTest::newRow("written") << false;
+    QTest::newRow("formatted") << true;
+}
+
+// The label names the piece a pawn became, as the game writes it: a bare
+// "e8" would be the queen's promotion, not the knight's on the board.
+void NavigationTest::promotionIsNamedWhole() {
+    QFETCH(bool, formatted);
+    Loaded f;
+    QVERIFY(f.Open("[Event \"Promotion\"]\n[SetUp \"1\"]\n[FEN \"8/4P3/8/8/2K5/8/k5p1/5R2 w - - 0 1\"]\n\n"
+                   "1. e8=N Kb2 2. Kd3 gxf1=Q+ *\n"));
+    if (formatted) f.MenuItem("&Formatted Game Text")->trigger();
+    QVERIFY(f.Activate());
+    const char* labels[] = {"1. e8=N", "1...Kb2", "2. Kd3", "2...gxf1=Q"};
+    for (const char* label : labels) {
+        f.Key(Qt::Key_Down);
+        QCOMPARE(QString::fromStdString(f.MoveLabel()), QString(label));
+    }
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("e8")], short(KNIGHT));
+    QCOMPARE(f.w->Engine.GetPosition().board[Sq("f1")], short(QUEEN));
 }
 
 // Recording repaints and routed messages for tests costs the program
