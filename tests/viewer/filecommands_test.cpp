@@ -214,6 +214,7 @@ void FileCommandsTest::timerThatCannotBeStoppedIsReported() {
     ModalScript script;
     script.Then(ModalScript::Press(QMessageBox::Ok));
     f.w->DispatchMessage(WM_TIMER, 1);
+    QVERIFY(f.WaitForTheFile());
     QCOMPARE(script.Seen().size(), size_t(1));
     QCOMPARE(script.Seen()[0].text, QString("Timer not killed"));
     QCOMPARE(script.Seen()[0].caption, QString("sorry"));
@@ -238,6 +239,7 @@ void FileCommandsTest::openFromTheDialog() {
         ModalScript::Choose(path)(w);
     });
     f.MenuItem("&Open...")->trigger();
+    QVERIFY(f.WaitForTheFile());
     QVERIFY(!script.Unexpected());
     QVERIFY(!filters.isEmpty());
     QCOMPARE(filters.first(), QString("*.pgn *.pgn.gz *.pgn.zst *.pgn.bz2 *.pgn.xz"));
@@ -267,6 +269,7 @@ void FileCommandsTest::cancelKeepsWhatIsShown() {
 
     script.Then(ModalScript::Choose(path));
     f.w->CMOpen();
+    QVERIFY(f.WaitForTheFile());
     f.w->GameBar->SetPosition(4);
     f.w->HandleGameBarMsg();
     std::string header = f.w->HeaderText->GetText();
