@@ -141,8 +141,8 @@ QString PlainOf(QString raw) {
 }  // namespace
 
 // Copy and drag give exactly the characters shown, without the line
-// breaks of the pieces, and with blanks for no-break spaces when asked; a
-// click that selects nothing is told to the owner.
+// breaks of the pieces, and when asked with blanks for no-break spaces and
+// without word joiners; a click that selects nothing is told to the owner.
 class EditWidget : public QPlainTextEdit {
 public:
     EditWidget(TEdit* owner, QWidget* parent) : QPlainTextEdit(parent), owner(owner) {}
@@ -151,7 +151,10 @@ public:
     QString SelectedText() const {
         const QTextCursor c = textCursor();
         QString text = PlainOf(pieces.Given(c.selectedText(), c.selectionStart()));
-        if (noBreakAsBlank) text.replace(QChar::Nbsp, QChar(u' '));
+        if (noBreakAsBlank) {
+            text.replace(QChar::Nbsp, QChar(u' '));
+            text.remove(QChar(0x2060));
+        }
         return text;
     }
 

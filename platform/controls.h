@@ -123,7 +123,8 @@ public:
     // nothing.
     size_t GetClickedByte() const { return clickedByte; }
     static constexpr size_t npos = static_cast<size_t>(-1);
-    // Whether no-break spaces go to the clipboard as blanks.
+    // Whether no-break spaces go to the clipboard as blanks, and word
+    // joiners not at all.
     void SetCopyNoBreakAsBlank(bool blank);
     // Whether text is laid out without shaping where its font needs none:
     // a long paragraph lays out in half the time, without kerning.

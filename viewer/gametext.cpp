@@ -1,6 +1,7 @@
 #include "viewer/gametext.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/gdi.h"
 #include "platform/settings.h"
@@ -20,6 +21,31 @@ COLORREF ColourOf(const TextRun& r) {
     return r.depth > 0 ? kVariationColour : kPlain;
 }
 
+constexpr char kMinus[] = "\u2212";
+constexpr char kWordJoiner[] = "\u2060";
+
+// A piece of the list, a move, a glyph or a result, added to out whole: a
+// word joiner goes where the text layout would otherwise break a line
+// inside it, after a hyphen before a letter ("O-O", "e2-e4"), after a
+// slash ("1/2-1/2"), and between the two signs of "+\u2212" and
+// "\u2212+". A copy leaves the joiners out again.
+void AppendWhole(std::string& out, std::string_view piece) {
+    const std::string_view minus(kMinus);
+    auto minusAt = [&](size_t at) { return piece.substr(at, minus.size()) == minus; };
+    for (size_t i = 0; i < piece.size();) {
+        // One byte, or the minus sign's three.
+        const size_t n = minusAt(i) ? minus.size() : 1;
+        out.append(piece.substr(i, n));
+        const size_t next = i + n;
+        if (next < piece.size()) {
+            const char c = piece[i], d = piece[next];
+            const bool signs = (c == '+' && minusAt(next)) || (n > 1 && d == '+');
+            if ((c == '-' && !(d >= '0' && d <= '9')) || c == '/' || signs) out += kWordJoiner;
+        }
+        i = next;
+    }
+}
+
 }  // namespace
 
 ListedText ListedTextOf(const MoveList& list) {
@@ -34,10 +60,12 @@ ListedText ListedTextOf(const MoveList& list) {
         if (r.begin > end) t.bytes += r.keepWithPrevious ? "\u00a0" : " ";
         const size_t begin = t.bytes.size();
         const char* raw = list.text.data() + r.begin;
-        if (r.own || utf8)
-            t.bytes.append(raw, r.end - r.begin);
+        const std::string screen = r.own || utf8 ? std::string() : ScreenUtf8(raw, r.end - r.begin, false);
+        const std::string_view piece = r.own || utf8 ? std::string_view(raw, r.end - r.begin) : screen;
+        if (r.kind == RunKind::Comment)
+            t.bytes += piece;
         else
-            t.bytes += ScreenUtf8(raw, r.end - r.begin, false);
+            AppendWhole(t.bytes, piece);
         t.runBegin.push_back(begin);
         t.runEnd.push_back(t.bytes.size());
         const COLORREF colour = ColourOf(r);

@@ -68,6 +68,7 @@ private slots:
     void marksTheCurrentMove();
     void keepsTheMoveAndItsCommentInView();
     void wrapsBetweenMoves();
+    void keepsMovesGlyphsAndResultsWhole();
     void clickGoesToTheMove();
     void clocksBesideTheLabel_data();
     void clocksBesideTheLabel();
@@ -187,6 +188,45 @@ void FormattedTextTest::wrapsBetweenMoves() {
     }
     QCOMPARE(units, 300);
     QCOMPARE(f.Edit()->horizontalScrollBar()->maximum(), 0);
+}
+
+// Castling, a NAG of two signs and a drawn result hold hyphens, slashes
+// and signs the text layout would break a line at: at any width each
+// stays whole on its line, and a copy of the move is the move's text.
+void FormattedTextTest::keepsMovesGlyphsAndResultsWhole() {
+    QByteArray game = "[Event \"Castles\"]\n\n1. Nf3 Nf6 2. g3 g6 3. Bg2 Bg7 4. O-O $18 O-O $19 ";
+    for (int m = 5; m <= 150; ++m) {
+        const QByteArray n = QByteArray::number(m);
+        game += m % 2 ? n + ". Ne1 Ne8 (" + n + ". O-O-O $19 O-O-O $18) " : n + ". Nf3 Nf6 ";
+    }
+    game += "1/2-1/2\n";
+    Listed f;
+    QVERIFY(f.Open(game));
+    QVERIFY(QTest::qWaitForWindowExposed(f.Frame()));
+    const QSize size = f.Frame()->size();
+    for (int narrower : {0, 7, 19, 31, 53}) {
+        f.Frame()->resize(size.width() - narrower, size.height());
+        QTest::qWait(20);
+        const QTextBlock block = f.Edit()->document()->begin();
+        QTextLayout* layout = block.layout();
+        QVERIFY(layout->lineCount() > 5);
+        const QString text = block.text();
+        // Lines break only at the blanks between the pieces of the list.
+        for (qsizetype at = 0; at < text.size();) {
+            qsizetype end = text.indexOf(u' ', at);
+            if (end < 0) end = text.size();
+            QVERIFY2(layout->lineForTextPosition(int(at)).lineNumber() ==
+                         layout->lineForTextPosition(int(end - 1)).lineNumber(),
+                     qPrintable(QString("%1 px narrower: %2").arg(narrower).arg(text.mid(at, end - at))));
+            at = end + 1;
+        }
+    }
+    QClipboard* clipboard = QApplication::clipboard();
+    for (int p : {7, 8}) {
+        f.Show(1, p);
+        QTest::keyClick(f.Frame(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboard->text(), QString("O-O"));
+    }
 }
 
 // A click on a main-line move goes to the position after it, as the keys
