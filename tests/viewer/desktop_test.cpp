@@ -162,6 +162,7 @@ void DesktopTest::recentFilesKeepTheLastEight() {
         for (int i : {3, 8, 7, 6, 5, 4, 2, 1}) want << QString("&%1 %2").arg(want.size() + 1).arg(Full(paths[i]));
         QCOMPARE(RecentItems(f), want + QStringList({QString("-"), QString("Clear List")}));
         RecentItem(f, 5)->trigger();
+        QVERIFY(f.WaitForTheFile());
         QCOMPARE(f.Frame()->windowTitle(), "Kavrin  [" + Full(paths[5]) + "]");
         QVERIFY(QString::fromStdString(f.w->HeaderText->GetText()).startsWith("Event \"6\""));
         QVERIFY(RecentItems(f)[0].endsWith("game6.pgn"));
@@ -224,6 +225,7 @@ void DesktopTest::droppedFileOpens() {
     QVERIFY(!Drop(f, {QUrl("https://example.org/games.pgn")}));
     QCOMPARE(f.w->LastMove, -1);
     QVERIFY(Drop(f, {QUrl::fromLocalFile(one), QUrl::fromLocalFile(two)}));
+    QVERIFY(f.WaitForTheFile());
     QCOMPARE(f.Frame()->windowTitle(), "Kavrin  [" + one + "]");
     QCOMPARE(f.w->DataMan.GetGameCount(), 1);
     QCOMPARE(f.w->LastMove, 0);
