@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
@@ -355,6 +356,13 @@ void pgnDataMan::StartIndexing(int resumeAfter) {
     }
     std::unique_lock<std::mutex> l(f.lock);
     f.changed.wait(l, [&] { return f.firstRead; });
+    // A small plain file is read whole with its first game: what is left
+    // is text in memory, so its end is waited for rather than shown at
+    // 99% for a tick. Bounded, since a file being written may grow on.
+    const unsigned long long size = f.map ? f.map->FileSize() : 0;
+    if (f.map && f.map->Format() == Compression::None && f.holdAfter == 0 && size > 0 &&
+        f.taken.load(std::memory_order_relaxed) >= size)
+        f.changed.wait_for(l, std::chrono::milliseconds(200), [&] { return f.done; });
 }
 
 StoreStatus pgnDataMan::OpenGames(const char* name) { return Open(name, 0); }

@@ -500,6 +500,16 @@ TEST_F(Store, OpensAtTheFirstGameAndReadsTheRestOnAThread) {
     EXPECT_EQ(StoreDifference(store, held), "");
 }
 
+// A small file is read whole with its first game, so opening it waits for
+// the rest rather than leaving the window a tick at "99%".
+TEST_F(Store, ASmallFileIsIndexedByTheTimeItOpens) {
+    for (int run = 0; run < 50; ++run) {
+        ASSERT_EQ(store.OpenGames(dir.Write("t.pgn", Games(1, 6)).c_str()), StoreStatus::Loaded);
+        ASSERT_TRUE(store.IndexingDone()) << "run " << run;
+        EXPECT_EQ(store.GetGameCount(), 6);
+    }
+}
+
 // Loading another file, or the store's end, stops a reading held midway.
 TEST_F(Store, ANewLoadStopsTheReadingGoingOn) {
     const std::string file = dir.Write("t.pgn", Games(1, 500));
