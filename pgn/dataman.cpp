@@ -424,7 +424,14 @@ StoreStatus pgnDataMan::ReloadGames(bool& resumed) {
     resumed = false;
     const std::string name = filename;
     if (!file->map || name.empty()) return OpenGames(name.c_str());
+    // Whether the name still names the file read, not one put in its place.
+    struct stat byName, held;
+    const bool same = ::stat(name.c_str(), &byName) == 0 && ::fstat(file->map->Descriptor(), &held) == 0 &&
+                      byName.st_dev == held.st_dev && byName.st_ino == held.st_ino;
     if (!IndexingDone()) {
+        // The reading going on takes in what the file gains; a file
+        // replaced or changed under it is read afresh.
+        if (!same || file->map->Changed()) return OpenGames(name.c_str());
         resumed = true;
         return StoreStatus::Loaded;
     }
@@ -432,10 +439,7 @@ StoreStatus pgnDataMan::ReloadGames(bool& resumed) {
     StopLongRead();
     // The same file, only grown: the games read stay, and the last one is
     // read again, as text may have come behind it.
-    struct stat byName, held;
     const int count = file->Count();
-    const bool same = ::stat(name.c_str(), &byName) == 0 && ::fstat(file->map->Descriptor(), &held) == 0 &&
-                      byName.st_dev == held.st_dev && byName.st_ino == held.st_ino;
     GameText last;
     if (!same || count == 0 || file->map->Changed() || ReadGame(count, last) != ReadStatus::Done ||
         !file->map->Refresh())

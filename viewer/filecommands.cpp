@@ -144,8 +144,6 @@ void TZelWindow::ShowOpenedFile(StoreStatus) {
 
 void TZelWindow::CMReload() {
     if (FilePath.empty() || FilePath[0] == '*') return;
-    // The reading still going on takes in whatever has come.
-    if (Indexing) return;
     // Nothing may read the games while the store reads the file again, even
     // when it keeps them: a scan that runs is stopped as Esc stops it.
     StopScans();

@@ -611,6 +611,36 @@ TEST_F(Store, AShrunkOrChangedFileSaysSoAndReloadReadsItAfresh) {
     }
 }
 
+// Reload while the file is still being read: a file that only grew is
+// left to the reading, which takes in what it gained; one shrunk, written
+// over or replaced is read afresh, not finished as the file it was.
+TEST_F(Store, ReloadWhileReadingReadsAChangedFileAfresh) {
+    enum Change { Grown, Shrunk, Renamed };
+    for (Change change : {Grown, Shrunk, Renamed}) {
+        SCOPED_TRACE(change);
+        const std::string file = dir.Write("r.pgn", Games(1, 3000));
+        store.HoldIndexingAfter(100);
+        ASSERT_EQ(store.OpenGames(file.c_str()), StoreStatus::Loaded);
+        store.HoldIndexingAfter(0);
+        if (change == Grown) {
+            std::ofstream(file, std::ios::binary | std::ios::app) << Games(3001, 3010);
+        } else if (change == Shrunk) {
+            ASSERT_EQ(::truncate(file.c_str(), 0), 0);
+            std::ofstream(file, std::ios::binary | std::ios::app) << Games(501, 520);
+        } else {
+            dir.Write("other.pgn", Games(701, 750));
+            ASSERT_EQ(std::rename((dir.path + "/other.pgn").c_str(), file.c_str()), 0);
+        }
+        bool resumed = false;
+        ASSERT_EQ(store.ReloadGames(resumed), StoreStatus::Loaded);
+        EXPECT_EQ(resumed, change == Grown);
+        store.ReleaseIndexing();
+        EXPECT_EQ(store.WaitIndexed(), StoreStatus::Loaded);
+        EXPECT_EQ(store.GetGameCount(), change == Grown ? 3010 : change == Shrunk ? 20 : 50);
+        EXPECT_EQ(StoreDifference(store, HeldOf(file)), "");
+    }
+}
+
 // A game far from any restart point is read on a thread; one near where
 // the window's cursor stands, or near the start, is not such a read.
 TEST_F(Store, AFarGameIsReadOnAThread) {

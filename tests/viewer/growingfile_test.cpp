@@ -55,6 +55,7 @@ private slots:
     void farGameIsReadOnAThread();
     void reloadStopsTheScanFirst_data();
     void reloadStopsTheScanFirst();
+    void reloadWhileReadingTakesTheFileInItsPlace();
 };
 
 void GrowingFileTest::firstGameShowsWhileTheRestIsRead() {
@@ -231,6 +232,29 @@ void GrowingFileTest::reloadStopsTheScanFirst() {
     QTest::qWait(50);
     QCOMPARE(script.Seen().size(), size_t(1));
     QVERIFY(!script.Unexpected());
+}
+
+// Reload before the reading has ended, of a file put in the place of the
+// one being read: the window shows the new file, not the rest of the old.
+void GrowingFileTest::reloadWhileReadingTakesTheFileInItsPlace() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("games.pgn");
+    QVERIFY(WriteFile(path, Games(1, 5000)));
+    WindowFixture f;
+    f.w->DataMan.HoldIndexingAfter(200);
+    OpenNow(f, path);
+    QVERIFY(f.w->Indexing);
+    f.w->DataMan.HoldIndexingAfter(0);
+    const QString other = dir.filePath("other.pgn");
+    QVERIFY(WriteFile(other, Games(9001, 9040)));
+    QVERIFY(::rename(Local(other).c_str(), Local(path).c_str()) == 0);
+    ModalScript none;
+    f.MenuItem("&Reload")->trigger();
+    QVERIFY(f.WaitForTheFile());
+    QVERIFY(none.Seen().empty());
+    QCOMPARE(RangeMax(f.w->GameBar), 40);
+    QCOMPARE(f.w->HeaderText->GetText(), std::string("Round \"9001\"\n\n"));
+    QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
 }
 
 QTEST_MAIN(GrowingFileTest)
