@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
@@ -355,6 +356,13 @@ void pgnDataMan::StartIndexing(int resumeAfter) {
     }
     std::unique_lock<std::mutex> l(f.lock);
     f.changed.wait(l, [&] { return f.firstRead; });
+    // A small plain file is read whole with its first game: what is left
+    // is text in memory, so its end is waited for rather than shown at
+    // 99% for a tick. Bounded, since a file being written may grow on.
+    const unsigned long long size = f.map ? f.map->FileSize() : 0;
+    if (f.map && f.map->Format() == Compression::None && f.holdAfter == 0 && size > 0 &&
+        f.taken.load(std::memory_order_relaxed) >= size)
+        f.changed.wait_for(l, std::chrono::milliseconds(200), [&] { return f.done; });
 }
 
 StoreStatus pgnDataMan::OpenGames(const char* name) { return Open(name, 0); }
@@ -416,7 +424,14 @@ StoreStatus pgnDataMan::ReloadGames(bool& resumed) {
     resumed = false;
     const std::string name = filename;
     if (!file->map || name.empty()) return OpenGames(name.c_str());
+    // Whether the name still names the file read, not one put in its place.
+    struct stat byName, held;
+    const bool same = ::stat(name.c_str(), &byName) == 0 && ::fstat(file->map->Descriptor(), &held) == 0 &&
+                      byName.st_dev == held.st_dev && byName.st_ino == held.st_ino;
     if (!IndexingDone()) {
+        // The reading going on takes in what the file gains; a file
+        // replaced or changed under it is read afresh.
+        if (!same || file->map->Changed()) return OpenGames(name.c_str());
         resumed = true;
         return StoreStatus::Loaded;
     }
@@ -424,10 +439,7 @@ StoreStatus pgnDataMan::ReloadGames(bool& resumed) {
     StopLongRead();
     // The same file, only grown: the games read stay, and the last one is
     // read again, as text may have come behind it.
-    struct stat byName, held;
     const int count = file->Count();
-    const bool same = ::stat(name.c_str(), &byName) == 0 && ::fstat(file->map->Descriptor(), &held) == 0 &&
-                      byName.st_dev == held.st_dev && byName.st_ino == held.st_ino;
     GameText last;
     if (!same || count == 0 || file->map->Changed() || ReadGame(count, last) != ReadStatus::Done ||
         !file->map->Refresh())

@@ -204,7 +204,9 @@ public:
     // File > Reload. A file that only grew keeps its games and has the
     // rest read (the last game again, as it may have grown); any other
     // file is read afresh, as OpenGames does. Returns what OpenGames
-    // would, and sets resumed to whether the games were kept.
+    // would, and sets resumed to whether the games were kept. While the
+    // file is still being read, a file that only grew is left to that
+    // reading, which takes in what it gains.
     StoreStatus ReloadGames(bool& resumed);
 
     // The window's long reads: a game that would take more than a moment

@@ -144,14 +144,14 @@ void TZelWindow::ShowOpenedFile(StoreStatus) {
 
 void TZelWindow::CMReload() {
     if (FilePath.empty() || FilePath[0] == '*') return;
-    // The reading still going on takes in whatever has come.
-    if (Indexing) return;
+    // Nothing may read the games while the store reads the file again, even
+    // when it keeps them: a scan that runs is stopped as Esc stops it.
+    StopScans();
     bool resumed = false;
     SetCursor(LoadCursor(IDC_WAIT));
     const StoreStatus status = DataMan.ReloadGames(resumed);
     SetCursor(LoadCursor(IDC_ARROW));
     if (!resumed) {
-        StopScans();
         ShowOpenedFile(status);
         if (status == StoreStatus::CannotOpen)
             MessageBox(HWindow, UnableToOpen(FilePath).c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);

@@ -500,6 +500,16 @@ TEST_F(Store, OpensAtTheFirstGameAndReadsTheRestOnAThread) {
     EXPECT_EQ(StoreDifference(store, held), "");
 }
 
+// A small file is read whole with its first game, so opening it waits for
+// the rest rather than leaving the window a tick at "99%".
+TEST_F(Store, ASmallFileIsIndexedByTheTimeItOpens) {
+    for (int run = 0; run < 50; ++run) {
+        ASSERT_EQ(store.OpenGames(dir.Write("t.pgn", Games(1, 6)).c_str()), StoreStatus::Loaded);
+        ASSERT_TRUE(store.IndexingDone()) << "run " << run;
+        EXPECT_EQ(store.GetGameCount(), 6);
+    }
+}
+
 // Loading another file, or the store's end, stops a reading held midway.
 TEST_F(Store, ANewLoadStopsTheReadingGoingOn) {
     const std::string file = dir.Write("t.pgn", Games(1, 500));
@@ -597,6 +607,36 @@ TEST_F(Store, AShrunkOrChangedFileSaysSoAndReloadReadsItAfresh) {
         ASSERT_EQ(store.ReloadGames(resumed), StoreStatus::Loaded);
         EXPECT_FALSE(resumed);
         store.WaitIndexed();
+        EXPECT_EQ(StoreDifference(store, HeldOf(file)), "");
+    }
+}
+
+// Reload while the file is still being read: a file that only grew is
+// left to the reading, which takes in what it gained; one shrunk, written
+// over or replaced is read afresh, not finished as the file it was.
+TEST_F(Store, ReloadWhileReadingReadsAChangedFileAfresh) {
+    enum Change { Grown, Shrunk, Renamed };
+    for (Change change : {Grown, Shrunk, Renamed}) {
+        SCOPED_TRACE(change);
+        const std::string file = dir.Write("r.pgn", Games(1, 3000));
+        store.HoldIndexingAfter(100);
+        ASSERT_EQ(store.OpenGames(file.c_str()), StoreStatus::Loaded);
+        store.HoldIndexingAfter(0);
+        if (change == Grown) {
+            std::ofstream(file, std::ios::binary | std::ios::app) << Games(3001, 3010);
+        } else if (change == Shrunk) {
+            ASSERT_EQ(::truncate(file.c_str(), 0), 0);
+            std::ofstream(file, std::ios::binary | std::ios::app) << Games(501, 520);
+        } else {
+            dir.Write("other.pgn", Games(701, 750));
+            ASSERT_EQ(std::rename((dir.path + "/other.pgn").c_str(), file.c_str()), 0);
+        }
+        bool resumed = false;
+        ASSERT_EQ(store.ReloadGames(resumed), StoreStatus::Loaded);
+        EXPECT_EQ(resumed, change == Grown);
+        store.ReleaseIndexing();
+        EXPECT_EQ(store.WaitIndexed(), StoreStatus::Loaded);
+        EXPECT_EQ(store.GetGameCount(), change == Grown ? 3010 : change == Shrunk ? 20 : 50);
         EXPECT_EQ(StoreDifference(store, HeldOf(file)), "");
     }
 }

@@ -53,6 +53,9 @@ private slots:
     void reloadReadsWhatTheFileGained();
     void changedFileIsReportedOnce();
     void farGameIsReadOnAThread();
+    void reloadStopsTheScanFirst_data();
+    void reloadStopsTheScanFirst();
+    void reloadWhileReadingTakesTheFileInItsPlace();
 };
 
 void GrowingFileTest::firstGameShowsWhileTheRestIsRead() {
@@ -191,6 +194,67 @@ void GrowingFileTest::farGameIsReadOnAThread() {
     QCOMPARE(f.w->HeaderText->GetText(), std::string("Round \"4000\"\n\n"));
     QCOMPARE(Caption(f), "Kavrin  [" + path + "]  going back re-reads from the start");
     QVERIFY(none.Seen().empty());
+}
+
+void GrowingFileTest::reloadStopsTheScanFirst_data() {
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("grown") << false;
+    QTest::newRow("replaced") << true;
+}
+
+// Reload while Find Errors runs: the scan is stopped before the store reads
+// the file again, whether it keeps its games or reads a new file afresh.
+void GrowingFileTest::reloadStopsTheScanFirst() {
+    QFETCH(bool, replaced);
+    QByteArray games;
+    for (int i = 0; i < 20000; ++i) games += "[Round \"" + QByteArray::number(i + 1) + "\"]\n\n1. e4 e5 2. Ke3 *\n\n";
+    FileFixture f;
+    QVERIFY(f.Open(games));
+    f.w->ScanThreads = 2;
+    const QString path = f.dir.filePath("games.pgn");
+    ModalScript script;
+    script.Then(ModalScript::Press(QMessageBox::Yes));
+    f.w->CMErrors();
+    QVERIFY(f.w->ScanRunning());
+    if (replaced) {
+        const QString other = f.dir.filePath("other.pgn");
+        QVERIFY(WriteFile(other, Games(1, 3000)));
+        QVERIFY(::rename(Local(other).c_str(), Local(path).c_str()) == 0);
+    } else {
+        std::ofstream(Local(path), std::ios::binary | std::ios::app) << Games(20001, 20003).toStdString();
+    }
+    f.MenuItem("&Reload")->trigger();
+    QVERIFY(!f.w->ScanRunning());
+    QVERIFY(f.WaitForTheFile());
+    QCOMPARE(RangeMax(f.w->GameBar), replaced ? 3000 : 20003);
+    QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 1"));
+    QCOMPARE(f.w->HeaderText->GetText(), std::string("Round \"1\"\n\n"));
+    QTest::qWait(50);
+    QCOMPARE(script.Seen().size(), size_t(1));
+    QVERIFY(!script.Unexpected());
+}
+
+// Reload before the reading has ended, of a file put in the place of the
+// one being read: the window shows the new file, not the rest of the old.
+void GrowingFileTest::reloadWhileReadingTakesTheFileInItsPlace() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("games.pgn");
+    QVERIFY(WriteFile(path, Games(1, 5000)));
+    WindowFixture f;
+    f.w->DataMan.HoldIndexingAfter(200);
+    OpenNow(f, path);
+    QVERIFY(f.w->Indexing);
+    f.w->DataMan.HoldIndexingAfter(0);
+    const QString other = dir.filePath("other.pgn");
+    QVERIFY(WriteFile(other, Games(9001, 9040)));
+    QVERIFY(::rename(Local(other).c_str(), Local(path).c_str()) == 0);
+    ModalScript none;
+    f.MenuItem("&Reload")->trigger();
+    QVERIFY(f.WaitForTheFile());
+    QVERIFY(none.Seen().empty());
+    QCOMPARE(RangeMax(f.w->GameBar), 40);
+    QCOMPARE(f.w->HeaderText->GetText(), std::string("Round \"9001\"\n\n"));
+    QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
 }
 
 QTEST_MAIN(GrowingFileTest)
