@@ -211,7 +211,7 @@ void TTableWindow::Show() {
         const int height = std::min(beside.height() > 0 ? beside.height() : 480, room.height());
         // Right of the window, or left of it, where the screen has room for
         // a narrower list at least; else over the window's right edge.
-        constexpr int kWidth = 760, kNarrowest = 400;
+        constexpr int kWidth = 840, kNarrowest = 400;
         const int right = room.right() - beside.right(), left = beside.left() - room.left();
         int width = std::min(kWidth, room.width());
         int x = room.right() + 1 - width;

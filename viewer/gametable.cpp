@@ -13,7 +13,7 @@ const char* const kHeaders[GameTable::kColumns] = {"Game",  "White", "Black", "R
                                                    "Event", "Round", "ECO",   "Fault"};
 // The tags of columns 1 to 7.
 const char* const kTags[7] = {"White", "Black", "Result", "Date", "Event", "Round", "ECO"};
-const int kWidths[GameTable::kColumns - 1] = {60, 130, 130, 55, 80, 140, 50, 45};
+const int kWidths[GameTable::kColumns - 1] = {60, 130, 130, 70, 80, 140, 50, 45};
 
 // Painting the caption more often would show no more.
 constexpr auto kCaptionInterval = std::chrono::milliseconds(50);
