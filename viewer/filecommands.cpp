@@ -61,8 +61,11 @@ void TZelWindow::CMOpen() {
         UseCommandLine = 0;
     } else {
         // Qt's list of patterns: compressed files open as the text they hold.
-        FilePath = "*.pgn *.pgn.gz *.pgn.zst *.pgn.bz2 *.pgn.xz";
-        if (GetApplication()->ExecDialog(new TFileDialog(this, SD_FILEOPEN, FilePath)) != IDOK) return;
+        // A cancelled dialog leaves the file on show its own: Save As,
+        // Reload and the captions go on naming it.
+        std::string chosen = "*.pgn *.pgn.gz *.pgn.zst *.pgn.bz2 *.pgn.xz";
+        if (GetApplication()->ExecDialog(new TFileDialog(this, SD_FILEOPEN, chosen)) != IDOK) return;
+        FilePath = chosen;
     }
     LoadFile();
 }

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fcntl.h>
@@ -265,7 +266,10 @@ void FileCommandsTest::cancelKeepsWhatIsShown() {
     QCOMPARE(f.w->LastMove, -1);
     QCOMPARE(f.w->HeaderText->GetText(), std::string(kNoFileHeader));
     QCOMPARE(f.w->GameScore->GetText(), startText);
-    QCOMPARE(f.w->FilePath, std::string("*.pgn *.pgn.gz *.pgn.zst *.pgn.bz2 *.pgn.xz"));
+    // With no file named, Save As asks nothing.
+    f.w->CMSave();
+    QVERIFY(f.WaitForTheCopy());
+    QCOMPARE(script.Seen().size(), size_t(1));
 
     script.Then(ModalScript::Choose(path));
     f.w->CMOpen();
@@ -280,11 +284,16 @@ void FileCommandsTest::cancelKeepsWhatIsShown() {
     QCOMPARE(RangeMax(f.w->GameBar), 6);
     QCOMPARE(f.w->GameBar->GetPosition(), 4);
     QCOMPARE(f.w->HeaderText->GetText(), header);
-    QCOMPARE(f.w->FilePath, std::string("*.pgn *.pgn.gz *.pgn.zst *.pgn.bz2 *.pgn.xz"));
-    // With no file named, Save As asks nothing.
+    // The file on show is still the one Save As copies, from its folder.
+    QString folder;
+    script.Then([&folder](QWidget* w) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(w)) folder = dialog->directory().absolutePath();
+        ModalScript::Cancel()(w);
+    });
     f.w->CMSave();
     QVERIFY(f.WaitForTheCopy());
-    QCOMPARE(script.Seen().size(), size_t(3));
+    QCOMPARE(script.Seen().size(), size_t(4));
+    QCOMPARE(folder, QDir(dir.path()).absolutePath());
     QVERIFY(!script.Unexpected());
 }
 
