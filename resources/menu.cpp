@@ -14,7 +14,7 @@ const MenuPopupTemplate kRecentPopup = {"Open &Recent", kRecentItems, static_cas
 const MenuItemTemplate kFileItems[] = {
     {"&Open...", 102, "Ctrl+O"},
     {"Open &Recent", 143, nullptr, &kRecentPopup},
-    {"&Reload", 160, nullptr},
+    {"Re&load", 160, nullptr},
     {"Save &As...", 113, "Ctrl+Shift+S"},
     {nullptr, 0, nullptr},
     {"E&xit", 101, "Ctrl+Q"},

@@ -112,7 +112,7 @@ void GrowingFileTest::reloadReadsWhatTheFileGained() {
     QCOMPARE(f.w->GameScore->GetText(), std::string("1. d4"));
     f.Key(Qt::Key_Left, 3);
     ModalScript none;
-    f.MenuItem("&Reload")->trigger();
+    f.MenuItem("Re&load")->trigger();
     QVERIFY(f.WaitForTheFile());
     QVERIFY(none.Seen().empty());
     QCOMPARE(RangeMax(f.w->GameBar), 9);
@@ -146,7 +146,7 @@ void GrowingFileTest::changedFileIsReportedOnce() {
     QCOMPARE(script.Seen()[0].text, QString("The file has changed on disk; reload it."));
     QVERIFY(!script.Unexpected());
     // Reload reads the file as it is now.
-    f.MenuItem("&Reload")->trigger();
+    f.MenuItem("Re&load")->trigger();
     QVERIFY(f.WaitForTheFile());
     QCOMPARE(RangeMax(f.w->GameBar), 10);
     QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 1"));
@@ -223,7 +223,7 @@ void GrowingFileTest::reloadStopsTheScanFirst() {
     } else {
         std::ofstream(Local(path), std::ios::binary | std::ios::app) << Games(20001, 20003).toStdString();
     }
-    f.MenuItem("&Reload")->trigger();
+    f.MenuItem("Re&load")->trigger();
     QVERIFY(!f.w->ScanRunning());
     QVERIFY(f.WaitForTheFile());
     QCOMPARE(RangeMax(f.w->GameBar), replaced ? 3000 : 20003);
@@ -249,7 +249,7 @@ void GrowingFileTest::reloadWhileReadingTakesTheFileInItsPlace() {
     QVERIFY(WriteFile(other, Games(9001, 9040)));
     QVERIFY(::rename(Local(other).c_str(), Local(path).c_str()) == 0);
     ModalScript none;
-    f.MenuItem("&Reload")->trigger();
+    f.MenuItem("Re&load")->trigger();
     QVERIFY(f.WaitForTheFile());
     QVERIFY(none.Seen().empty());
     QCOMPARE(RangeMax(f.w->GameBar), 40);

@@ -277,6 +277,7 @@ private slots:
     void loadsPieceImages();
     void menuItemsReachTheirHandlers_data();
     void menuItemsReachTheirHandlers();
+    void accessKeysDifferWithinAMenu();
     void keysReachCommandsFromTheEdit_data();
     void keysReachCommandsFromTheEdit();
     void keysWorkWithNoFocusedControl();
@@ -569,7 +570,7 @@ void WindowTest::menuItemsReachTheirHandlers_data() {
     QTest::addColumn<int>("command");
     QTest::addColumn<QString>("handler");
     QTest::newRow("open") << "&Open..." << 102 << "CMOpen";
-    QTest::newRow("reload") << "&Reload" << 160 << "CMReload";
+    QTest::newRow("reload") << "Re&load" << 160 << "CMReload";
     QTest::newRow("save as") << "Save &As..." << 113 << "CMSave";
     QTest::newRow("exit") << "E&xit" << 101 << "CMQuit";
     QTest::newRow("copy") << "&Copy" << 118 << "HandleCopyKeyMsg";
@@ -605,7 +606,7 @@ void WindowTest::menuItemsReachTheirHandlers() {
     QCOMPARE(layout, (QStringList{"&File",
                                   "&Open...\tCtrl+O",
                                   "Open &Recent",
-                                  "&Reload",
+                                  "Re&load",
                                   "Save &As...\tCtrl+Shift+S",
                                   "-",
                                   "E&xit\tCtrl+Q",
@@ -638,6 +639,27 @@ void WindowTest::menuItemsReachTheirHandlers() {
     action->trigger();
     QVERIFY(!routed.Lines().isEmpty());
     QCOMPARE(routed.Lines().front(), QString("Command %1 %2").arg(command).arg(handler));
+}
+
+// An access key two items of one menu share takes two presses and Enter
+// to reach the second; each must reach its item at once.
+void WindowTest::accessKeysDifferWithinAMenu() {
+    WindowFixture f;
+    QMenuBar* bar = f.Frame()->findChild<QMenuBar*>();
+    QVERIFY(bar);
+    std::vector<QList<QAction*>> menus = {bar->actions()};
+    for (size_t m = 0; m < menus.size(); ++m) {
+        QMap<QChar, QString> taken;
+        for (QAction* a : menus[m]) {
+            if (a->menu()) menus.push_back(a->menu()->actions());
+            const QString text = a->text().section('\t', 0, 0);
+            const int amp = text.indexOf('&');
+            if (amp < 0 || amp + 1 >= text.size()) continue;
+            const QChar key = text[amp + 1].toLower();
+            QVERIFY2(!taken.contains(key), qPrintable(taken[key] + " and " + text + " share a key"));
+            taken[key] = text;
+        }
+    }
 }
 
 void WindowTest::keysReachCommandsFromTheEdit_data() {
