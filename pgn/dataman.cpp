@@ -117,6 +117,9 @@ struct StoreFile {
     std::atomic<int> holdAfter{0};  // the reading waits after this many games, until released
     bool firstRead = false;  // a first game is read, or the reading has ended
     bool done = false;
+    // The reading's own cursor, while it lives: its share moves within a
+    // long game too, where taken moves game by game.
+    const TextCursor* reading = nullptr;
     StoreStatus status = StoreStatus::Loaded;
 
     int Count() const {
@@ -284,6 +287,10 @@ void IndexGames(StoreFile& f, int resumeAfter, int limit, size_t bufferSize, uns
                 int failError) {
     TextCursor text(f.map, true);
     text.SetStop(&f.stop);
+    {
+        std::lock_guard<std::mutex> l(f.lock);
+        f.reading = &text;
+    }
     const unsigned long long from = resumeAfter > 0 ? f.starts.Get(static_cast<size_t>(resumeAfter - 1)) & kOffsetMask : 0;
     text.Seek(from);
     PgnReader reader(bufferSize);
@@ -296,6 +303,11 @@ void IndexGames(StoreFile& f, int resumeAfter, int limit, size_t bufferSize, uns
         char* game;
         size_t length, movetext;
         bool full = false;
+        const auto hold = [&f] {
+            std::unique_lock<std::mutex> l(f.lock);
+            f.changed.wait(l, [&] { return f.holdAfter == 0 || f.stop.load(std::memory_order_relaxed); });
+        };
+        if (f.holdAfter < 0) hold();
         while (!f.stop.load(std::memory_order_relaxed) && reader.NextGame(game, length, movetext)) {
             if (k >= static_cast<size_t>(limit) || k >= static_cast<size_t>(INT_MAX) ||
                 !f.starts.Put(k, reader.GameStart() | CheckOf(game, length)) || !f.starts.Put(k + 1, reader.GameEnd())) {
@@ -311,10 +323,7 @@ void IndexGames(StoreFile& f, int resumeAfter, int limit, size_t bufferSize, uns
                 f.firstRead = true;
                 f.changed.notify_all();
             }
-            if (static_cast<int>(k) == f.holdAfter) {
-                std::unique_lock<std::mutex> l(f.lock);
-                f.changed.wait(l, [&] { return f.holdAfter == 0 || f.stop.load(std::memory_order_relaxed); });
-            }
+            if (static_cast<int>(k) == f.holdAfter) hold();
         }
         const int error = reader.Error();
         if (full || error == ENOMEM)
@@ -324,6 +333,7 @@ void IndexGames(StoreFile& f, int resumeAfter, int limit, size_t bufferSize, uns
     }
     f.taken.store(text.FileBytesTaken(), std::memory_order_relaxed);
     std::lock_guard<std::mutex> l(f.lock);
+    f.reading = nullptr;
     f.firstRead = f.done = true;
     if (status == StoreStatus::Loaded && f.count.load(std::memory_order_relaxed) <= f.first)
         status = StoreStatus::NoGames;
@@ -355,7 +365,13 @@ void pgnDataMan::StartIndexing(int resumeAfter) {
         IndexGames(f, resumeAfter, gameLimit, readBufferSize, failAfter, failError);
     }
     std::unique_lock<std::mutex> l(f.lock);
-    f.changed.wait(l, [&] { return f.firstRead; });
+    // A first game of a gigabyte, or none in a big file, takes seconds to
+    // read: the window waits a moment, then watches the count. A reload
+    // waits whole, as the last game, read again, is about to show.
+    if (firstGameWait < 0 || resumeAfter > 0)
+        f.changed.wait(l, [&] { return f.firstRead; });
+    else if (!f.changed.wait_for(l, std::chrono::milliseconds(firstGameWait), [&] { return f.firstRead; }))
+        return;
     // A small plain file is read whole with its first game: what is left
     // is text in memory, so its end is waited for rather than shown at
     // 99% for a tick. Bounded, since a file being written may grow on.
@@ -407,10 +423,15 @@ StoreStatus pgnDataMan::IndexStatus() const {
 
 double pgnDataMan::IndexedShare() const {
     if (!file->map) return 1;
-    if (IndexingDone()) return 1;
+    unsigned long long taken;
+    {
+        std::lock_guard<std::mutex> l(file->lock);
+        if (file->done) return 1;
+        taken = file->reading ? file->reading->FileBytesTaken() : file->taken.load(std::memory_order_relaxed);
+    }
     const unsigned long long size = file->map->FileSize();
     if (size == 0) return 0;
-    const double share = static_cast<double>(file->taken.load(std::memory_order_relaxed)) / static_cast<double>(size);
+    const double share = static_cast<double>(taken) / static_cast<double>(size);
     return share < 1 ? share : 1;
 }
 

@@ -179,8 +179,14 @@ public:
     // games on a thread of its own and returns once the first is read (or
     // the file is found to hold none, or cannot be opened), with
     // CannotOpen, or Loaded while the reading goes on; GetGameCount grows
-    // as it does, and IndexStatus says how it ended.
+    // as it does, and IndexStatus says how it ended. With a first-game
+    // wait set, it returns after that long at the latest, when the count
+    // may still be 0.
     StoreStatus OpenGames(const char* name);
+    // How long OpenGames, and ReloadGames reading a file afresh, wait for
+    // the first game, in milliseconds; less than 0 (the default): as long
+    // as it takes.
+    void SetFirstGameWait(int milliseconds) { firstGameWait = milliseconds; }
     // Whether the reading begun by OpenGames or ReloadGames has ended.
     bool IndexingDone() const;
     // Waits for it to end; then returns what LoadGames would have.
@@ -225,7 +231,7 @@ public:
     // Test seam: pretends memory runs out for the index past this many games.
     void SetGameLimit(int games);
     // Test seam: the reading begun by the next loads waits after this many
-    // games (0: never) until ReleaseIndexing.
+    // games (0: never; less than 0: before the first) until ReleaseIndexing.
     void HoldIndexingAfter(int games) { holdAfter = games; }
     void ReleaseIndexing();
     // Test seam: a long read is one of at least this many bytes (0: kLongRead).
@@ -245,7 +251,8 @@ private:
     void ReleaseGames();
     StoreStatus Open(const char* name, int first);
     // Starts reading the games of file on a thread, after the first
-    // resumeAfter of them, and waits for the first game read.
+    // resumeAfter of them, and waits for the first game read, or for
+    // firstGameWait.
     void StartIndexing(int resumeAfter);
     GameText* Game(int i);
     unsigned long long LongReadBytes() const { return longReadBytes ? longReadBytes : kLongRead; }
@@ -256,6 +263,7 @@ private:
     int gameLimit;
     unsigned long long restartSpacing = 0;
     int holdAfter = 0;
+    int firstGameWait = -1;
     unsigned long long longReadBytes = 0;
     size_t readBufferSize;
     unsigned long long failAfter;

@@ -19,6 +19,7 @@
 namespace {
 
 const char kNoFileHeader[] = "No .pgn file selected.\nPlease select a game file.";
+const char kReadingHeader[] = "Reading the first game...";
 
 // The message names the file on a line of its own, so the first line
 // stays the same for every file.
@@ -116,13 +117,10 @@ void TZelWindow::ShowOpenedFile(StoreStatus) {
     }
     if (ListOfGames) ListOfGames->Reload(FilePath);
 
-    int count = DataMan.GetGameCount();
+    const int count = DataMan.GetGameCount();
     GamesInBar = count;
     if (count > 0) {
-        LastMove = 0;
-        GameBar->SetRange(1, count);
-        GameBar->SetPosition(1);
-        HandleGameBarMsg();
+        ShowFirstGame(count);
     } else {
         // The store has let the old games go; nothing may point into them.
         LastMove = -1;
@@ -141,6 +139,8 @@ void TZelWindow::ShowOpenedFile(StoreStatus) {
         InvalidateRect(HWindow, &boardArea, false);
     }
     Indexing = !DataMan.IndexingDone();
+    AwaitingFirstGame = count == 0 && Indexing;
+    if (AwaitingFirstGame) HeaderText->SetText(kReadingHeader);
     IndexEndReported = false;
     ShowCaption();
 }
@@ -164,6 +164,8 @@ void TZelWindow::CMReload() {
             WatchStore();
         return;
     }
+    // Still before the first game: the reading going on shows it.
+    if (AwaitingFirstGame) return;
     // The games read stay; the last one may have grown, so the game shown
     // is read again, at the same place.
     ReadFailureReported = false;
@@ -189,10 +191,22 @@ void TZelWindow::StartWatchingStore() {
     Watching = SetTimer(HWindow, kStoreTimer, kStoreTick) != 0;
 }
 
+void TZelWindow::ShowFirstGame(int count) {
+    GamesInBar = count;
+    LastMove = 0;
+    GameBar->SetRange(1, count);
+    GameBar->SetPosition(1);
+    HandleGameBarMsg();
+}
+
 void TZelWindow::WatchStore() {
     // Asked before the count, so a count taken after the end is whole.
     if (Indexing && DataMan.IndexingDone()) Indexing = false;
     const int count = DataMan.GetGameCount();
+    if (AwaitingFirstGame && count > 0) {
+        AwaitingFirstGame = false;
+        ShowFirstGame(count);
+    }
     if (count > GamesInBar && LastMove != -1) {
         GameBar->SetRange(1, count);
         GamesInBar = count;

@@ -91,6 +91,10 @@ TZelWindow::TZelWindow(TWindow* parent, const char* title) : TWindow(parent, tit
     TimerId = 0;
     WheelTurn = 0;
     Indexing = false;
+    AwaitingFirstGame = false;
+    // A first game that takes longer than this to read shows when it is
+    // read, with the caption's share counting meanwhile.
+    DataMan.SetFirstGameWait(500);
     Watching = false;
     IndexEndReported = true;
     GamesInBar = 0;

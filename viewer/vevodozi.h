@@ -226,6 +226,7 @@ public:
     // The games of a file just opened, or read afresh: game 1 at its
     // start, the game bar, the caption, and what the opening met.
     void ShowOpenedFile(StoreStatus status);
+    void ShowFirstGame(int count);
     // Each tick of the store timer, while the file is being read or a
     // long read runs: the game bar grows with the count, the caption
     // shows the share read, and a game read at length is shown.
@@ -339,6 +340,8 @@ public:
     std::chrono::steady_clock::time_point NextScanPaint;
     // The file is still being read; the store timer runs.
     bool Indexing;
+    // Opened before its first game was read: the timer shows it once it is.
+    bool AwaitingFirstGame;
     bool Watching;
     // How the reading ended has been said.
     bool IndexEndReported;

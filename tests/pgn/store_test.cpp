@@ -500,6 +500,29 @@ TEST_F(Store, OpensAtTheFirstGameAndReadsTheRestOnAThread) {
     EXPECT_EQ(StoreDifference(store, held), "");
 }
 
+// A first game slow to come (a gigabyte of it, or megabytes of no game)
+// does not hold the opener past its wait; the count shows it once read.
+TEST_F(Store, FirstGameWaitIsBounded) {
+    const std::string file = dir.Write("t.pgn", Games(1, 30));
+    const std::vector<HeldGame> held = HeldOf(file);
+    store.SetFirstGameWait(20);
+    store.HoldIndexingAfter(-1);
+    ASSERT_EQ(store.OpenGames(file.c_str()), StoreStatus::Loaded);
+    EXPECT_FALSE(store.IndexingDone());
+    EXPECT_EQ(store.GetGameCount(), 0);
+    EXPECT_EQ(store.IndexedShare(), 0.0);
+    store.ReleaseIndexing();
+    EXPECT_EQ(store.WaitIndexed(), StoreStatus::Loaded);
+    EXPECT_EQ(StoreDifference(store, held), "");
+    // A store that waits as long as it takes has its first game on return.
+    store.SetFirstGameWait(-1);
+    store.HoldIndexingAfter(1);
+    ASSERT_EQ(store.OpenGames(file.c_str()), StoreStatus::Loaded);
+    EXPECT_EQ(store.GetGameCount(), 1);
+    store.ReleaseIndexing();
+    EXPECT_EQ(store.WaitIndexed(), StoreStatus::Loaded);
+}
+
 // A small file is read whole with its first game, so opening it waits for
 // the rest rather than leaving the window a tick at "99%".
 TEST_F(Store, ASmallFileIsIndexedByTheTimeItOpens) {

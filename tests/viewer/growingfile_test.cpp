@@ -50,6 +50,7 @@ class GrowingFileTest : public QObject {
 
 private slots:
     void firstGameShowsWhileTheRestIsRead();
+    void slowFirstGameLeavesTheWindowFree();
     void reloadReadsWhatTheFileGained();
     void changedFileIsReportedOnce();
     void farGameIsReadOnAThread();
@@ -95,6 +96,35 @@ void GrowingFileTest::firstGameShowsWhileTheRestIsRead() {
     QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
     QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 200"));
     QVERIFY(!script.Unexpected());
+}
+
+void GrowingFileTest::slowFirstGameLeavesTheWindowFree() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("slow.pgn");
+    QVERIFY(WriteFile(path, Games(1, 50)));
+    WindowFixture f;
+    // Held before its first game, the reading stands for one that takes
+    // seconds: Open returns after its wait all the same.
+    f.w->DataMan.HoldIndexingAfter(-1);
+    OpenNow(f, path);
+    ModalScript script;
+    QVERIFY(f.w->Indexing);
+    QCOMPARE(f.w->HeaderText->GetText(), std::string("Reading the first game..."));
+    QCOMPARE(Caption(f), "Kavrin  [" + path + "]  0%");
+    // The keys do nothing, and Reload leaves the reading to go on.
+    f.Key(Qt::Key_Right);
+    f.Key(Qt::Key_Down);
+    f.w->CMReload();
+    QCOMPARE(f.w->GameLabel->GetText(), std::string("Game 1"));
+    QCOMPARE(f.w->MoveLabel->GetText(), std::string("   Start"));
+    f.w->DataMan.ReleaseIndexing();
+    QTRY_COMPARE(f.w->HeaderText->GetText(), std::string("Round \"1\"\n\n"));
+    QVERIFY(f.WaitForTheFile());
+    QCOMPARE(RangeMax(f.w->GameBar), 50);
+    QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
+    f.Key(Qt::Key_Right);
+    QCOMPARE(f.w->HeaderText->GetText(), std::string("Round \"2\"\n\n"));
+    QVERIFY(script.Seen().empty());
 }
 
 void GrowingFileTest::reloadReadsWhatTheFileGained() {
