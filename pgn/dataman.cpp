@@ -120,6 +120,7 @@ struct StoreFile {
     // The reading's own cursor, while it lives: its share moves within a
     // long game too, where taken moves game by game.
     const TextCursor* reading = nullptr;
+    bool metChange = false;  // the reading ended at a change to the file
     StoreStatus status = StoreStatus::Loaded;
 
     int Count() const {
@@ -334,6 +335,7 @@ void IndexGames(StoreFile& f, int resumeAfter, int limit, size_t bufferSize, uns
     f.taken.store(text.FileBytesTaken(), std::memory_order_relaxed);
     std::lock_guard<std::mutex> l(f.lock);
     f.reading = nullptr;
+    f.metChange = status == StoreStatus::ReadError && text.Error() == ESTALE;
     f.firstRead = f.done = true;
     if (status == StoreStatus::Loaded && f.count.load(std::memory_order_relaxed) <= f.first)
         status = StoreStatus::NoGames;
@@ -419,6 +421,11 @@ StoreStatus pgnDataMan::WaitIndexed() {
 StoreStatus pgnDataMan::IndexStatus() const {
     std::lock_guard<std::mutex> l(file->lock);
     return file->status;
+}
+
+bool pgnDataMan::IndexMetChange() const {
+    std::lock_guard<std::mutex> l(file->lock);
+    return file->done && file->metChange;
 }
 
 double pgnDataMan::IndexedShare() const {

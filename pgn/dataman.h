@@ -193,6 +193,8 @@ public:
     StoreStatus WaitIndexed();
     // Once it has ended: how.
     StoreStatus IndexStatus() const;
+    // Whether it ended at a ReadError because the file changed under it.
+    bool IndexMetChange() const;
     // How much of the file has been read, from 0 to 1.
     double IndexedShare() const;
     // Whether going back in the file costs a read from its start: a

@@ -224,7 +224,11 @@ void TZelWindow::WatchStore() {
         case StoreStatus::CannotOpen:
         case StoreStatus::NoGames: break;
         }
-        if (cut) {
+        if (cut && DataMan.IndexMetChange()) {
+            // The games read stand; the rest is not what they were read from.
+            ShowCaption();
+            ShowReadFailure(HWindow, ReadStatus::FileChanged, 0);
+        } else if (cut) {
             std::string text = std::string(cut) + ": only the first " +
                                GroupDigits(static_cast<unsigned long long>(DataMan.GetGameCount())) +
                                " games were loaded.";

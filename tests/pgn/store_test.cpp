@@ -664,6 +664,31 @@ TEST_F(Store, ReloadWhileReadingReadsAChangedFileAfresh) {
     }
 }
 
+// A reading that meets a change to the file under it stops there and
+// says it was a change, not a failing disk.
+TEST_F(Store, ReadingThatMeetsAChangeSaysSo) {
+    for (const bool changed : {true, false}) {
+        SCOPED_TRACE(changed);
+        // Longer than one read of the file, so the change is met on the way.
+        const std::string file = dir.Write("c.pgn", Games(1, 30000));
+        store.HoldIndexingAfter(100);
+        if (!changed) store.SetReadFailure(400000, EIO);
+        ASSERT_EQ(store.OpenGames(file.c_str()), StoreStatus::Loaded);
+        store.HoldIndexingAfter(0);
+        store.SetReadFailure(0, 0);
+        if (changed) {
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << Games(1, 30);
+            const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        }
+        store.ReleaseIndexing();
+        EXPECT_EQ(store.WaitIndexed(), StoreStatus::ReadError);
+        EXPECT_EQ(store.IndexMetChange(), changed);
+        EXPECT_GE(store.GetGameCount(), 100);
+        EXPECT_LT(store.GetGameCount(), 30000);
+    }
+}
+
 // A game far from any restart point is read on a thread; one near where
 // the window's cursor stands, or near the start, is not such a read.
 TEST_F(Store, AFarGameIsReadOnAThread) {

@@ -51,6 +51,7 @@ class GrowingFileTest : public QObject {
 private slots:
     void firstGameShowsWhileTheRestIsRead();
     void slowFirstGameLeavesTheWindowFree();
+    void changeMetWhileReadingIsReportedAsAChange();
     void reloadReadsWhatTheFileGained();
     void changedFileIsReportedOnce();
     void farGameIsReadOnAThread();
@@ -125,6 +126,28 @@ void GrowingFileTest::slowFirstGameLeavesTheWindowFree() {
     f.Key(Qt::Key_Right);
     QCOMPARE(f.w->HeaderText->GetText(), std::string("Round \"2\"\n\n"));
     QVERIFY(script.Seen().empty());
+}
+
+void GrowingFileTest::changeMetWhileReadingIsReportedAsAChange() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cut.pgn");
+    // Longer than one read of the file, so the change is met on the way.
+    QVERIFY(WriteFile(path, Games(1, 30000)));
+    WindowFixture f;
+    f.w->DataMan.HoldIndexingAfter(100);
+    OpenNow(f, path);
+    f.w->DataMan.HoldIndexingAfter(0);
+    QVERIFY(WriteFile(path, Games(1, 30)));
+    const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+    QCOMPARE(utimensat(AT_FDCWD, Local(path).c_str(), times, 0), 0);
+    ModalScript script;
+    script.Then(ModalScript::Press(QMessageBox::Ok));
+    f.w->DataMan.ReleaseIndexing();
+    QVERIFY(f.WaitForTheFile());
+    QTRY_COMPARE(script.Seen().size(), size_t(1));
+    QCOMPARE(script.Seen()[0].text, QString("The file has changed on disk; reload it."));
+    QCOMPARE(Caption(f), "Kavrin  [" + path + "]");
+    QVERIFY(!script.Unexpected());
 }
 
 void GrowingFileTest::reloadReadsWhatTheFileGained() {
