@@ -203,9 +203,12 @@ void TZelWindow::WatchStore() {
     // Asked before the count, so a count taken after the end is whole.
     if (Indexing && DataMan.IndexingDone()) Indexing = false;
     const int count = DataMan.GetGameCount();
-    if (AwaitingFirstGame && count > 0) {
+    if (AwaitingFirstGame && (count > 0 || !Indexing)) {
         AwaitingFirstGame = false;
-        ShowFirstGame(count);
+        if (count > 0)
+            ShowFirstGame(count);
+        else
+            HeaderText->SetText(kNoFileHeader);
     }
     if (count > GamesInBar && LastMove != -1) {
         GameBar->SetRange(1, count);

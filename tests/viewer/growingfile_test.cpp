@@ -126,6 +126,19 @@ void GrowingFileTest::slowFirstGameLeavesTheWindowFree() {
     f.Key(Qt::Key_Right);
     QCOMPARE(f.w->HeaderText->GetText(), std::string("Round \"2\"\n\n"));
     QVERIFY(script.Seen().empty());
+    // A first game too large for memory leaves the window with none.
+    f.w->DataMan.SetGameLimit(0);
+    f.w->DataMan.HoldIndexingAfter(-1);
+    OpenNow(f, path);
+    QCOMPARE(f.w->HeaderText->GetText(), std::string("Reading the first game..."));
+    script.Then(ModalScript::Press(QMessageBox::Ok));
+    f.w->DataMan.ReleaseIndexing();
+    QVERIFY(f.WaitForTheFile());
+    QTRY_COMPARE(script.Seen().size(), size_t(1));
+    QCOMPARE(script.Seen()[0].text, QString("Not enough memory: only the first 0 games were loaded."));
+    QCOMPARE(f.w->HeaderText->GetText(), std::string("No .pgn file selected.\nPlease select a game file."));
+    QCOMPARE(f.w->LastMove, -1);
+    QVERIFY(!script.Unexpected());
 }
 
 void GrowingFileTest::changeMetWhileReadingIsReportedAsAChange() {
