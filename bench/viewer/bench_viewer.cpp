@@ -28,6 +28,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "tests/viewer/platformsupport.h"
 #include "tests/viewer/testsupport.h"
@@ -49,20 +50,26 @@ std::string WriteKnightGame() {
     return path;
 }
 
-struct Viewer : WindowFixture {
+// The window at 1024x768 on a file of its own, which goes with it; ready
+// when the file holds the games and the first the half-moves it was made
+// with.
+struct OpenedWindow : WindowFixture {
     std::string path;
     bool ready = false;
 
-    Viewer() : WindowFixture(1024, 768) {
-        path = WriteKnightGame();
+    OpenedWindow(std::string file, int games, int halfMoves) : WindowFixture(1024, 768), path(std::move(file)) {
         Open(path);
-        if (w->DataMan.GetGameCount() != 1) return;
+        if (w->DataMan.GetGameCount() != games) return;
         int lo = 0, hi = 0;
         w->MoveBar->GetRange(lo, hi);
-        ready = hi == kHalfMoves && SquareSide == 48;
+        ready = hi == halfMoves;
         QCoreApplication::processEvents();
     }
-    ~Viewer() { std::remove(path.c_str()); }
+    ~OpenedWindow() { std::remove(path.c_str()); }
+};
+
+struct Viewer : OpenedWindow {
+    Viewer() : OpenedWindow(WriteKnightGame(), 1, kHalfMoves) { ready = ready && SquareSide == 48; }
 
     // To half-move p, with the paint that follows done, outside the timing.
     void GoTo(int p) {
@@ -173,20 +180,8 @@ std::string WriteCommentedGames() {
     return path;
 }
 
-struct CommentedViewer : WindowFixture {
-    std::string path;
-    bool ready = false;
-
-    CommentedViewer() : WindowFixture(1024, 768) {
-        path = WriteCommentedGames();
-        Open(path);
-        if (w->DataMan.GetGameCount() != 2) return;
-        int lo = 0, hi = 0;
-        w->MoveBar->GetRange(lo, hi);
-        ready = hi == kCommentedHalfMoves;
-        QCoreApplication::processEvents();
-    }
-    ~CommentedViewer() { std::remove(path.c_str()); }
+struct CommentedViewer : OpenedWindow {
+    CommentedViewer() : OpenedWindow(WriteCommentedGames(), 2, kCommentedHalfMoves) {}
 
     void SetView(bool formatted) {
         MenuItem(formatted ? "&Formatted Game Text" : "Game Text as &Written")->trigger();

@@ -7,16 +7,6 @@ set -u
 check=${1:?kavrin-check} fixtures=${2:?fixtures}
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-# result OUT COMMAND...: the command's output, its standard error without
-# the time and its exit status, all in OUT.
-result() {
-  local to=$1
-  shift
-  "$@" > "$to" 2> "$to.err"
-  echo "exit $?" >> "$to"
-  sed 's/, [0-9.]* s$//' "$to.err" >> "$to"
-}
-
 # beside NAME COMMAND...: the command, in which @J@ stands for the job
 # count, at -j $jobs (4 unless set; with pieces small enough to be many)
 # gives what it gives at -j 1.

@@ -14,14 +14,12 @@ run() {
   local to=$1
   shift
   if [[ -n ${skip:-} ]]; then
-    { read -r _; "$check" "$@"; } < "$input" > "$to" 2> "$to.err"
+    { read -r _; result "$to" "$check" "$@"; } < "$input"
   elif [[ -n ${pipe:-} ]]; then
-    cat "$input" | "$check" "$@" > "$to" 2> "$to.err"
+    cat "$input" | result "$to" "$check" "$@"
   else
-    "$check" "$@" < "${input:-/dev/null}" > "$to" 2> "$to.err"
+    result "$to" "$check" "$@" < "${input:-/dev/null}"
   fi
-  echo "exit $?" >> "$to"
-  sed 's/, [0-9.]* s$//' "$to.err" >> "$to"
 }
 
 # same NAME ARG...: -j 1 against -j 4 at several batch sizes, which the

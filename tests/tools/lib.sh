@@ -22,6 +22,16 @@ skip() {
   exit 77
 }
 
+# result OUT COMMAND...: the command's output, its standard error without
+# the time and its exit status, all in OUT, for comparing two runs whole.
+result() {
+  local to=$1
+  shift
+  "$@" > "$to" 2> "$to.err"
+  echo "exit $?" >> "$to"
+  sed 's/, [0-9.]* s$//' "$to.err" >> "$to"
+}
+
 # capture COMMAND [ARG...]: runs the command with its standard output in
 # $tmp/out and its standard error in $tmp/err; its exit status is $rc.
 capture() {
